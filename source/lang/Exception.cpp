@@ -1,0 +1,8 @@
+#include "lang/Exception.h"
+
+namespace lang
+{
+
+Exception::~Exception() {}
+
+} // namespace lang

@@ -1,0 +1,8 @@
+#include "lang/FormatException.h"
+
+namespace lang
+{
+
+FormatException::~FormatException() {}
+
+} // namespace lang

@@ -1,0 +1,8 @@
+#include "lang/ThreadInterruptedException.h"
+
+namespace lang
+{
+
+ThreadInterruptedException::~ThreadInterruptedException() {}
+
+} // namespace lang
