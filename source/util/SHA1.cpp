@@ -21,6 +21,44 @@ inline uint32_t load32(const unsigned char* p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
+inline uint32_t ch(uint32_t b, uint32_t c, uint32_t d)
+{
+    return d ^ (b & (c ^ d));
+}
+
+inline uint32_t parity(uint32_t b, uint32_t c, uint32_t d)
+{
+    return b ^ c ^ d;
+}
+
+inline uint32_t maj(uint32_t b, uint32_t c, uint32_t d)
+{
+    return (b & c) | (d & (b | c));
+}
+
+// One step with the roles of the five words passed in, so that five calls
+// in a row rotate the roles instead of moving the words around.
+template <uint32_t (*F)(uint32_t, uint32_t, uint32_t)>
+inline __attribute__((always_inline)) void step(uint32_t a, uint32_t& b, uint32_t c, uint32_t d, uint32_t& e, uint32_t k, uint32_t w)
+{
+    e += rotl(a, 5) + F(b, c, d) + k + w;
+    b = rotl(b, 30);
+}
+
+// Forced inline: called out of line, the five words would live in memory.
+template <uint32_t (*F)(uint32_t, uint32_t, uint32_t)>
+inline __attribute__((always_inline)) void twentySteps(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t& e, uint32_t k,
+                        const uint32_t* w)
+{
+    for (int i = 0; i < 20; i += 5) {
+        step<F>(a, b, c, d, e, k, w[i]);
+        step<F>(e, a, b, c, d, k, w[i + 1]);
+        step<F>(d, e, a, b, c, k, w[i + 2]);
+        step<F>(c, d, e, a, b, k, w[i + 3]);
+        step<F>(b, c, d, e, a, k, w[i + 4]);
+    }
+}
+
 void compress(uint32_t state[5], const unsigned char* block)
 {
     uint32_t w[80];
@@ -30,22 +68,10 @@ void compress(uint32_t state[5], const unsigned char* block)
         w[i] = rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
 
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-    auto step = [&](uint32_t f, uint32_t k, uint32_t wi) {
-        uint32_t t = rotl(a, 5) + f + e + k + wi;
-        e = d;
-        d = c;
-        c = rotl(b, 30);
-        b = a;
-        a = t;
-    };
-    for (int i = 0; i < 20; ++i)
-        step((b & c) | (~b & d), 0x5a827999u, w[i]);
-    for (int i = 20; i < 40; ++i)
-        step(b ^ c ^ d, 0x6ed9eba1u, w[i]);
-    for (int i = 40; i < 60; ++i)
-        step((b & c) | (b & d) | (c & d), 0x8f1bbcdcu, w[i]);
-    for (int i = 60; i < 80; ++i)
-        step(b ^ c ^ d, 0xca62c1d6u, w[i]);
+    twentySteps<ch>(a, b, c, d, e, 0x5a827999u, w);
+    twentySteps<parity>(a, b, c, d, e, 0x6ed9eba1u, w + 20);
+    twentySteps<maj>(a, b, c, d, e, 0x8f1bbcdcu, w + 40);
+    twentySteps<parity>(a, b, c, d, e, 0xca62c1d6u, w + 60);
 
     state[0] += a;
     state[1] += b;
