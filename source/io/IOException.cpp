@@ -1,0 +1,8 @@
+#include "io/IOException.h"
+
+namespace io
+{
+
+IOException::~IOException() {}
+
+} // namespace io
