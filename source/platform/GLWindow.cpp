@@ -1,0 +1,144 @@
+#include "platform/GLWindow.h"
+
+#include "lang/Exception.h"
+#include "lang/Format.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include <mutex>
+
+namespace platform
+{
+
+namespace
+{
+
+std::mutex s_videoLock;
+int s_videoUsers = 0;
+
+void acquireVideo()
+{
+    std::lock_guard<std::mutex> guard(s_videoLock);
+    if (s_videoUsers == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        throw lang::Exception(lang::Format("Unable to initialize video: {0}", SDL_GetError()));
+    ++s_videoUsers;
+}
+
+void releaseVideo()
+{
+    std::lock_guard<std::mutex> guard(s_videoLock);
+    if (--s_videoUsers == 0)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+} // namespace
+
+class GLWindow::Impl
+{
+public:
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool glewReady = false;
+};
+
+GLWindow::GLWindow(const Config& config) : m_impl(new Impl)
+{
+    try
+    {
+        acquireVideo();
+    }
+    catch (...)
+    {
+        delete m_impl;
+        throw;
+    }
+
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= config.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    if (config.resizable)
+        flags |= SDL_WINDOW_RESIZABLE;
+    int x = config.x < 0 ? int(SDL_WINDOWPOS_CENTERED) : config.x;
+    int y = config.y < 0 ? int(SDL_WINDOWPOS_CENTERED) : config.y;
+
+    m_impl->window = SDL_CreateWindow(config.title.c_str(), x, y, config.width, config.height, flags);
+    if (m_impl->window)
+        m_impl->context = SDL_GL_CreateContext(m_impl->window);
+    if (!m_impl->context)
+    {
+        lang::Exception error(lang::Format("Unable to create OpenGL window: {0}", SDL_GetError()));
+        if (m_impl->window)
+            SDL_DestroyWindow(m_impl->window);
+        delete m_impl;
+        releaseVideo();
+        throw error;
+    }
+    // SDL leaves the new context current on this thread; the drawing thread
+    // takes it explicitly.
+    SDL_GL_MakeCurrent(m_impl->window, nullptr);
+}
+
+GLWindow::~GLWindow()
+{
+    SDL_GL_MakeCurrent(m_impl->window, nullptr);
+    SDL_GL_DeleteContext(m_impl->context);
+    SDL_DestroyWindow(m_impl->window);
+    delete m_impl;
+    releaseVideo();
+}
+
+void GLWindow::makeCurrent()
+{
+    if (SDL_GL_MakeCurrent(m_impl->window, m_impl->context) != 0)
+        throw lang::Exception(lang::Format("Unable to make OpenGL context current: {0}", SDL_GetError()));
+    if (!m_impl->glewReady)
+    {
+        glewExperimental = GL_TRUE;
+        GLenum err = glewInit();
+        if (err != GLEW_OK)
+            throw lang::Exception(lang::Format("Unable to initialize GLEW: {0}",
+                                               reinterpret_cast<const char*>(glewGetErrorString(err))));
+        m_impl->glewReady = true;
+    }
+}
+
+void GLWindow::releaseCurrent() { SDL_GL_MakeCurrent(m_impl->window, nullptr); }
+
+void GLWindow::present() { SDL_GL_SwapWindow(m_impl->window); }
+
+void GLWindow::show() { SDL_ShowWindow(m_impl->window); }
+
+void GLWindow::hide() { SDL_HideWindow(m_impl->window); }
+
+void GLWindow::setTitle(const std::string& title) { SDL_SetWindowTitle(m_impl->window, title.c_str()); }
+
+void GLWindow::setSize(int width, int height) { SDL_SetWindowSize(m_impl->window, width, height); }
+
+void GLWindow::setMinimumSize(int width, int height) { SDL_SetWindowMinimumSize(m_impl->window, width, height); }
+
+int GLWindow::width() const
+{
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(m_impl->window, &w, &h);
+    return w;
+}
+
+int GLWindow::height() const
+{
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(m_impl->window, &w, &h);
+    return h;
+}
+
+void* GLWindow::nativeWindow() const { return m_impl->window; }
+
+} // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "lang/Object.h"
+#include "lang/Ptr.h"
+
+#include <string>
+
+namespace platform
+{
+
+// A desktop window with an OpenGL compatibility-profile context
+// (double-buffered, 24-bit colour, no depth buffer). The context is current on
+// no thread until makeCurrent; the thread that draws takes it and releases it
+// after. GLEW is initialised the first time the context is made current.
+class GLWindow : public lang::Object
+{
+public:
+    struct Config
+    {
+        std::string title = "Tumble";
+        int width = 800;
+        int height = 600;
+        int x = -1;  // -1 centres the window
+        int y = -1;
+        bool visible = true;
+        bool resizable = true;
+    };
+
+    // Throws lang::Exception when no window or context can be created.
+    explicit GLWindow(const Config& config);
+    ~GLWindow() override;
+
+    GLWindow(const GLWindow&) = delete;
+    GLWindow& operator=(const GLWindow&) = delete;
+
+    // Throws lang::Exception when the context cannot be made current or GLEW
+    // cannot be initialised on it.
+    void makeCurrent();
+    void releaseCurrent();
+    // Swaps the window's buffers; the back buffer is undefined afterwards.
+    void present();
+
+    void show();
+    void hide();
+    void setTitle(const std::string& title);
+    void setSize(int width, int height);
+    void setMinimumSize(int width, int height);
+    // Size of the drawable area in pixels.
+    int width() const;
+    int height() const;
+
+    // The platform window handle (an SDL_Window*), for the desktop shell.
+    void* nativeWindow() const;
+
+    // Present function in the shape the rendering contexts take.
+    static void presentFunction(void* window) { static_cast<GLWindow*>(window)->present(); }
+
+private:
+    class Impl;
+    Impl* m_impl;
+};
+
+} // namespace platform

@@ -1,0 +1,57 @@
+#include "platform/GLWindow.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+platform::GLWindow::Config smallWindow()
+{
+    platform::GLWindow::Config config;
+    config.title = "GLWindowTest";
+    config.width = 64;
+    config.height = 48;
+    return config;
+}
+
+} // namespace
+
+TEST(GLWindow, ClearsAndReadsBackBeforePresent)
+{
+    platform::GLWindow window(smallWindow());
+    window.makeCurrent();
+    ASSERT_NE(nullptr, glGetString(GL_VERSION));
+    EXPECT_TRUE(GLEW_VERSION_1_3);
+
+    glViewport(0, 0, window.width(), window.height());
+    glClearColor(1.0f, 0.5f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<unsigned char> px(4 * 4);
+    glReadPixels(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    EXPECT_EQ(255, px[0]);
+    EXPECT_NEAR(128, px[1], 1);
+    EXPECT_EQ(0, px[2]);
+    window.present();
+    window.releaseCurrent();
+}
+
+// The drawing thread is not the one that made the window.
+TEST(GLWindow, ContextMovesToAnotherThread)
+{
+    platform::GLWindow window(smallWindow());
+    unsigned char red = 0;
+    std::thread drawer([&] {
+        window.makeCurrent();
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        unsigned char px[4] = {};
+        glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        red = px[0] == 0 && px[2] == 255 ? 1 : 2;
+        window.releaseCurrent();
+    });
+    drawer.join();
+    EXPECT_EQ(1, red);
+}
