@@ -6,7 +6,7 @@ namespace math
 
 float3 float3::rotate(const float3& axis, float angle) const
 {
-	return float3x3(axis, angle) * *this;
+    return float3x3(axis, angle) * *this;
 }
 
 } // math
