@@ -27,6 +27,7 @@ public:
     Formattable(unsigned long value) : Formattable(static_cast<double>(value)) {}
     Formattable(long long value) : Formattable(static_cast<double>(value)) {}
     Formattable(unsigned long long value) : Formattable(static_cast<double>(value)) {}
+    Formattable(long double value) : Formattable(static_cast<double>(value)) {}
     Formattable(const std::string& text) : m_value(0.0), m_text(text), m_type(VALUE_STRING) {}
     // A null pointer gives an empty string.
     Formattable(const char* text) : m_value(0.0), m_text(text ? text : ""), m_type(VALUE_STRING) {}

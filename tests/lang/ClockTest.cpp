@@ -55,7 +55,7 @@ extern "C" int gettimeofday(struct timeval* __restrict now, void* __restrict) no
 namespace
 {
 
-class Recording : public ::testing::Test
+class FakeClock : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -70,7 +70,7 @@ protected:
     }
 };
 
-TEST_F(Recording, SleepSplitsIntoChunksBelowOneSecond)
+TEST_F(FakeClock, SleepSplitsIntoChunksBelowOneSecond)
 {
     struct Case
     {
@@ -92,7 +92,7 @@ TEST_F(Recording, SleepSplitsIntoChunksBelowOneSecond)
 }
 
 // 5,000 seconds do not wrap at 32 bits of microseconds.
-TEST_F(Recording, LongSleepCountsIn64Bits)
+TEST_F(FakeClock, LongSleepCountsIn64Bits)
 {
     lang::Thread::sleep(5000000);
     ASSERT_EQ(s_sleeps.size(), 5001u);
@@ -105,7 +105,7 @@ TEST_F(Recording, LongSleepCountsIn64Bits)
     EXPECT_EQ(s_sleeps.back(), 5000u);
 }
 
-TEST_F(Recording, ClockTruncatesMicroseconds)
+TEST_F(FakeClock, ClockTruncatesMicroseconds)
 {
     s_fakeClock = true;
     s_fakeNow.tv_sec = 1700000000;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -77,6 +79,12 @@ TEST(Format, ExpandsCases)
         {"{0,d}", {-3.99}, "-3"},
         {"{0,i}", {42.9}, "42"},
         {"{0,00.00x}", {255}, "ff"},
+        // Out of the integer ranges the value saturates; NaN prints as 0.
+        {"{0,d}", {1e20}, "2147483647"},
+        {"{0,d}", {-1e20}, "-2147483648"},
+        {"{0,d}", {std::nan("")}, "0"},
+        {"{0,x}", {1e30}, "ffffffff"},
+        {"{0,x}", {std::nan("")}, "0"},
         {"{0,x.00}", {255}, "ff"},
         // Strings ignore the spec.
         {"{0,x}", {"abc"}, "abc"},
@@ -228,6 +236,12 @@ TEST(Format, AccessorsAndSlots)
     Format copy = format;
     EXPECT_EQ(copy.format(), "two-1.5");
     EXPECT_EQ(Format().format(), "");
+    // Plain strings become patterns without arguments.
+    Format fromLiteral = "a\\{0}";
+    EXPECT_EQ(fromLiteral.format(), "a{0}");
+    EXPECT_EQ(Format(std::string("s")).format(), "s");
+    const char* none = nullptr;
+    EXPECT_EQ(Format(none).pattern(), "");
 }
 
 TEST(Formattable, ValueKinds)

@@ -104,6 +104,16 @@ TEST(Throwable, SubclassesAreCaughtAsTheirBases)
     static_assert(sizeof(lang::ThreadInterruptedException) == sizeof(lang::Throwable), "exceptions add no fields");
 }
 
+TEST(Throwable, PlainTextIsAPatternWithoutArguments)
+{
+    LogCapture capture;
+    lang::Exception literal("Creating thread failed");
+    lang::Exception text(std::string("AppSettings::getBoolean not supported"));
+    EXPECT_STREQ(literal.what(), "Creating thread failed");
+    EXPECT_EQ(text.getMessage().arguments(), 0);
+    EXPECT_EQ(capture.records.size(), 2u);
+}
+
 TEST(Throwable, ShowExceptionDialogDoesNothing)
 {
     LogCapture capture;
