@@ -154,14 +154,14 @@ int Format::format(char* buffer, int size) const
             int index = p[i] - '0';
             if (index >= m_count)
                 fail("Failed to format \"{0}\", invalid argument index at {1}", p, i);
-            // One digit is the index; the spec follows it, after an optional comma.
-            std::size_t spec = i + 1;
-            if (spec < length && p[spec] == ',')
-                ++spec;
+            // One digit is the index; its options follow it, after an optional comma.
+            std::size_t options = i + 1;
+            if (options < length && p[options] == ',')
+                ++options;
             int room = size - n;
             if (room < 0)
                 room = 0;
-            n += m_args[index].format(buffer + n, room, p, static_cast<int>(spec));
+            n += m_args[index].format(buffer + n, room, p, static_cast<int>(options));
             i = close + 1;
         }
     }

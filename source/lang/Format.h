@@ -9,9 +9,9 @@ namespace lang
 
 // A message pattern with up to ten arguments. In the pattern, "{N}" (N one
 // digit) is replaced by argument N; the characters after the digit up to the
-// "}" are the argument's spec, with an optional comma right after the digit
+// "}" are the argument's options, with an optional comma right after the digit
 // ("{0,x}" and "{0x}" are the same). A backslash makes the next character
-// literal. Numbers without a spec print with "%g".
+// literal. Numbers without options print with "%g".
 class Format
 {
 public:

@@ -56,14 +56,14 @@ template <class V> std::string print(const char* format, V value)
     return std::string(big.data(), static_cast<std::size_t>(length));
 }
 
-std::string formatNumber(double value, const std::string& pattern, int specStart)
+std::string formatNumber(double value, const std::string& pattern, int optionsStart)
 {
     bool afterPoint = false;
     bool fixed = false;
     int zeros = 0;
     int decimals = 0;
     char format[64];
-    for (std::size_t i = specStart < 0 ? 0 : static_cast<std::size_t>(specStart); i < pattern.size(); ++i) {
+    for (std::size_t i = optionsStart < 0 ? 0 : static_cast<std::size_t>(optionsStart); i < pattern.size(); ++i) {
         char c = pattern[i];
         if (c == '}')
             break;
@@ -108,11 +108,11 @@ std::string formatNumber(double value, const std::string& pattern, int specStart
 
 } // namespace
 
-int Formattable::format(char* buffer, int room, const std::string& pattern, int specStart) const
+int Formattable::format(char* buffer, int room, const std::string& pattern, int optionsStart) const
 {
     switch (m_type) {
     case VALUE_NUMBER: {
-        std::string text = formatNumber(m_value, pattern, specStart);
+        std::string text = formatNumber(m_value, pattern, optionsStart);
         return copyText(buffer, room, text.data(), static_cast<int>(text.size()));
     }
     case VALUE_STRING:

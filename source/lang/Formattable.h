@@ -37,10 +37,10 @@ public:
     std::string stringValue() const { return m_text; }
 
     // Writes this argument's text into buffer, which has room bytes left, and
-    // returns the full length of the text (also when it did not fit). The spec
-    // of a number is read from pattern, starting at specStart, up to the first
-    // '}' or the end of the pattern. A string ignores the spec.
-    int format(char* buffer, int room, const std::string& pattern, int specStart) const;
+    // returns the full length of the text (also when it did not fit). The
+    // options of a number are read from pattern, starting at optionsStart, up to
+    // the first '}' or the end of the pattern. A string ignores them.
+    int format(char* buffer, int room, const std::string& pattern, int optionsStart) const;
 
 private:
     double m_value;

@@ -25,7 +25,7 @@ struct Handler
 };
 
 // Multiple inheritance moves the Handler part away from the object's start.
-struct Special : Left, Handler
+struct Mixed : Left, Handler
 {
     int kind(int) override { return 2 + left; }
 };
@@ -64,7 +64,7 @@ TEST(FastDelegate, CallsMembersOfEveryArity)
 
 TEST(FastDelegate, AdjustsForBasesAndDispatchesVirtually)
 {
-    Special s;
+    Mixed s;
     s.base = 7;
     lang::FastDelegate1<int, int> add(&s, &Handler::add);
     EXPECT_EQ(add(1), 8);

@@ -43,13 +43,13 @@ TEST(Format, ExpandsCases)
         {"{", {}, "{"},
         {"x{", {}, "x{"},
         {"}", {}, "}"},
-        // One digit is the index; what follows up to "}" is the spec.
+        // One digit is the index; what follows up to "}" are its options.
         {"{10}", {7, 5}, "5"},
         {"{10}", {7, "str"}, "str"},
         {"{1}{0}", {"a", "b"}, "ba"},
         {"<{0}|{0}>", {"r"}, "<r|r>"},
         {"{9}", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, "9"},
-        // Numbers without a spec print with %g.
+        // Numbers without options print with %g.
         {"{0}", {12}, "12"},
         {"{0}", {1234567}, "1.23457e+06"},
         {"{0}", {0.5}, "0.5"},
@@ -68,7 +68,7 @@ TEST(Format, ExpandsCases)
         {"{0,0000.0}", {5}, "05.0"},
         {"{0,00}", {7}, "07"},
         {"{0,000}", {7}, "007"},
-        // Conversion letters stop the spec at once.
+        // Conversion letters stop the options at once.
         {"{0,x}", {255}, "ff"},
         {"{0,X}", {255}, "FF"},
         {"{0x}", {255}, "ff"},
@@ -86,7 +86,7 @@ TEST(Format, ExpandsCases)
         {"{0,x}", {1e30}, "ffffffff"},
         {"{0,x}", {std::nan("")}, "0"},
         {"{0,x.00}", {255}, "ff"},
-        // Strings ignore the spec.
+        // Strings ignore the options.
         {"{0,x}", {"abc"}, "abc"},
         {"{0,0000.00}", {"abc"}, "abc"},
         // Empty arguments write nothing.
@@ -257,7 +257,7 @@ TEST(Formattable, ValueKinds)
     EXPECT_EQ(Formattable(none).stringValue(), "");
 }
 
-TEST(Formattable, StringCopyRespectsRoom)
+TEST(Formattable, StringCopyStaysInRoom)
 {
     Formattable text("hello");
     const std::string pattern = "{0}";
