@@ -1,0 +1,520 @@
+#include "lua/LuaState.h"
+
+#include "lua/LuaStackRestore.h"
+
+extern "C" {
+#include "lauxlib.h"
+#include "lualib.h"
+}
+
+#include <climits>
+#include <cmath>
+
+namespace lua
+{
+
+namespace
+{
+
+struct LibraryRow
+{
+    const char* name;
+    lua_CFunction opener;
+};
+
+} // namespace
+
+// The debug library is left out on purpose: scripts must not reach into the
+// engine's frames or the registry.
+static const LibraryRow libsToOpen[] = {
+    {"", luaopen_base},        {LUA_LOADLIBNAME, luaopen_package}, {LUA_TABLIBNAME, luaopen_table},
+    {LUA_IOLIBNAME, luaopen_io}, {LUA_OSLIBNAME, luaopen_os},        {LUA_STRLIBNAME, luaopen_string},
+    {LUA_MATHLIBNAME, luaopen_math}, {nullptr, nullptr}};
+
+LuaState::LuaState() : m_lua(nullptr), m_threadRef(OWNER_REF), m_owner(this), m_yieldResults(-1)
+{
+    m_lua = luaL_newstate();
+    if (!m_lua)
+        throw LuaException(lang::Format("Failed to initialized Lua interpreter"));
+    try {
+        lua_atpanic(m_lua, handleError);
+        // The owner entry comes first: anything that fails from here on needs it.
+        lua_pushlightuserdata(m_lua, ownerKey());
+        lua_pushlightuserdata(m_lua, this);
+        lua_rawset(m_lua, LUA_REGISTRYINDEX);
+        for (const LibraryRow* row = libsToOpen; row->opener; ++row) {
+            lua_pushcclosure(m_lua, row->opener, 0);
+            lua_pushstring(m_lua, row->name);
+            call(1, 0);
+        }
+        lua_pushstring(m_lua, "error");
+        lua_pushlightuserdata(m_lua, this);
+        lua_pushcclosure(m_lua, errorFunction, 1);
+        lua_rawset(m_lua, LUA_GLOBALSINDEX);
+        installScriptFunctions();
+        lua_pushlightuserdata(m_lua, m_lua);
+        lua_pushlightuserdata(m_lua, this);
+        lua_rawset(m_lua, LUA_REGISTRYINDEX);
+        checkType(LUA_GLOBALSINDEX, TYPE_TABLE);
+        lua_pushvalue(m_lua, LUA_GLOBALSINDEX);
+        m_globals = LuaTable::adoptTop(this);
+    } catch (...) {
+        m_globals.m_ref = -1;
+        m_pending = nullptr;
+        lua_close(m_lua);
+        throw;
+    }
+}
+
+LuaState::LuaState(lua_State* parent)
+    : m_lua(nullptr), m_threadRef(LUA_NOREF), m_owner(ownerOf(parent)), m_yieldResults(-1)
+{
+    if (!m_owner)
+        throw LuaException(lang::Format("Failed to create a Lua thread: the parent has no owning state"));
+    if (!lua_checkstack(parent, 3))
+        throw LuaException(lang::Format("Lua stack overflow"));
+    m_lua = lua_newthread(parent);
+    m_threadRef = luaL_ref(parent, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(parent, m_lua);
+    lua_pushlightuserdata(parent, this);
+    lua_rawset(parent, LUA_REGISTRYINDEX);
+    lua_pushvalue(m_lua, LUA_GLOBALSINDEX);
+    m_globals = LuaTable::adoptTop(this);
+}
+
+LuaState::LuaState(LuaState* owner, lua_State* lua, BorrowTag)
+    : m_lua(lua), m_threadRef(BORROWED_REF), m_owner(owner), m_yieldResults(-1)
+{
+    lua_pushvalue(m_lua, LUA_GLOBALSINDEX);
+    m_globals = LuaTable::adoptTop(this);
+    m_globals.m_state = owner;
+}
+
+LuaState::~LuaState()
+{
+    m_globals = LuaTable();
+    if (m_threadRef == OWNER_REF) {
+        m_pending = nullptr;
+        lua_close(m_lua);
+    } else if (m_threadRef != BORROWED_REF) {
+        // The owner's stack is used: this thread may be dead or suspended.
+        lua_State* L = m_owner->m_lua;
+        lua_checkstack(L, 2);
+        lua_pushlightuserdata(L, m_lua);
+        lua_pushnil(L);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+        luaL_unref(L, LUA_REGISTRYINDEX, m_threadRef);
+    }
+}
+
+LuaState* LuaState::newThread()
+{
+    return new LuaState(m_lua);
+}
+
+void LuaState::ensureStack(int extra) const
+{
+    if (!lua_checkstack(m_lua, extra))
+        throw LuaException(lang::Format("Lua stack overflow{0}", getStackTrace(m_lua)));
+}
+
+void LuaState::push(int index)
+{
+    ensureStack(1);
+    lua_pushvalue(m_lua, index);
+}
+
+LuaState::Type LuaState::type(int index) const
+{
+    const int t = lua_type(m_lua, index);
+    return t >= LUA_TNIL && t <= LUA_TTHREAD ? static_cast<Type>(t) : TYPE_INVALID;
+}
+
+const char* LuaState::toString(Type type)
+{
+    static const char* const NAMES[] = {"NIL",   "BOOLEAN", "LIGHTUSERDATA", "NUMBER", "STRING",
+                                        "TABLE", "FUNCTION", "USERDATA",     "THREAD"};
+    return type >= TYPE_NIL && type <= TYPE_THREAD ? NAMES[type] : "INVALID";
+}
+
+LuaState::Type LuaState::checkType(int index, Type expected) const
+{
+    const Type found = type(index);
+    if (found != expected)
+        throw LuaException(lang::Format("Excepted type {0} at stack position {1} but found {2}{3}",
+                                        toString(expected), index, toString(found), getStackTrace(m_lua)));
+    return found;
+}
+
+void LuaState::incorrectType(int index) const
+{
+    throw LuaException(lang::Format("Incorrect table type at stack position {0} {1}", index, getStackTrace(m_lua)));
+}
+
+bool LuaState::toBoolean(int index) const
+{
+    checkType(index, TYPE_BOOLEAN);
+    return lua_toboolean(m_lua, index) != 0;
+}
+
+float LuaState::toNumber(int index) const
+{
+    checkType(index, TYPE_NUMBER);
+    return lua_tonumber(m_lua, index);
+}
+
+int LuaState::toInt(int index) const
+{
+    const float value = toNumber(index);
+    if (std::isnan(value))
+        throw LuaException(lang::Format("Expected an integer at stack position {0} but found NaN{1}", index,
+                                        getStackTrace(m_lua)));
+    // 2^31 is exact in float; every float below it converts without overflow.
+    if (value >= 2147483648.0f)
+        return INT_MAX;
+    if (value <= -2147483648.0f)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+const char* LuaState::toString(int index) const
+{
+    checkType(index, TYPE_STRING);
+    return lua_tostring(m_lua, index);
+}
+
+void* LuaState::toLightUserData(int index) const
+{
+    checkType(index, TYPE_LIGHTUSERDATA);
+    return lua_touserdata(m_lua, index);
+}
+
+void* LuaState::toUserData(int index) const
+{
+    checkType(index, TYPE_USERDATA);
+    return lua_touserdata(m_lua, index);
+}
+
+LuaTable LuaState::toTable(int index)
+{
+    checkType(index, TYPE_TABLE);
+    ensureStack(1);
+    lua_pushvalue(m_lua, index);
+    return LuaTable::adoptTop(handleState());
+}
+
+LuaFunction LuaState::toFunction(int index)
+{
+    LuaFunction function;
+    toValue(index, function);
+    return function;
+}
+
+void LuaState::toValue(int index, LuaFunction& function)
+{
+    checkType(index, TYPE_FUNCTION);
+    ensureStack(1);
+    lua_pushvalue(m_lua, index);
+    const int ref = luaL_ref(m_lua, LUA_REGISTRYINDEX);
+    if (function.m_ref >= 0)
+        luaL_unref(function.m_state->m_lua, LUA_REGISTRYINDEX, function.m_ref);
+    function.m_state = handleState();
+    function.m_ref = ref;
+}
+
+lua_CFunction LuaState::toCFunction(int index) const
+{
+    if (!lua_iscfunction(m_lua, index))
+        throw LuaException(lang::Format("Excepted type C-function at stack position {0} but found {1}", index,
+                                        toString(type(index))));
+    return lua_tocfunction(m_lua, index);
+}
+
+void LuaState::pushBoolean(bool value)
+{
+    ensureStack(1);
+    lua_pushboolean(m_lua, value);
+}
+
+void LuaState::pushNumber(float value)
+{
+    ensureStack(1);
+    lua_pushnumber(m_lua, value);
+}
+
+void LuaState::pushNil()
+{
+    ensureStack(1);
+    lua_pushnil(m_lua);
+}
+
+void LuaState::pushLightUserData(void* pointer)
+{
+    ensureStack(1);
+    lua_pushlightuserdata(m_lua, pointer);
+}
+
+void LuaState::pushCFunction(lua_CFunction function)
+{
+    ensureStack(1);
+    lua_pushcclosure(m_lua, function, 0);
+}
+
+void LuaState::pushCClosure(lua_CFunction function, int upvalues)
+{
+    lua_pushcclosure(m_lua, function, upvalues);
+}
+
+void LuaState::newTable()
+{
+    ensureStack(1);
+    lua_createtable(m_lua, 0, 0);
+}
+
+void LuaState::pushString(const char* value)
+{
+    ensureStack(1);
+    pushString(m_lua, value);
+}
+
+void LuaState::pushString(const std::string& value)
+{
+    ensureStack(1);
+    pushString(m_lua, value);
+}
+
+void LuaState::pushString(lua_State* lua, const char* value)
+{
+    if (value)
+        lua_pushstring(lua, value);
+    else
+        lua_pushnil(lua);
+}
+
+void LuaState::pushString(lua_State* lua, const std::string& value)
+{
+    lua_pushlstring(lua, value.data(), value.size());
+}
+
+void LuaState::pushTable(lua_State* lua, const LuaTable* table)
+{
+    if (table && table->m_ref >= 0)
+        lua_rawgeti(lua, LUA_REGISTRYINDEX, table->m_ref);
+    else
+        lua_pushnil(lua);
+}
+
+void LuaState::pushFunction(lua_State* lua, const LuaFunction* function)
+{
+    if (function && function->m_ref >= 0)
+        lua_rawgeti(lua, LUA_REGISTRYINDEX, function->m_ref);
+    else
+        lua_pushnil(lua);
+}
+
+namespace
+{
+
+int absoluteIndex(lua_State* L, int index)
+{
+    return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
+}
+
+int getTableOperation(lua_State* L)
+{
+    lua_gettable(L, 1);
+    return 1;
+}
+
+int setTableOperation(lua_State* L)
+{
+    lua_settable(L, 1);
+    return 0;
+}
+
+int equalOperation(lua_State* L)
+{
+    lua_pushboolean(L, lua_equal(L, 1, 2));
+    return 1;
+}
+
+int lessThanOperation(lua_State* L)
+{
+    lua_pushboolean(L, lua_lessthan(L, 1, 2));
+    return 1;
+}
+
+bool hasMetatable(lua_State* L, int index)
+{
+    if (!lua_getmetatable(L, index))
+        return false;
+    lua_pop(L, 1);
+    return true;
+}
+
+} // namespace
+
+// Operations that may run a metamethod, and so raise a Lua error, go through
+// a protected call of their own: a Lua error must never jump over the C++
+// frames of the caller.
+void LuaState::protectedOperation(lua_CFunction operation, int nargs, int nresults)
+{
+    lua_pushcclosure(m_lua, operation, 0);
+    lua_insert(m_lua, -nargs - 1);
+    call(nargs, nresults);
+}
+
+void LuaState::checkKey(lua_State* lua, int index)
+{
+    const int t = lua_type(lua, index);
+    if (t == LUA_TNIL)
+        throw LuaException(lang::Format("table index is nil{0}", getStackTrace(lua)));
+    if (t == LUA_TNUMBER && std::isnan(lua_tonumber(lua, index)))
+        throw LuaException(lang::Format("table index is NaN{0}", getStackTrace(lua)));
+}
+
+bool LuaState::equal(int index1, int index2)
+{
+    const int t1 = lua_type(m_lua, index1);
+    const int t2 = lua_type(m_lua, index2);
+    if (t1 != t2 || (t1 != LUA_TTABLE && t1 != LUA_TUSERDATA))
+        return lua_equal(m_lua, index1, index2) != 0;
+    ensureStack(3);
+    LuaStackRestore guard(m_lua);
+    const int a = absoluteIndex(m_lua, index1);
+    const int b = absoluteIndex(m_lua, index2);
+    lua_pushvalue(m_lua, a);
+    lua_pushvalue(m_lua, b);
+    protectedOperation(equalOperation, 2, 1);
+    return lua_toboolean(m_lua, -1) != 0;
+}
+
+bool LuaState::lessThan(int index1, int index2)
+{
+    const int t1 = lua_type(m_lua, index1);
+    const int t2 = lua_type(m_lua, index2);
+    if (t1 == t2 && (t1 == LUA_TNUMBER || t1 == LUA_TSTRING))
+        return lua_lessthan(m_lua, index1, index2) != 0;
+    ensureStack(3);
+    LuaStackRestore guard(m_lua);
+    const int a = absoluteIndex(m_lua, index1);
+    const int b = absoluteIndex(m_lua, index2);
+    lua_pushvalue(m_lua, a);
+    lua_pushvalue(m_lua, b);
+    protectedOperation(lessThanOperation, 2, 1);
+    return lua_toboolean(m_lua, -1) != 0;
+}
+
+void LuaState::getTable(int index)
+{
+    checkType(index, TYPE_TABLE);
+    if (!hasMetatable(m_lua, index)) {
+        lua_gettable(m_lua, index);
+        return;
+    }
+    ensureStack(3);
+    const int t = absoluteIndex(m_lua, index);
+    lua_pushvalue(m_lua, t);
+    lua_insert(m_lua, -2);
+    protectedOperation(getTableOperation, 2, 1);
+}
+
+void LuaState::rawGet(int index)
+{
+    checkType(index, TYPE_TABLE);
+    lua_rawget(m_lua, index);
+}
+
+void LuaState::setTable(int index)
+{
+    checkType(index, TYPE_TABLE);
+    if (!hasMetatable(m_lua, index)) {
+        checkKey(m_lua, -2);
+        lua_settable(m_lua, index);
+        return;
+    }
+    ensureStack(3);
+    const int t = absoluteIndex(m_lua, index);
+    lua_pushvalue(m_lua, t);
+    lua_insert(m_lua, -3);
+    protectedOperation(setTableOperation, 3, 0);
+}
+
+void LuaState::rawSet(int index)
+{
+    checkType(index, TYPE_TABLE);
+    checkKey(m_lua, -2);
+    lua_rawset(m_lua, index);
+}
+
+void LuaState::rawGetI(int index, int n)
+{
+    checkType(index, TYPE_TABLE);
+    lua_rawgeti(m_lua, index, n);
+}
+
+void LuaState::rawSetI(int index, int n)
+{
+    checkType(index, TYPE_TABLE);
+    lua_rawseti(m_lua, index, n);
+}
+
+bool LuaState::next(int index)
+{
+    checkType(index, TYPE_TABLE);
+    ensureStack(1);
+    return lua_next(m_lua, index) != 0;
+}
+
+void LuaState::setFEnv(int index)
+{
+    checkType(index, TYPE_FUNCTION);
+    checkType(-1, TYPE_TABLE);
+    lua_setfenv(m_lua, index);
+}
+
+void LuaState::getFEnv(int index)
+{
+    checkType(index, TYPE_FUNCTION);
+    ensureStack(1);
+    lua_getfenv(m_lua, index);
+}
+
+void LuaState::call(int nargs, int nresults)
+{
+    if (lua_pcall(m_lua, nargs, nresults, 0) != 0)
+        throwError(m_lua);
+}
+
+int LuaState::resume(int nargs)
+{
+    if (m_threadRef == OWNER_REF) {
+        lua_settop(m_lua, -nargs - 2);
+        // lua_resume on the main thread would leave it dead or suspended.
+        throw LuaException(lang::Format("Cannot resume the main Lua thread; use a state made by newThread"));
+    }
+    const int status = lua_resume(m_lua, nargs);
+    if (status == 0)
+        return 0;
+    if (status == LUA_YIELD)
+        return 1;
+    throwError(m_lua);
+}
+
+int LuaState::yield(int nresults)
+{
+    m_yieldResults = nresults < 0 ? 0 : nresults;
+    return -1;
+}
+
+int LuaState::takeYieldRequest()
+{
+    const int n = m_yieldResults;
+    m_yieldResults = -1;
+    if (n < 0)
+        throw LuaException(lang::Format("A native returned a negative result count without yielding{0}",
+                                        getStackTrace(m_lua)));
+    return n;
+}
+
+} // namespace lua

@@ -1,0 +1,263 @@
+#pragma once
+
+#include "lang/Object.h"
+#include "lua/LuaException.h"
+#include "lua/LuaFunction.h"
+#include "lua/LuaFunctor.h"
+#include "lua/LuaTable.h"
+
+extern "C" {
+#include "lua.h"
+}
+
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace io
+{
+class InputStream;
+}
+
+namespace lua
+{
+
+// The program's Lua interpreter, or a coroutine of it, and the one place where
+// native code talks to the Lua C interface.
+//
+// Calls into Lua are made protected, and no C++ exception ever unwinds through
+// Lua's own frames: every native entry point catches what its C++ code throws,
+// parks the exception in the owning state and raises a Lua error carrying a
+// marker; the scripts' pcall, xpcall and coroutine.resume pass the marker on,
+// and the native call that started the Lua call rethrows the parked exception
+// once Lua has unwound. To callers this looks like an unprotected call: Lua
+// runtime errors, error(...) and failing natives arrive as exceptions, and a
+// script's pcall does not catch error(...) or a failing native.
+class LuaState : public lang::Object
+{
+public:
+    enum Type
+    {
+        TYPE_INVALID = -1,
+        TYPE_NIL = 0,
+        TYPE_BOOLEAN = 1,
+        TYPE_LIGHTUSERDATA = 2,
+        TYPE_NUMBER = 3,
+        TYPE_STRING = 4,
+        TYPE_TABLE = 5,
+        TYPE_FUNCTION = 6,
+        TYPE_USERDATA = 7,
+        TYPE_THREAD = 8
+    };
+
+    // Opens the base, package, table, io, os, string and math libraries (not
+    // debug) and replaces error, pcall, xpcall and coroutine.resume.
+    LuaState();
+    // A state on a new coroutine of parent, sharing its libraries.
+    explicit LuaState(lua_State* parent);
+    ~LuaState() override;
+
+    LuaState(const LuaState&) = delete;
+    LuaState& operator=(const LuaState&) = delete;
+
+    // A new coroutine state; the caller owns it.
+    LuaState* newThread();
+
+    lua_State* getLuaState() const { return m_lua; }
+
+    // Stack.
+    int top() const { return lua_gettop(m_lua); }
+    void setTop(int index) { lua_settop(m_lua, index); }
+    void pop(int n) { lua_settop(m_lua, -n - 1); }
+    void push(int index);
+    void remove(int index) { lua_remove(m_lua, index); }
+    void insert(int index) { lua_insert(m_lua, index); }
+    void replace(int index) { lua_replace(m_lua, index); }
+    int status() const { return lua_status(m_lua); }
+
+    // Tests (no type check).
+    Type type(int index) const;
+    bool isNil(int index) const { return lua_type(m_lua, index) == LUA_TNIL; }
+    bool isBoolean(int index) const { return lua_type(m_lua, index) == LUA_TBOOLEAN; }
+    bool isTable(int index) const { return lua_type(m_lua, index) == LUA_TTABLE; }
+    bool isFunction(int index) const { return lua_type(m_lua, index) == LUA_TFUNCTION; }
+    bool isLightUserData(int index) const { return lua_type(m_lua, index) == LUA_TLIGHTUSERDATA; }
+    // A number or a string convertible to one.
+    bool isNumber(int index) const { return lua_isnumber(m_lua, index) != 0; }
+    // A string or a number.
+    bool isString(int index) const { return lua_isstring(m_lua, index) != 0; }
+    bool isCFunction(int index) const { return lua_iscfunction(m_lua, index) != 0; }
+    // Full or light userdata.
+    bool isUserData(int index) const { return lua_isuserdata(m_lua, index) != 0; }
+    // With metamethods; a failing metamethod throws.
+    bool equal(int index1, int index2);
+    bool lessThan(int index1, int index2);
+    bool rawEqual(int index1, int index2) const { return lua_rawequal(m_lua, index1, index2) != 0; }
+
+    // Strict reads: the exact type or lua::LuaException, also where Lua would
+    // convert (nil is no boolean, a numeric string no number, a number no
+    // string).
+    bool toBoolean(int index) const;
+    float toNumber(int index) const;
+    // The number truncated toward zero; out-of-range values (infinities
+    // included) clamp to the int range and NaN throws lua::LuaException.
+    int toInt(int index) const;
+    const char* toString(int index) const;
+    void* toLightUserData(int index) const;
+    void* toUserData(int index) const;
+    LuaTable toTable(int index);
+    LuaFunction toFunction(int index);
+    void toValue(int index, LuaFunction& function);
+    lua_CFunction toCFunction(int index) const;
+    static const char* toString(Type type);
+
+    // Pushes. Strings from a const char* go in up to the first zero byte (a
+    // null pointer pushes nil), a std::string whole.
+    void pushBoolean(bool value);
+    void pushNumber(float value);
+    void pushNil();
+    void pushLightUserData(void* pointer);
+    void pushCFunction(lua_CFunction function);
+    void pushCClosure(lua_CFunction function, int upvalues);
+    void newTable();
+    void pushString(const char* value);
+    void pushString(const std::string& value);
+    static void pushString(lua_State* lua, const char* value);
+    static void pushString(lua_State* lua, const std::string& value);
+    // Nil for a null pointer or an empty handle.
+    static void pushTable(lua_State* lua, const LuaTable* table);
+    static void pushFunction(lua_State* lua, const LuaFunction* function);
+    static int upValueIndex(int i) { return lua_upvalueindex(i); }
+
+    // Tables and environments; the slot's type is checked first.
+    void getTable(int index);
+    void rawGet(int index);
+    void setTable(int index);
+    void rawSet(int index);
+    void rawGetI(int index, int n);
+    void rawSetI(int index, int n);
+    // One lua_next step; the key on top must come from the previous step.
+    bool next(int index);
+    void setFEnv(int index);
+    void getFEnv(int index);
+
+    // Calls the function below the nargs arguments. Failures arrive as
+    // exceptions (see the class comment); the function and arguments are gone
+    // either way.
+    void call(int nargs, int nresults);
+    // Resumes this coroutine state: 0 when the function finished, 1 when it
+    // yielded; an error throws. The owning (main) state cannot be resumed.
+    int resume(int nargs);
+    // Only as the result of a raw native (return state->yield(n)): the
+    // dispatcher yields once the native's C++ frames are gone.
+    int yield(int nresults);
+    // Dispatcher support: the count given to yield, cleared; throws when the
+    // native returned a negative count without yielding.
+    int takeYieldRequest();
+
+    // Compile a chunk and run it at once, with env as its environment (null:
+    // the globals).
+    void compile(const char* data, int size, const std::string& name, LuaTable* env);
+    void compile(io::InputStream& in, const std::string& name, LuaTable* env);
+
+    Type checkType(int index, Type type) const;
+    [[noreturn]] void incorrectType(int index) const;
+    static std::string getStackTrace(lua_State* lua);
+    // The panic function: throws the error on top of the stack.
+    [[noreturn]] static int handleError(lua_State* lua);
+
+    LuaTable& globals() { return m_globals; }
+
+    // Native support.
+    // The state registered for lua (null for a coroutine the scripts made) and
+    // the functor in the running closure's upvalues 1 to 3.
+    static void getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor);
+    static void* getThisPtr(lua_State* lua, int index);
+
+    // Runs body, the C++ part of a native called from Lua. An exception that
+    // leaves it is parked and re-raised as a Lua error once no C++ frame of
+    // the native is left on the stack. Returns body's result.
+    template <class F> static int nativeBoundary(lua_State* lua, F&& body);
+
+    // The state a native runs on: the registered one, or for a coroutine the
+    // scripts made, a temporary view whose handles bind to the owning state.
+    // Also checks that the bound object is still alive.
+    class NativeCall
+    {
+    public:
+        explicit NativeCall(lua_State* lua);
+        ~NativeCall();
+        LuaState* state() const { return m_state; }
+        const LuaFunctor& functor() const { return m_functor; }
+
+    private:
+        LuaState* m_state;
+        LuaFunctor m_functor;
+        std::unique_ptr<LuaState> m_view;
+    };
+
+private:
+    struct BorrowTag {};
+    static const int OWNER_REF = -1;
+    static const int BORROWED_REF = -2;
+
+    lua_State* m_lua;
+    LuaTable m_globals;
+    int m_threadRef;
+    LuaState* m_owner;
+    // The C++ exception travelling through Lua frames (owning state only).
+    std::exception_ptr m_pending;
+    int m_yieldResults;
+
+    LuaState(LuaState* owner, lua_State* lua, BorrowTag);
+
+    LuaState* handleState() { return m_threadRef == BORROWED_REF ? m_owner : this; }
+    void ensureStack(int extra) const;
+    void installScriptFunctions();
+    void handleLoadResult(int status, LuaTable* env);
+    void protectedOperation(lua_CFunction operation, int nargs, int nresults);
+    static void checkKey(lua_State* lua, int index);
+
+    static void* ownerKey();
+    static void* markerKey();
+    static LuaState* ownerOf(lua_State* lua);
+    template <class F> static bool runCaught(lua_State* lua, F& body, int& result);
+    static void parkException(lua_State* lua, std::exception_ptr exception) noexcept;
+    [[noreturn]] static void raiseParked(lua_State* lua);
+    // Turns a failed pcall or resume (error value on top of lua) into the
+    // exception it stands for, pops the value and throws.
+    [[noreturn]] static void throwError(lua_State* lua);
+
+    static int errorFunction(lua_State* lua);
+    static int pcallFunction(lua_State* lua);
+    static int xpcallFunction(lua_State* lua);
+    static int xpcallHandler(lua_State* lua);
+    static int resumeFunction(lua_State* lua);
+    static bool isMarker(lua_State* lua, int index);
+
+    friend class LuaTable;
+    // Compiles text only: a precompiled chunk is refused.
+    void compileText(io::InputStream& in, const std::string& name, LuaTable* env);
+    void compileStream(io::InputStream& in, const std::string& name, LuaTable* env, bool textOnly);
+};
+
+template <class F> bool LuaState::runCaught(lua_State* lua, F& body, int& result)
+{
+    try {
+        result = body();
+        return true;
+    } catch (...) {
+        parkException(lua, std::current_exception());
+        return false;
+    }
+}
+
+template <class F> int LuaState::nativeBoundary(lua_State* lua, F&& body)
+{
+    int result = 0;
+    if (!runCaught(lua, body, result))
+        raiseParked(lua); // longjmps; nothing in this frame needs destroying
+    return result;
+}
+
+} // namespace lua
