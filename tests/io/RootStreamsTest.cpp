@@ -1,0 +1,193 @@
+#include "io/AppDataInputStream.h"
+#include "io/AppDataOutputStream.h"
+#include "io/BundleInputStream.h"
+#include "io/IOException.h"
+#include "io/detail.h"
+#include "lang/log.h"
+
+#include "io/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+
+using io::AppDataInputStream;
+using io::AppDataOutputStream;
+using io::BundleInputStream;
+
+std::string messageOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const io::IOException& e) {
+        return e.what();
+    }
+    return "<no exception>";
+}
+
+std::string readAll(io::InputStream& in)
+{
+    std::string out;
+    char buffer[256];
+    for (int n; (n = in.read(buffer, sizeof buffer)) > 0;)
+        out.append(buffer, size_t(n));
+    return out;
+}
+
+class CollectLog : public lang::log::Listener
+{
+public:
+    CollectLog() { lang::log::addListener(this); }
+    ~CollectLog() { lang::log::removeListener(this); }
+    void onLogEvent(const lang::log::Event& event) override { messages.push_back(event.message); }
+    std::vector<std::string> messages;
+};
+
+// Both roots point into a fresh folder and are put back afterwards.
+class Roots : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(folder.path().empty());
+        savedBundle = io::detail::bundlePath();
+        savedAppdata = io::detail::appdataPath();
+        mkdir(folder.file("bundle").c_str(), 0700);
+        mkdir(folder.file("bundle/levels").c_str(), 0700);
+        mkdir(folder.file("appdata").c_str(), 0700);
+        folder.write("bundle/levels/a.lua", "level a");
+        folder.write("secret.txt", "outside");
+        io::detail::setBundlePath(folder.file("bundle"));
+        io::detail::setAppdataPath(folder.file("appdata") + "/");
+    }
+    void TearDown() override
+    {
+        io::detail::setBundlePath(savedBundle);
+        io::detail::setAppdataPath(savedAppdata);
+    }
+    testing_io::TempFolder folder;
+    std::string savedBundle, savedAppdata;
+};
+
+TEST(RootDefaults, AreTheWorkingDirectory)
+{
+    EXPECT_EQ(io::detail::bundlePath(), ".");
+    EXPECT_EQ(io::detail::appdataPath(), ".");
+    EXPECT_EQ(io::detail::pathUnderRoot(".", "data/x"), "data/x");
+    EXPECT_EQ(io::detail::pathUnderRoot(".", "/data/x"), "data/x");
+    EXPECT_EQ(io::detail::pathUnderRoot("/app/Resources", "/levels/a.lua"), "/app/Resources/levels/a.lua");
+    EXPECT_EQ(io::detail::pathUnderRoot("/app/Resources", "levels\\a.lua"), "/app/Resources/levels/a.lua");
+}
+
+TEST_F(Roots, BundleNamesResolveUnderTheRoot)
+{
+    const std::string full = folder.file("bundle/levels/a.lua");
+    for (const char* name : {"/levels/a.lua", "levels/a.lua", "levels/./x/../a.lua", "//levels/a.lua"}) {
+        BundleInputStream in(name);
+        EXPECT_EQ(in.toString(), full) << name;
+        EXPECT_EQ(in.available(), 7) << name;
+        EXPECT_EQ(readAll(in), "level a") << name;
+    }
+    EXPECT_EQ(BundleInputStream::path(), folder.file("bundle"));
+    EXPECT_EQ(messageOf([] { BundleInputStream in("levels/missing.lua"); }),
+              "Failed to open " + folder.file("bundle/levels/missing.lua") + " with errno 2");
+}
+
+TEST_F(Roots, NamesThatClimbAboveTheRootAreRefused)
+{
+    const char* names[] = {"../secret.txt", "a/../../secret.txt", "/../secret.txt", "..\\secret.txt",
+                           "levels/../../secret.txt", "\\../secret.txt"};
+    for (const char* name : names) {
+        EXPECT_EQ(messageOf([&] { BundleInputStream in(name); }),
+                  std::string("Refused to open ") + name + " outside " + folder.file("bundle"))
+            << name;
+        EXPECT_THROW(AppDataInputStream in(name), io::IOException) << name;
+        EXPECT_THROW(AppDataOutputStream out(name), io::IOException) << name;
+    }
+    EXPECT_FALSE(folder.exists("secret.txt.tmp"));
+    // Dots inside names are not climbing.
+    folder.write("bundle/..x", "dots");
+    BundleInputStream in("..x");
+    EXPECT_EQ(readAll(in), "dots");
+}
+
+TEST_F(Roots, SafeWritePublishesExactlyTheBytesWritten)
+{
+    folder.write("appdata/settings.lua", "old settings that are longer");
+    const std::string target = folder.file("appdata") + "/settings.lua";
+    {
+        AppDataOutputStream out("/settings.lua");
+        EXPECT_EQ(out.toString(), target);
+        EXPECT_TRUE(folder.exists("appdata/settings.lua.tmp"));
+        out.write("new", 3);
+        out.write(" one", 4);
+        EXPECT_EQ(folder.read("appdata/settings.lua"), "old settings that are longer");
+    }
+    EXPECT_EQ(folder.read("appdata/settings.lua"), "new one");
+    EXPECT_FALSE(folder.exists("appdata/settings.lua.tmp"));
+
+    AppDataInputStream in("settings.lua");
+    EXPECT_EQ(in.toString(), target);
+    EXPECT_EQ(readAll(in), "new one");
+    EXPECT_EQ(AppDataInputStream::path(), folder.file("appdata") + "/");
+    EXPECT_EQ(AppDataOutputStream::path(), folder.file("appdata") + "/");
+
+    // close() publishes at once and reports success by not throwing.
+    AppDataOutputStream early("early.lua");
+    early.write("e", 1);
+    early.close();
+    EXPECT_EQ(folder.read("appdata/early.lua"), "e");
+    EXPECT_FALSE(folder.exists("appdata/early.lua.tmp"));
+}
+
+TEST_F(Roots, AbandonedWriterLeavesTheEarlierFile)
+{
+    folder.write("appdata/highscores.lua", "complete scores");
+    try {
+        AppDataOutputStream out("highscores.lua");
+        out.write("half", 4);
+        throw std::runtime_error("serialiser failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(folder.read("appdata/highscores.lua"), "complete scores");
+    EXPECT_FALSE(folder.exists("appdata/highscores.lua.tmp"));
+}
+
+TEST_F(Roots, SafeWriteFailures)
+{
+    const std::string target = folder.file("appdata") + "/no/such/dir/x.lua";
+    EXPECT_EQ(messageOf([] { AppDataOutputStream out("no/such/dir/x.lua"); }),
+              "Failed to open " + target + " for writing, with errno 2");
+
+    // A target that is a non-empty folder cannot be replaced: the failure is
+    // logged, the folder stays and the temporary file goes.
+    mkdir(folder.file("appdata/busy").c_str(), 0700);
+    folder.write("appdata/busy/keep", "k");
+    {
+        CollectLog log;
+        {
+            AppDataOutputStream out("busy");
+            out.write("data", 4);
+        }
+        bool logged = false;
+        for (const auto& m : log.messages)
+            logged = logged || m.find("Failed to save " + folder.file("appdata") + "/busy") == 0;
+        EXPECT_TRUE(logged);
+    }
+    EXPECT_EQ(folder.read("appdata/busy/keep"), "k");
+    EXPECT_FALSE(folder.exists("appdata/busy.tmp"));
+
+    AppDataOutputStream out("busy");
+    out.write("data", 4);
+    EXPECT_THROW(out.close(), io::IOException);
+    EXPECT_FALSE(folder.exists("appdata/busy.tmp"));
+}
+
+} // namespace
