@@ -232,6 +232,9 @@ HttpResponse HttpRequest::post(const std::string& url, const std::string& body)
 
 HttpResponse HttpRequest::post(const std::string& url, const SendFunction& send)
 {
+    // Without a producer libcurl would read the body from a null file.
+    if (send.empty())
+        return post(url, std::string());
     impl->set(CURLOPT_POST, 1L);
     impl->set(CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
     // The length of an earlier body post must not be reused: unknown length.

@@ -48,7 +48,8 @@ public:
     HttpResponse get(const std::string& url);
     HttpResponse post(const std::string& url, const std::string& body);
     // The body is sent chunked, as its length is not known in advance. The
-    // callback stays installed until a get or a body post.
+    // callback stays installed until a get or a body post; an empty one
+    // posts an empty body.
     HttpResponse post(const std::string& url, const SendFunction& send);
 
     // Adds or replaces a header given as a whole "Name: value" line; names

@@ -286,6 +286,10 @@ TEST_F(HttpRequestTest, ACallbackPostAfterABodyPostSendsItsOwnLength)
     EXPECT_EQ(echo.body, "abc");
     EXPECT_TRUE(echo.named("content-length").empty());
 
+    Echo empty(request.post(url("/echo"), HttpRequest::SendFunction()).body);
+    EXPECT_EQ(empty.method, "POST");
+    EXPECT_EQ(empty.body, "");
+
     // A get afterwards drops the send callback and posts nothing.
     EXPECT_EQ(Echo(request.get(url("/echo")).body).method, "GET");
 }
