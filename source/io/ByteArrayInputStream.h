@@ -22,6 +22,11 @@ public:
     // positive) and takes source.toString() as the name. Only the bytes
     // actually delivered are kept. An available() of 0 reads nothing.
     explicit ByteArrayInputStream(InputStream& source);
+    // The same for a memory source: copies what is left of it.
+    explicit ByteArrayInputStream(ByteArrayInputStream& source)
+        : ByteArrayInputStream(static_cast<InputStream&>(source))
+    {
+    }
     ~ByteArrayInputStream() override;
 
     // Replaces the held bytes by size bytes from data (zeros where data is

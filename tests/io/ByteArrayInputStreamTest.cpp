@@ -139,6 +139,17 @@ TEST(ByteArrayInputStream, CopiesAWholeSourceWhateverItsPace)
     }
 }
 
+TEST(ByteArrayInputStream, CopiesWhatIsLeftOfAnotherMemoryStream)
+{
+    const unsigned char bytes[] = {1, 2, 3, 4, 5};
+    ByteArrayInputStream first(bytes, 5);
+    first.skip(2);
+    ByteArrayInputStream second(first);
+    EXPECT_EQ(second.available(), 3);
+    EXPECT_EQ(first.available(), 0);
+    EXPECT_EQ(static_cast<const unsigned char*>(second.data())[0], 3);
+}
+
 TEST(InputStream, ForwardsToBorrowedOrOwnedStream)
 {
     const unsigned char bytes[] = {10, 20, 30, 40};
