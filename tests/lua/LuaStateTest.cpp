@@ -130,7 +130,7 @@ TEST_F(LuaStateTest, ToIntTruncatesClampsAndRefusesNaN)
     };
     const Case cases[] = {
         {"2.9", 2}, {"-2.9", -2}, {"1e10", 2147483647}, {"-1e10", -2147483647 - 1}, {"math.huge", 2147483647},
-        {"-math.huge", -2147483647 - 1}, {"2^31", 2147483647}, {"-2^31", -2147483647 - 1}, {"0", 0},
+        {"-math.huge", -2147483647 - 1}, {"2^31", 2147483647}, {"(function(b) return -b^31 end)(2)", -2147483647 - 1}, {"0", 0},
     };
     for (const Case& c : cases) {
         lua_settop(L, 0);
