@@ -49,20 +49,20 @@ void releaseLibrary()
 
 } // namespace
 
-AudioReader::AudioReader() : m_format(io::UNKNOWN), m_decoder(nullptr), m_decoderPosition(0)
+AudioReader::AudioReader() : m_format(io::UNKNOWN), m_decoder(nullptr), m_decoderPosition(0), m_decodedEnd(-1)
 {
     clearFields();
 }
 
 AudioReader::AudioReader(lang::Ptr<io::InputStream> stream, io::FileFormat format)
-    : m_format(io::UNKNOWN), m_decoder(nullptr), m_decoderPosition(0)
+    : m_format(io::UNKNOWN), m_decoder(nullptr), m_decoderPosition(0), m_decodedEnd(-1)
 {
     clearFields();
     reset(stream, format, AudioConfiguration());
 }
 
 AudioReader::AudioReader(lang::Ptr<io::InputStream> stream, const AudioConfiguration& configuration)
-    : m_format(io::UNKNOWN), m_decoder(nullptr), m_decoderPosition(0)
+    : m_format(io::UNKNOWN), m_decoder(nullptr), m_decoderPosition(0), m_decodedEnd(-1)
 {
     clearFields();
     reset(stream, io::UNKNOWN, configuration);
@@ -295,6 +295,10 @@ void AudioReader::init_mp3()
     }
     // From here on deinit_mp3 undoes both the decoder and the count.
     m_decoder = decoder;
+    // Only silences the library's own messages on standard error (a seek
+    // back may report a frame it cannot rebuild and then discards); the
+    // output format stays the library's default.
+    mpg123_param(m_decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
     if (mpg123_open_feed(m_decoder) != MPG123_OK) {
         deinit_mp3();
         throw io::IOException(lang::Format("Failed to open MPG123 feed while reading {0}", streamName()));
@@ -334,6 +338,7 @@ void AudioReader::readHeader_mp3()
         throw io::IOException(lang::Format("Invalid bits per sample while reading {0}", streamName()));
     m_dataSize = -1;
     m_decoderPosition = 0;
+    m_decodedEnd = -1;
 }
 
 void AudioReader::deinit_mp3()
@@ -367,7 +372,7 @@ bool AudioReader::seek_mp3(long sampleOffset)
 int AudioReader::readData_mp3(void* buffer, int position, int bytes)
 {
     const int frameBytes = (m_bitsPerSample / 8) * m_channels;
-    if (bytes <= 0 || position < 0 || frameBytes <= 0)
+    if (bytes <= 0 || position < 0 || frameBytes <= 0 || (m_decodedEnd >= 0 && position >= m_decodedEnd))
         return 0;
     if (position != m_decoderPosition) {
         const long wanted = position / frameBytes;
@@ -383,18 +388,23 @@ int AudioReader::readData_mp3(void* buffer, int position, int bytes)
     int answer = mpg123_decode(m_decoder, nullptr, 0, out, room, &done);
     size_t total = done;
     unsigned char input[MP3_INPUT_BYTES];
+    bool exhausted = false;
     while (answer == MPG123_NEED_MORE && total < room) {
         const int n = m_stream->read(input, MP3_INPUT_BYTES);
         if (n < 0)
             lang::log::log("Audio", __FILE__, "readData_mp3", __LINE__, lang::log::ERROR,
                            "AudioReader::readData_mp3() ANOMALOUS BUFFER READ, returned len: %d", n);
-        if (n <= 0)
+        if (n <= 0) {
+            exhausted = true;
             break;
+        }
         done = 0;
         answer = mpg123_decode(m_decoder, input, size_t(n), out + total, room - total, &done);
         total += done;
     }
     m_decoderPosition += static_cast<int>(total);
+    if (exhausted)
+        m_decodedEnd = m_decoderPosition;
     return static_cast<int>(total);
 }
 

@@ -72,6 +72,10 @@ private:
     // because the library's own sample position runs ahead inside the last,
     // trimmed frame.
     int m_decoderPosition;
+    // Byte length of the decoded data once a read has exhausted the stream;
+    // -1 before. Reads at or past it answer 0 without seeking: a seek to the
+    // end leaves the decoder unable to seek back correctly.
+    int m_decodedEnd;
 
     void clearFields();
     void readHeader_wav();

@@ -4,6 +4,7 @@
 #include "audio/AudioClipCursor.h"
 #include "audio/AudioReader.h"
 #include "audio/CompositeAudioClip.h"
+#include "io/FileInputStream.h"
 #include "io/IOException.h"
 
 #include <gtest/gtest.h>
@@ -204,4 +205,43 @@ TEST_F(AudioReaderMp3, CompositeWithAnMp3PartHasUnknownSize)
     EXPECT_TRUE(std::equal(out.begin() + 1000, out.end(), s_pcm->begin()));
     EXPECT_EQ(cursor.partIndex(), 1);
     EXPECT_EQ(cursor.bytePosition(), 2000);
+}
+
+TEST_F(AudioReaderMp3, StreamedClipsReadFromFiles)
+{
+    char folder[] = "/tmp/tumble-audio-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const Bytes wavPcm = pattern(10001);
+    const Bytes wav = makeWav({{"fmt ", fmtBody(1, 2, 44100, 16)}, {"LIST", pattern(7)}, {"data", wavPcm}});
+    struct Case
+    {
+        const char* file;
+        const Bytes* bytes;
+        io::FileFormat format;
+        const Bytes* expected;
+    };
+    const Case cases[] = {{"tone.mp3", s_mp3, MP3, s_pcm}, {"tone.wav", &wav, io::WAV, &wavPcm}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(folder) + "/" + c.file;
+        {
+            std::ofstream f(path, std::ios::binary);
+            f.write(reinterpret_cast<const char*>(c.bytes->data()), std::streamsize(c.bytes->size()));
+        }
+        {
+            lang::Ptr<audio::AudioClip> clip(new audio::AudioClip(nullptr, new io::FileInputStream(path), c.format));
+            audio::AudioClipCursor first, second;
+            Bytes a, b, chunk(3000);
+            for (int n = 1, m = 1; n > 0 || m > 0;) {
+                n = clip->getData(chunk.data(), 3000, &first);
+                a.insert(a.end(), chunk.begin(), chunk.begin() + n);
+                m = clip->getData(chunk.data(), 1000, &second);
+                b.insert(b.end(), chunk.begin(), chunk.begin() + m);
+            }
+            EXPECT_TRUE(a == *c.expected);
+            EXPECT_TRUE(b == *c.expected);
+        }
+        std::remove(path.c_str());
+    }
+    rmdir(folder);
 }
