@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,8 +24,9 @@ public:
     }
     ~ScratchDir()
     {
+        std::error_code ignored;
         if (!m_path.empty())
-            std::system(("rm -rf '" + m_path + "'").c_str());
+            std::filesystem::remove_all(m_path, ignored);
     }
     const std::string& path() const { return m_path; }
     std::string file(const std::string& name) const { return m_path + "/" + name; }
