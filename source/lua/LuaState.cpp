@@ -9,6 +9,7 @@ extern "C" {
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace lua
 {
@@ -33,15 +34,13 @@ static const LibraryRow libsToOpen[] = {
 
 LuaState::LuaState() : m_lua(nullptr), m_threadRef(OWNER_REF), m_owner(this), m_yieldResults(-1)
 {
-    m_lua = luaL_newstate();
+    // The allocator's user data is the owning state: every thread of the
+    // interpreter finds it in constant time (see ownerOf).
+    m_lua = lua_newstate(allocate, this);
     if (!m_lua)
         throw LuaException(lang::Format("Failed to initialized Lua interpreter"));
     try {
         lua_atpanic(m_lua, handleError);
-        // The owner entry comes first: anything that fails from here on needs it.
-        lua_pushlightuserdata(m_lua, ownerKey());
-        lua_pushlightuserdata(m_lua, this);
-        lua_rawset(m_lua, LUA_REGISTRYINDEX);
         for (const LibraryRow* row = libsToOpen; row->opener; ++row) {
             lua_pushcclosure(m_lua, row->opener, 0);
             lua_pushstring(m_lua, row->name);
@@ -88,6 +87,15 @@ LuaState::LuaState(LuaState* owner, lua_State* lua, BorrowTag)
     lua_pushvalue(m_lua, LUA_GLOBALSINDEX);
     m_globals = LuaTable::adoptTop(this);
     m_globals.m_state = owner;
+}
+
+void* LuaState::allocate(void*, void* block, size_t, size_t newSize)
+{
+    if (newSize == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    return std::realloc(block, newSize);
 }
 
 LuaState::~LuaState()
@@ -137,30 +145,15 @@ const char* LuaState::toString(Type type)
     return type >= TYPE_NIL && type <= TYPE_THREAD ? NAMES[type] : "INVALID";
 }
 
-LuaState::Type LuaState::checkType(int index, Type expected) const
+void LuaState::typeMismatch(int index, Type expected) const
 {
-    const Type found = type(index);
-    if (found != expected)
-        throw LuaException(lang::Format("Excepted type {0} at stack position {1} but found {2}{3}",
-                                        toString(expected), index, toString(found), getStackTrace(m_lua)));
-    return found;
+    throw LuaException(lang::Format("Excepted type {0} at stack position {1} but found {2}{3}", toString(expected),
+                                    index, toString(type(index)), getStackTrace(m_lua)));
 }
 
 void LuaState::incorrectType(int index) const
 {
     throw LuaException(lang::Format("Incorrect table type at stack position {0} {1}", index, getStackTrace(m_lua)));
-}
-
-bool LuaState::toBoolean(int index) const
-{
-    checkType(index, TYPE_BOOLEAN);
-    return lua_toboolean(m_lua, index) != 0;
-}
-
-float LuaState::toNumber(int index) const
-{
-    checkType(index, TYPE_NUMBER);
-    return lua_tonumber(m_lua, index);
 }
 
 int LuaState::toInt(int index) const
@@ -175,12 +168,6 @@ int LuaState::toInt(int index) const
     if (value <= -2147483648.0f)
         return INT_MIN;
     return static_cast<int>(value);
-}
-
-const char* LuaState::toString(int index) const
-{
-    checkType(index, TYPE_STRING);
-    return lua_tostring(m_lua, index);
 }
 
 void* LuaState::toLightUserData(int index) const

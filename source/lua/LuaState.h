@@ -97,12 +97,24 @@ public:
     // Strict reads: the exact type or lua::LuaException, also where Lua would
     // convert (nil is no boolean, a numeric string no number, a number no
     // string).
-    bool toBoolean(int index) const;
-    float toNumber(int index) const;
+    bool toBoolean(int index) const
+    {
+        checkType(index, TYPE_BOOLEAN);
+        return lua_toboolean(m_lua, index) != 0;
+    }
+    float toNumber(int index) const
+    {
+        checkType(index, TYPE_NUMBER);
+        return lua_tonumber(m_lua, index);
+    }
     // The number truncated toward zero; out-of-range values (infinities
     // included) clamp to the int range and NaN throws lua::LuaException.
     int toInt(int index) const;
-    const char* toString(int index) const;
+    const char* toString(int index) const
+    {
+        checkType(index, TYPE_STRING);
+        return lua_tostring(m_lua, index);
+    }
     void* toLightUserData(int index) const;
     void* toUserData(int index) const;
     LuaTable toTable(int index);
@@ -160,7 +172,12 @@ public:
     void compile(const char* data, int size, const std::string& name, LuaTable* env);
     void compile(io::InputStream& in, const std::string& name, LuaTable* env);
 
-    Type checkType(int index, Type type) const;
+    Type checkType(int index, Type expected) const
+    {
+        if (lua_type(m_lua, index) != expected)
+            typeMismatch(index, expected);
+        return expected;
+    }
     [[noreturn]] void incorrectType(int index) const;
     static std::string getStackTrace(lua_State* lua);
     // The panic function: throws the error on top of the stack.
@@ -186,7 +203,6 @@ public:
     {
     public:
         explicit NativeCall(lua_State* lua);
-        ~NativeCall();
         LuaState* state() const { return m_state; }
         const LuaFunctor& functor() const { return m_functor; }
 
@@ -213,13 +229,13 @@ private:
 
     LuaState* handleState() { return m_threadRef == BORROWED_REF ? m_owner : this; }
     void ensureStack(int extra) const;
+    [[noreturn]] void typeMismatch(int index, Type expected) const;
     void installScriptFunctions();
     void handleLoadResult(int status, LuaTable* env);
     void protectedOperation(lua_CFunction operation, int nargs, int nresults);
     static void checkKey(lua_State* lua, int index);
 
-    static void* ownerKey();
-    static void* markerKey();
+    static void* allocate(void* ud, void* block, size_t oldSize, size_t newSize);
     static LuaState* ownerOf(lua_State* lua);
     template <class F> static bool runCaught(lua_State* lua, F& body, int& result);
     static void parkException(lua_State* lua, std::exception_ptr exception) noexcept;

@@ -18,9 +18,8 @@ namespace lua
 namespace
 {
 
-// Addresses used as light-userdata keys and markers; only their identity
-// matters.
-char s_ownerKey;
+// The error value that stands for a parked native exception; only its
+// address matters.
 char s_markerKey;
 
 const int STACK_LEVELS = 10;
@@ -50,16 +49,6 @@ std::string errorText(lua_State* L, int index)
 
 } // namespace
 
-void* LuaState::ownerKey()
-{
-    return &s_ownerKey;
-}
-
-void* LuaState::markerKey()
-{
-    return &s_markerKey;
-}
-
 bool LuaState::isMarker(lua_State* lua, int index)
 {
     return lua_type(lua, index) == LUA_TLIGHTUSERDATA && lua_touserdata(lua, index) == &s_markerKey;
@@ -67,12 +56,8 @@ bool LuaState::isMarker(lua_State* lua, int index)
 
 LuaState* LuaState::ownerOf(lua_State* lua)
 {
-    lua_checkstack(lua, 1);
-    lua_pushlightuserdata(lua, &s_ownerKey);
-    lua_rawget(lua, LUA_REGISTRYINDEX);
-    LuaState* owner = static_cast<LuaState*>(lua_touserdata(lua, -1));
-    lua_pop(lua, 1);
-    return owner;
+    void* owner = nullptr;
+    return lua_getallocf(lua, &owner) == allocate ? static_cast<LuaState*>(owner) : nullptr;
 }
 
 void LuaState::parkException(lua_State* lua, std::exception_ptr exception) noexcept
@@ -228,10 +213,16 @@ std::string LuaState::getStackTrace(lua_State* lua)
 
 void LuaState::getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor)
 {
-    lua_pushlightuserdata(lua, lua);
-    lua_rawget(lua, LUA_REGISTRYINDEX);
-    *state = static_cast<LuaState*>(lua_touserdata(lua, -1));
-    lua_pop(lua, 1);
+    // The main thread is the common case and needs no registry look-up.
+    LuaState* owner = ownerOf(lua);
+    if (owner && owner->m_lua == lua) {
+        *state = owner;
+    } else {
+        lua_pushlightuserdata(lua, lua);
+        lua_rawget(lua, LUA_REGISTRYINDEX);
+        *state = static_cast<LuaState*>(lua_touserdata(lua, -1));
+        lua_pop(lua, 1);
+    }
     for (int i = 0; i < LuaFunctor::WORDS; ++i)
         functor->words[i] = lua_touserdata(lua, lua_upvalueindex(i + 1));
 }
@@ -269,7 +260,5 @@ LuaState::NativeCall::NativeCall(lua_State* lua) : m_state(nullptr)
         throw LuaException(
             lang::Format("Native function called after its object was destroyed{0}", getStackTrace(lua)));
 }
-
-LuaState::NativeCall::~NativeCall() {}
 
 } // namespace lua
