@@ -1,0 +1,8 @@
+#include "gr/GraphicsException.h"
+
+namespace gr
+{
+
+GraphicsException::~GraphicsException() {}
+
+} // namespace gr
