@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 // Tolerances, limits and the engine's memory entry points. Lengths are in world
 // units, angles in radians, time in seconds. The engine throws nothing and logs
