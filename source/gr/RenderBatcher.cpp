@@ -1,0 +1,14 @@
+#include "gr/RenderBatcher.h"
+
+namespace gr
+{
+
+RenderBatcher::RenderBatcher(Context* context) : m_context(context)
+{
+}
+
+RenderBatcher::~RenderBatcher()
+{
+}
+
+} // namespace gr
