@@ -382,6 +382,7 @@ TEST_F(LuaStateTest, MetamethodFailuresBecomeExceptions)
 TEST_F(LuaStateTest, CoroutineStates)
 {
     run(state, "function stepper() steps = 1 coroutine.yield() steps = 2 end");
+    const int registry = luatest::liveRegistryEntries(state);
     std::unique_ptr<LuaState> thread(state.newThread());
     lua_State* T = thread->getLuaState();
     state.globals().pushMember("stepper");
@@ -404,6 +405,7 @@ TEST_F(LuaStateTest, CoroutineStates)
     lua::LuaTable kept = state.globals();
     thread.reset();
     other.reset();
+    EXPECT_EQ(registry + 1, luatest::liveRegistryEntries(state)); // the handle `kept`
     run(state, "after = 3");
     EXPECT_EQ(3.0f, kept.getNumber("after"));
 
