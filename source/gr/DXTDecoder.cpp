@@ -60,6 +60,34 @@ void getBlockColorsA8R8G8B8(const DXTColBlock* block, unsigned* colours)
     }
 }
 
+void getBlockDXT(int format, const void* blockData, unsigned* out, int stride)
+{
+    const unsigned char* b = static_cast<const unsigned char*>(blockData);
+    const unsigned char* colourHalf = format == 1 ? b : b + 8;
+    unsigned colours[4];
+    getBlockColorsA8R8G8B8(reinterpret_cast<const DXTColBlock*>(colourHalf), colours);
+    unsigned alphas[8];
+    uint64_t alphaBits = 0;
+    if (format == 5) {
+        getAlphasDXT5(b[0], b[1], alphas);
+        alphaBits = alphaIndexBits(b);
+    }
+    for (int y = 0; y < 4; ++y) {
+        unsigned* row = out + y * stride;
+        unsigned indices = colourHalf[4 + y];
+        for (int x = 0; x < 4; ++x)
+            row[x] = colours[(indices >> (2 * x)) & 3];
+        if (format == 3) {
+            unsigned word = b[2 * y] | (b[2 * y + 1] << 8);
+            for (int x = 0; x < 4; ++x)
+                row[x] = (row[x] & 0x00ffffffu) | ((((word >> (4 * x)) & 0xf) * 0x11) << 24);
+        } else if (format == 5) {
+            for (int x = 0; x < 4; ++x)
+                row[x] = (row[x] & 0x00ffffffu) | (alphas[(alphaBits >> (3 * (4 * y + x))) & 7] << 24);
+        }
+    }
+}
+
 void getBlockRowDXT(int format, const void* blockData, int row, unsigned* out)
 {
     const unsigned char* b = static_cast<const unsigned char*>(blockData);

@@ -29,5 +29,7 @@ unsigned getPixelDXT5(int x, int y, const void* data, int pitch);
 // The four pixels of row (0 to 3) of one block as 0xAARRGGBB.
 // format: 1, 3 or 5 for DXT1, DXT3 or DXT5.
 void getBlockRowDXT(int format, const void* block, int row, unsigned* out);
+// All 16 pixels of one block as 0xAARRGGBB, pixel (x, y) at out[y * stride + x].
+void getBlockDXT(int format, const void* block, unsigned* out, int stride);
 
 } // namespace gr

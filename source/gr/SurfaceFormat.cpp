@@ -241,19 +241,25 @@ void SurfaceFormat::copyPixels(void* dst, int dstPitch, const SurfaceFormat& dst
         const SurfaceFormatConverter converter(*this, dstPaletteFormat, dstPalette, SurfaceFormat(A8R8G8B8),
             SurfaceFormat(), nullptr);
         const int dstBits = bitsPerPixel();
+        // Whole blocks are decoded a chunk of one block row at a time, then each of its
+        // pixel rows converted.
         const int CHUNK = 256; // pixels, a whole number of blocks
-        uint32_t row[CHUNK];
-        for (int r = 0; r < height; ++r) {
-            const unsigned char* blockRow = s + static_cast<size_t>(r / 4) * srcPitch;
-            unsigned char* dstRow = d + static_cast<size_t>(r) * dstPitch;
+        unsigned rows[4][CHUNK];
+        for (int r0 = 0; r0 < height; r0 += 4) {
+            const unsigned char* blockRow = s + static_cast<size_t>(r0 / 4) * srcPitch;
+            const int rowCount = std::min(4, height - r0);
             for (int x0 = 0; x0 < width; x0 += CHUNK) {
-                int n = std::min(CHUNK, width - x0);
+                const int n = std::min(CHUNK, width - x0);
                 for (int x = 0; x < n; x += 4) {
-                    unsigned block[4];
-                    getBlockRowDXT(format, blockRow + ((x0 + x) / 4) * bytes, r % 4, block);
-                    std::memcpy(row + x, block, sizeof(unsigned) * std::min(4, n - x));
+                    unsigned block[16];
+                    getBlockDXT(format, blockRow + ((x0 + x) / 4) * bytes, block, 4);
+                    const int cols = std::min(4, n - x);
+                    for (int y = 0; y < rowCount; ++y)
+                        std::memcpy(&rows[y][x], &block[y * 4], sizeof(unsigned) * cols);
                 }
-                converter.convert(dstRow + static_cast<size_t>(x0) * dstBits / 8, row, n);
+                for (int y = 0; y < rowCount; ++y)
+                    converter.convert(d + static_cast<size_t>(r0 + y) * dstPitch + static_cast<size_t>(x0) * dstBits / 8,
+                        rows[y], n);
             }
         }
         return;

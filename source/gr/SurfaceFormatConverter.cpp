@@ -3,6 +3,11 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <tmmintrin.h>
+#endif
+
 namespace gr
 {
 
@@ -108,6 +113,60 @@ bool isByteMask(unsigned mask)
     return mask == 0 || mask == (0xffu << lowestBit(mask));
 }
 
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define TUMBLE_GR_SHUFFLE 1
+// With SSSE3 (checked at run time) every byte move is one shuffle: control bytes with
+// the top bit set give 0, and the bits that stay set are or-ed in afterwards.
+__attribute__((target("ssse3"))) int packed32Shuffle(unsigned char* dst, const unsigned char* src, int count,
+    uint32_t ones, const unsigned char* control)
+{
+    const __m128i onesV = _mm_set1_epi32(static_cast<int>(ones));
+    const __m128i ctrl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(control));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_or_si128(_mm_shuffle_epi8(a, ctrl), onesV));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i + 16), _mm_or_si128(_mm_shuffle_epi8(b, ctrl), onesV));
+    }
+    return i;
+}
+
+bool hasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+#if defined(__SSE2__)
+// Four pixels at a time, the same byte moves on every lane; N groups of moves.
+// Returns the number of pixels done.
+template <int N>
+int packed32Sse(unsigned char* dst, const unsigned char* src, int count, uint32_t ones, const uint32_t* masks,
+    const int* shifts)
+{
+    const __m128i onesV = _mm_set1_epi32(static_cast<int>(ones));
+    __m128i mask[N], left[N], right[N];
+    for (int g = 0; g < N; ++g) {
+        mask[g] = _mm_set1_epi32(static_cast<int>(masks[g]));
+        left[g] = _mm_cvtsi32_si128(shifts[g] > 0 ? shifts[g] : 0);
+        right[g] = _mm_cvtsi32_si128(shifts[g] < 0 ? -shifts[g] : 0);
+    }
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+        __m128i out = onesV;
+        for (int g = 0; g < N; ++g) {
+            __m128i bits = _mm_and_si128(v, mask[g]);
+            out = _mm_or_si128(out, _mm_srl_epi32(_mm_sll_epi32(bits, left[g]), right[g]));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), out);
+    }
+    return i;
+}
+#endif
+
 } // namespace
 
 SurfaceFormatConverter::SurfaceFormatConverter(const SurfaceFormat& dstFormat, const SurfaceFormat& dstPaletteFormat,
@@ -137,8 +196,10 @@ SurfaceFormatConverter::SurfaceFormatConverter(const SurfaceFormat& dstFormat, c
     m_dst(),
     m_packedOnes(0),
     m_packedCount(0),
-    m_packedFrom{0, 0, 0, 0},
-    m_packedTo{0, 0, 0, 0}
+    m_packedMask{0, 0, 0, 0},
+    m_packedShift{0, 0, 0, 0},
+    m_packedShuffle(false),
+    m_packedControl{}
 {
     if (srcFormat == dstFormat) {
         m_mode = MODE_COPY;
@@ -182,14 +243,36 @@ SurfaceFormatConverter::SurfaceFormatConverter(const SurfaceFormat& dstFormat, c
             m_mode = MODE_PACKED32;
             uint32_t written = 0;
             for (int c = 0; c < 4; ++c) {
-                if (m_dst.mask[c] && m_srcHas[c]) {
-                    written |= m_dst.mask[c];
-                    m_packedFrom[m_packedCount] = m_src.low[c];
-                    m_packedTo[m_packedCount] = m_dst.low[c];
+                if (!m_dst.mask[c] || !m_srcHas[c])
+                    continue;
+                written |= m_dst.mask[c];
+                int shift = m_dst.low[c] - m_src.low[c];
+                int g = 0;
+                while (g < m_packedCount && m_packedShift[g] != shift)
+                    ++g;
+                if (g == m_packedCount) {
+                    m_packedShift[g] = shift;
+                    m_packedMask[g] = 0;
                     ++m_packedCount;
                 }
+                m_packedMask[g] |= m_src.mask[c];
             }
             m_packedOnes = ~written;
+            // Whole bytes move: a shuffle control of four pixels.
+            m_packedShuffle = true;
+            unsigned char pixelControl[4] = {0x80, 0x80, 0x80, 0x80};
+            for (int c = 0; c < 4; ++c) {
+                if (!m_dst.mask[c] || !m_srcHas[c])
+                    continue;
+                if (m_dst.low[c] % 8 || m_src.low[c] % 8)
+                    m_packedShuffle = false;
+                else
+                    pixelControl[m_dst.low[c] / 8] = static_cast<unsigned char>(m_src.low[c] / 8);
+            }
+            for (int k = 0; k < 16; ++k) {
+                unsigned char b = pixelControl[k % 4];
+                m_packedControl[k] = b & 0x80 ? b : static_cast<unsigned char>(b + (k / 4) * 4);
+            }
         }
     }
 }
@@ -219,17 +302,30 @@ void SurfaceFormatConverter::convertPacked32(unsigned char* dst, const unsigned 
 {
     const uint32_t ones = m_packedOnes;
     const int n = m_packedCount;
-    int from[4], to[4];
-    for (int i = 0; i < 4; ++i) {
-        from[i] = m_packedFrom[i];
-        to[i] = m_packedTo[i];
+    int i = 0;
+#if defined(TUMBLE_GR_SHUFFLE)
+    if (m_packedShuffle && hasSsse3())
+        i = packed32Shuffle(dst, src, count, ones, m_packedControl);
+#endif
+#if defined(__SSE2__)
+    if (i == 0) {
+    switch (n) {
+    case 1: i = packed32Sse<1>(dst, src, count, ones, m_packedMask, m_packedShift); break;
+    case 2: i = packed32Sse<2>(dst, src, count, ones, m_packedMask, m_packedShift); break;
+    case 3: i = packed32Sse<3>(dst, src, count, ones, m_packedMask, m_packedShift); break;
+    case 4: i = packed32Sse<4>(dst, src, count, ones, m_packedMask, m_packedShift); break;
+    default: break;
     }
-    for (int i = 0; i < count; ++i) {
+    }
+#endif
+    for (; i < count; ++i) {
         uint32_t v;
         std::memcpy(&v, src + 4 * i, 4);
         uint32_t out = ones;
-        for (int c = 0; c < n; ++c)
-            out |= ((v >> from[c]) & 0xffu) << to[c];
+        for (int g = 0; g < n; ++g) {
+            uint32_t bits = v & m_packedMask[g];
+            out |= m_packedShift[g] >= 0 ? bits << m_packedShift[g] : bits >> -m_packedShift[g];
+        }
         std::memcpy(dst + 4 * i, &out, 4);
     }
 }

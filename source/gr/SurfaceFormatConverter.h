@@ -60,11 +60,15 @@ private:
     int m_dstEntryBytes;
     Channels m_dst;
 
-    // MODE_PACKED32: the bits that stay set and the byte moves of each channel.
+    // MODE_PACKED32: the bits that stay set, and the channels grouped by how far their
+    // byte moves (source mask, then a left shift, negative for right).
     uint32_t m_packedOnes;
     int m_packedCount;
-    int m_packedFrom[4];
-    int m_packedTo[4];
+    uint32_t m_packedMask[4];
+    int m_packedShift[4];
+    // Every move is of whole bytes: the byte shuffle of four pixels.
+    bool m_packedShuffle;
+    unsigned char m_packedControl[16];
 
     void convertPacked32(unsigned char* dst, const unsigned char* src, int count) const;
     void convertGeneric(unsigned char* dst, const unsigned char* src, int count) const;

@@ -205,25 +205,29 @@ TEST(SurfaceFormat, PackedByteLayoutsBetweenAllFourOrders)
         {SF::X8B8G8R8, {0, 8, 16, -1}},
         {SF::A8B8G8R8, {0, 8, 16, 24}},
     };
-    const uint32_t samples[] = {0x00000000u, 0xffffffffu, 0x12345678u, 0x80ff017fu};
-    for (const auto& from : layouts)
-        for (const auto& to : layouts) {
-            std::vector<uint32_t> out(4);
-            to.format.copyPixels(out.data(), SF(), nullptr, from.format, samples, SF(), nullptr, 4);
-            for (int i = 0; i < 4; ++i) {
-                uint32_t expected = 0xffffffffu;
-                for (int c = 0; c < 4; ++c) {
-                    if (to.shift[c] < 0 || from.shift[c] < 0)
-                        continue;
-                    uint32_t byte = (samples[i] >> from.shift[c]) & 0xff;
-                    expected = (expected & ~(0xffu << to.shift[c])) | (byte << to.shift[c]);
+    const uint32_t samples[13] = {0x00000000u, 0xffffffffu, 0x12345678u, 0x80ff017fu, 0x01020304u, 0xa0b0c0d0u,
+        0x7f7f7f7fu, 0x80000001u, 0xdeadbeefu, 0x00ff00ffu, 0xff00ff00u, 0x0badf00du, 0xcafebabeu};
+    // Runs of 3, 4 and 13 pixels take the scalar, four-wide and eight-wide paths.
+    for (int count : {3, 4, 13})
+        for (const auto& from : layouts)
+            for (const auto& to : layouts) {
+                std::vector<uint32_t> out(count + 1, 0x5a5a5a5au);
+                to.format.copyPixels(out.data(), SF(), nullptr, from.format, samples, SF(), nullptr, count);
+                for (int i = 0; i < count; ++i) {
+                    uint32_t expected = 0xffffffffu;
+                    for (int c = 0; c < 4; ++c) {
+                        if (to.shift[c] < 0 || from.shift[c] < 0)
+                            continue;
+                        uint32_t byte = (samples[i] >> from.shift[c]) & 0xff;
+                        expected = (expected & ~(0xffu << to.shift[c])) | (byte << to.shift[c]);
+                    }
+                    if (from.format == to.format)
+                        expected = samples[i];
+                    EXPECT_EQ(out[i], expected) << from.format.toString() << " -> " << to.format.toString() << " "
+                                                << std::hex << samples[i] << " count " << std::dec << count;
                 }
-                if (from.format == to.format)
-                    expected = samples[i];
-                EXPECT_EQ(out[i], expected) << from.format.toString() << " -> " << to.format.toString() << " "
-                                            << std::hex << samples[i];
+                EXPECT_EQ(out[count], 0x5a5a5a5au);
             }
-        }
 }
 
 TEST(SurfaceFormat, NamesAndDescriptions)
