@@ -19,6 +19,8 @@ const int kModifierTable[8][4] = {
     {47, 183, -47, -183},
 };
 
+const int (&mod)[8][4] = kModifierTable;
+
 const int kLookup[8] = {0, 1, 2, 3, -4, -3, -2, -1};
 
 namespace

@@ -7,8 +7,9 @@ namespace gr
 const unsigned ETC_DIFF = 0x02000000;
 const unsigned ETC_FLIP = 0x01000000;
 
-// The intensity modifiers {a, b, -a, -b} of the eight table codes.
+// The intensity modifiers {a, b, -a, -b} of the eight table codes; mod is the same table.
 extern const int kModifierTable[8][4];
+extern const int (&mod)[8][4];
 // The 3-bit two's-complement deltas of the differential mode.
 extern const int kLookup[8];
 

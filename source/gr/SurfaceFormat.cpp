@@ -6,6 +6,7 @@
 #include "gr/GraphicsException.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -101,6 +102,8 @@ int toFloats(uint32_t argb, float* rgba)
 
 SurfaceFormat::SurfaceFormat(const char* name) : m_type(UNKNOWN)
 {
+    if (!name)
+        name = "";
     for (int i = 0; i < FORMAT_COUNT; ++i) {
         if (std::strcmp(name, FORMAT_NAMES[i]) == 0) {
             m_type = static_cast<SurfaceFormatType>(i);
@@ -246,7 +249,7 @@ void SurfaceFormat::copyPixels(void* dst, int dstPitch, const SurfaceFormat& dst
         const int CHUNK = 256; // pixels, a whole number of blocks
         unsigned rows[4][CHUNK];
         for (int r0 = 0; r0 < height; r0 += 4) {
-            const unsigned char* blockRow = s + static_cast<size_t>(r0 / 4) * srcPitch;
+            const unsigned char* blockRow = s + static_cast<std::ptrdiff_t>(r0 / 4) * srcPitch;
             const int rowCount = std::min(4, height - r0);
             for (int x0 = 0; x0 < width; x0 += CHUNK) {
                 const int n = std::min(CHUNK, width - x0);
@@ -258,7 +261,7 @@ void SurfaceFormat::copyPixels(void* dst, int dstPitch, const SurfaceFormat& dst
                         std::memcpy(&rows[y][x], &block[y * 4], sizeof(unsigned) * cols);
                 }
                 for (int y = 0; y < rowCount; ++y)
-                    converter.convert(d + static_cast<size_t>(r0 + y) * dstPitch + static_cast<size_t>(x0) * dstBits / 8,
+                    converter.convert(d + static_cast<std::ptrdiff_t>(r0 + y) * dstPitch + static_cast<size_t>(x0) * dstBits / 8,
                         rows[y], n);
             }
         }
@@ -268,7 +271,7 @@ void SurfaceFormat::copyPixels(void* dst, int dstPitch, const SurfaceFormat& dst
     const SurfaceFormatConverter converter(*this, dstPaletteFormat, dstPalette, srcFormat, srcPaletteFormat,
         srcPalette);
     for (int r = 0; r < height; ++r)
-        converter.convert(d + static_cast<size_t>(r) * dstPitch, s + static_cast<size_t>(r) * srcPitch, width);
+        converter.convert(d + static_cast<std::ptrdiff_t>(r) * dstPitch, s + static_cast<std::ptrdiff_t>(r) * srcPitch, width);
 }
 
 int SurfaceFormat::getPixel(int x, int y, const void* data, int pitch, const SurfaceFormat& paletteFormat,
@@ -284,7 +287,7 @@ int SurfaceFormat::getPixel(int x, int y, const void* data, int pitch, const Sur
         return toFloats(getPixelDXT5(x, y, data, pitch), rgba);
     case ETC1_RGB_4BPP: {
         uint32_t block[16];
-        ETCTextureDecompress(base + static_cast<size_t>(y / 4) * pitch + (x / 4) * 8, 4, 4, block, 0);
+        ETCTextureDecompress(base + static_cast<std::ptrdiff_t>(y / 4) * pitch + (x / 4) * 8, 4, 4, block, 0);
         return toFloats(block[(y % 4) * 4 + x % 4], rgba);
     }
     case RGB_PVRTC_GL_2BPP:
@@ -297,7 +300,7 @@ int SurfaceFormat::getPixel(int x, int y, const void* data, int pitch, const Sur
         break;
     }
 
-    const unsigned char* p = base + static_cast<size_t>(y) * pitch;
+    const unsigned char* p = base + static_cast<std::ptrdiff_t>(y) * pitch;
     unsigned char nibble;
     if (m_type == P4) {
         // Odd pixels sit in the low nibble: move it up to where the first pixel is read.

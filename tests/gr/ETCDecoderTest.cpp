@@ -71,6 +71,7 @@ TEST(ETCDecoder, ModifierTables)
 {
     EXPECT_EQ(kModifierTable[7][1], 183);
     EXPECT_EQ(kModifierTable[3][3], -42);
+    EXPECT_EQ(&mod[0][0], &kModifierTable[0][0]);
     EXPECT_EQ(kLookup[4], -4);
     EXPECT_EQ(ETC_DIFF, 0x02000000u);
     EXPECT_EQ(ETC_FLIP, 0x01000000u);

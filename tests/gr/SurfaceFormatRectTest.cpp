@@ -130,6 +130,16 @@ TEST(SurfaceFormatRect, UncompressedRowsWithPitches)
     EXPECT_EQ(out[6], 0xff121110u);
 }
 
+TEST(SurfaceFormatRect, NegativePitchWalksUpwards)
+{
+    // Two rows of L8, written bottom-up into A8R8G8B8.
+    const unsigned char src[2][2] = {{1, 2}, {3, 4}};
+    uint32_t out[2][2] = {};
+    SF(SF::A8R8G8B8).copyPixels(&out[1][0], -8, SF(), nullptr, SF::L8, src, 2, SF(), nullptr, 2, 2);
+    EXPECT_EQ(out[1][0], 0xff010101u);
+    EXPECT_EQ(out[0][1], 0xff040404u);
+}
+
 TEST(SurfaceFormatRect, GetPixel)
 {
     struct Case
