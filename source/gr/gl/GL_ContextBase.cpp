@@ -1,0 +1,453 @@
+#include "gr/gl/GL_ContextBase.h"
+
+#include "gr/GraphicsException.h"
+#include "gr/Image.h"
+#include "gr/gl/GL_StateBase.h"
+#include "gr/gl/GL_TextureBase.h"
+#include "img/ImageReader.h"
+#include "img/ImageWriter.h"
+#include "io/BundleInputStream.h"
+#include "io/ByteArrayOutputStream.h"
+#include "io/FileOutputStream.h"
+#include "lang/Format.h"
+#include "lang/log.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace gr
+{
+namespace gl
+{
+
+namespace
+{
+
+const char* glString(GLenum name)
+{
+    const GLubyte* s = glGetString(name);
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+// Deletes a new resource whose count is still 0 when filling it fails.
+template <class T> class NewResourceGuard
+{
+public:
+    explicit NewResourceGuard(T* object) : m_object(object) {}
+    ~NewResourceGuard()
+    {
+        if (m_object && m_object->referenceCount() == 0)
+            delete m_object;
+    }
+    T* get() const { return m_object; }
+    T* release()
+    {
+        T* object = m_object;
+        m_object = nullptr;
+        return object;
+    }
+
+private:
+    T* m_object;
+};
+
+} // namespace
+
+GL_ContextBase::GL_ContextBase(int width, int height, OrientationType orientation, PresentFunction present,
+    GL_StateBase& shadow, const GL_Traits& traits)
+    : m_sortWorldTransform(1.f),
+      m_sortCameraPosition(0.f, 0.f, 0.f, 1.f),
+      m_projectionMatrix(1.f),
+      m_customModelTransform(1.f),
+      m_viewport(-32000, -32000, 32000, 32000),
+      m_width(width),
+      m_height(height),
+      m_frontFace(GL_CW),
+      m_customModelTransformEnabled(false),
+      m_orientation(orientation),
+      m_renderTarget(nullptr),
+      m_time(0.f),
+      m_fovScaleBias(1.f, 0.f),
+      m_presentCallback(std::move(present)),
+      m_shadow(shadow),
+      m_traits(traits),
+      m_presentedFrame(0),
+      m_presentedWidth(0),
+      m_presentedHeight(0),
+      m_presentedFrameValid(false)
+{
+}
+
+GL_ContextBase::~GL_ContextBase()
+{
+    releasePresentedFrame();
+}
+
+void GL_ContextBase::logDriverStrings()
+{
+    lang::log::log("GL", __FILE__, __func__, __LINE__, lang::log::INFO, "Vendor: %s", glString(GL_VENDOR));
+    lang::log::log("GL", __FILE__, __func__, __LINE__, lang::log::INFO, "Renderer: %s", glString(GL_RENDERER));
+    lang::log::log("GL", __FILE__, __func__, __LINE__, lang::log::INFO, "Version: %s", glString(GL_VERSION));
+}
+
+void GL_ContextBase::initialiseGlew()
+{
+    // Entry points beyond the core set are looked up by GLEW; glewExperimental makes it
+    // look up all of them, also where the driver's extension list is incomplete.
+    glewExperimental = GL_TRUE;
+    const GLenum result = glewInit();
+    if (result != GLEW_OK)
+        throw GraphicsException(lang::Format("glewInit failed! Reason: {0}",
+            reinterpret_cast<const char*>(glewGetErrorString(result))));
+}
+
+void GL_ContextBase::applyFrontFace()
+{
+    m_shadow.setFrontFace(m_frontFace);
+}
+
+bool GL_ContextBase::isExtensionSupported(const char* name)
+{
+    return glewIsSupported(name) != 0;
+}
+
+void GL_ContextBase::registerTexture(GL_TextureBase* texture)
+{
+    if (isTextureShadowingEnabled())
+        m_shadowedTextures.push_back(texture);
+}
+
+void GL_ContextBase::removeTexture(Texture* texture)
+{
+    for (size_t i = m_shadowedTextures.size(); i-- > 0;)
+        if (m_shadowedTextures[i] == texture)
+            m_shadowedTextures.erase(m_shadowedTextures.begin() + static_cast<std::ptrdiff_t>(i));
+    if (m_renderTarget == texture)
+        m_renderTarget = nullptr;
+}
+
+Texture* GL_ContextBase::createTexture(const std::string& path)
+{
+    img::ImageReader reader(new io::BundleInputStream(path), io::guessFileFormat(path));
+    const int mipLevels = reader.mipLevels();
+    Texture* texture = createTexture(reader.surfaceWidth(), reader.surfaceHeight(), mipLevels - 1, reader.format(),
+        USAGE_STATIC);
+    NewResourceGuard<Texture> filling(texture);
+    texture->setName(path);
+    const SurfaceFormat format = texture->format();
+    lang::log::log("GL", __FILE__, __func__, __LINE__, lang::log::INFO, "Loading texture %s: %dx%d %s (as %s) mips: %d",
+        path.c_str(), reader.surfaceWidth(), reader.surfaceHeight(), reader.format().toString(), format.toString(),
+        mipLevels - 1);
+
+    for (int i = 0; i < mipLevels; ++i) {
+        const int w = reader.surfaceWidth();
+        const int h = reader.surfaceHeight();
+        const int size = format.getMemoryUsage(w, h);
+        std::vector<unsigned char> buffer(static_cast<size_t>(std::max(size, 0)), 0);
+        const int pitch = format.getMemoryUsage(w, 1);
+        reader.readSurface(buffer.data(), pitch, w, h, format, nullptr, SurfaceFormat());
+        texture->blt(0, 0, buffer.data(), pitch, i, w, h, format);
+        if (i > 0)
+            statistics.textureBytes += size;
+    }
+    return filling.release();
+}
+
+BaseTexture* GL_ContextBase::createCubeTexture(const std::string&)
+{
+    throw GraphicsException(lang::Format("Cube textures not supported"));
+}
+
+Image* GL_ContextBase::createImage(io::InputStream& stream, const std::string& name)
+{
+    img::ImageReader reader(new io::InputStream(stream), io::guessFileFormat(name));
+    const int mipLevels = reader.mipLevels();
+    Image* image = createImage(reader.surfaceWidth(), reader.surfaceHeight(), mipLevels - 1, reader.format(),
+        USAGE_STATIC);
+    NewResourceGuard<Image> filling(image);
+    Texture* texture = image->getTexture();
+    if (texture)
+        texture->setName(name);
+    const SurfaceFormat format = image->format();
+    lang::log::log("GL", __FILE__, __func__, __LINE__, lang::log::INFO,
+        "Loading image %s: %dx%d %s (as %dx%d %s) mips: %d", name.c_str(), reader.surfaceWidth(),
+        reader.surfaceHeight(), reader.format().toString(), texture ? texture->width() : image->width(),
+        texture ? texture->height() : image->height(), format.toString(), mipLevels - 1);
+
+    for (int i = 0; i < mipLevels; ++i) {
+        const int w = reader.surfaceWidth();
+        const int h = reader.surfaceHeight();
+        const int size = format.getMemoryUsage(w, h);
+        std::vector<unsigned char> buffer(static_cast<size_t>(std::max(size, 0)), 0);
+        const int pitch = format.getMemoryUsage(w, 1);
+        reader.readSurface(buffer.data(), pitch, w, h, format, nullptr, SurfaceFormat());
+        image->blt(0, 0, buffer.data(), pitch, i, w, h, format);
+        if (i > 0)
+            statistics.imageBytes += size;
+    }
+    return filling.release();
+}
+
+int GL_ContextBase::targetHeight() const
+{
+    return m_renderTarget ? m_renderTarget->height() : m_height;
+}
+
+void GL_ContextBase::setViewport(const Rect& rect)
+{
+    flushBatcher();
+    m_viewport = rect;
+    const int h = targetHeight();
+    m_shadow.setViewport(rect.left, h - rect.bottom, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+void GL_ContextBase::setClipRect(const Rect& rect)
+{
+    flushBatcher();
+    m_shadow.setEnabled(GL_SCISSOR_TEST, true);
+    const int h = targetHeight();
+    // GL refuses a negative size: an inverted rectangle clips everything.
+    m_shadow.setScissor(rect.left, h - rect.bottom, std::max(0, rect.right - rect.left),
+        std::max(0, rect.bottom - rect.top));
+}
+
+void GL_ContextBase::setRenderTarget(Texture* target)
+{
+    flushBatcher();
+    GL_TextureBase* texture = nullptr;
+    if (target) {
+        texture = dynamic_cast<GL_TextureBase*>(target);
+        if (!texture || texture->contextBase() != this)
+            throw GraphicsException(lang::Format("Render target {0} is not a texture of this context", target->getName()));
+    }
+    const FrameBufferFunctions fb = m_traits.frameBuffers();
+    if (texture && fb.available && texture->frameBuffer() == 0)
+        throw GraphicsException(lang::Format("Texture {0} is not a render target", texture->getName()));
+    m_renderTarget = target;
+    if (fb.available)
+        fb.bindFramebuffer(GL_FRAMEBUFFER, texture ? texture->frameBuffer() : 0);
+    if (target)
+        setViewport(Rect(0, 0, target->width(), target->height()));
+    else
+        setViewport(Rect(0, 0, m_width, m_height));
+}
+
+void GL_ContextBase::setPerspectiveProjection(float fov, float nearZ, float farZ, float aspect)
+{
+    math::float4x4 projection;
+    projection.setPerspectiveProjection(fov, nearZ, farZ, aspect);
+    setProjection(projection);
+}
+
+void GL_ContextBase::setOrthographicProjection()
+{
+    setProjection(math::float4x4(1.f));
+}
+
+void GL_ContextBase::reset(int width, int height)
+{
+    if (width == m_width && height == m_height)
+        return;
+    m_width = width;
+    m_height = height;
+    m_presentedFrameValid = false;
+    setViewport(Rect(0, 0, m_width, m_height));
+}
+
+void GL_ContextBase::beginScene()
+{
+    m_presentedFrameValid = false;
+}
+
+void GL_ContextBase::present()
+{
+    flushBatcher();
+    if (!m_renderTarget)
+        keepPresentedFrame();
+    if (m_presentCallback)
+        m_presentCallback();
+}
+
+// The back buffer is undefined after a swap on X11, and the frame loop captures after
+// presenting: the frame is copied into a texture before the swap, and a capture that
+// follows reads the copy.
+void GL_ContextBase::keepPresentedFrame()
+{
+    if (m_width <= 0 || m_height <= 0)
+        return;
+    m_shadow.setActiveTexture(0);
+    if (m_presentedFrame == 0 || m_presentedWidth != m_width || m_presentedHeight != m_height) {
+        if (m_presentedFrame == 0)
+            glGenTextures(1, &m_presentedFrame);
+        m_shadow.bindTexture(m_presentedFrame);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        m_presentedWidth = m_width;
+        m_presentedHeight = m_height;
+    } else {
+        m_shadow.bindTexture(m_presentedFrame);
+    }
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, m_width, m_height);
+    m_shadow.bindTexture(0);
+    m_presentedFrameValid = true;
+}
+
+void GL_ContextBase::releasePresentedFrame()
+{
+    if (m_presentedFrame == 0)
+        return;
+    for (int unit = 0; unit < GL_StateBase::TEXTURE_UNITS; ++unit)
+        if (m_shadow.boundTextures[unit] == m_presentedFrame) {
+            m_shadow.setActiveTexture(unit);
+            m_shadow.bindTexture(0);
+        }
+    m_shadow.setActiveTexture(0);
+    glDeleteTextures(1, &m_presentedFrame);
+    m_presentedFrame = 0;
+    m_presentedWidth = 0;
+    m_presentedHeight = 0;
+    m_presentedFrameValid = false;
+}
+
+void GL_ContextBase::clear(unsigned colour, bool colourBuffer, bool depthBuffer, bool stencilBuffer)
+{
+    setClipRect(m_renderState2D.clipRect);
+    GLbitfield mask = 0;
+    if (colourBuffer) {
+        float rgba[4];
+        SurfaceFormat(SurfaceFormat::A32B32G32R32F).copyPixels(rgba, SurfaceFormat(), nullptr,
+            SurfaceFormat(SurfaceFormat::A8R8G8B8), &colour, SurfaceFormat(), nullptr, 1);
+        m_shadow.setClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (depthBuffer) {
+        m_shadow.setDepthMask(true);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (stencilBuffer)
+        mask |= GL_STENCIL_BUFFER_BIT;
+    if (mask != 0) {
+        glClear(mask);
+        if (!m_renderTarget)
+            m_presentedFrameValid = false;
+    }
+    if (depthBuffer)
+        m_shadow.setDepthMask(false);
+}
+
+void GL_ContextBase::capture(const std::string& path)
+{
+    io::FileOutputStream out(path);
+    capture(out, io::guessFileFormat(path));
+    out.close();
+}
+
+void GL_ContextBase::readPixels(int x, int y, int width, int height, unsigned char* out)
+{
+    if (m_renderTarget || !m_presentedFrameValid) {
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+        return;
+    }
+    // The kept frame; what lies outside it reads as zero, as it would outside a window.
+    std::vector<unsigned char> frame(static_cast<size_t>(m_presentedWidth) * m_presentedHeight * 4);
+    m_shadow.setActiveTexture(0);
+    m_shadow.bindTexture(m_presentedFrame);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    m_shadow.bindTexture(0);
+    const int x0 = std::max(x, 0);
+    const int x1 = std::min(x + width, m_presentedWidth);
+    for (int row = 0; row < height; ++row) {
+        const int fy = y + row;
+        if (fy < 0 || fy >= m_presentedHeight || x1 <= x0)
+            continue;
+        std::memcpy(out + (static_cast<size_t>(row) * width + (x0 - x)) * 4,
+            frame.data() + (static_cast<size_t>(fy) * m_presentedWidth + x0) * 4, static_cast<size_t>(x1 - x0) * 4);
+    }
+}
+
+void GL_ContextBase::capture(io::OutputStream& stream, io::FileFormat format)
+{
+    flushBatcher();
+    const int w = m_renderTarget ? m_renderTarget->width() : m_width;
+    const int h = m_renderTarget ? m_renderTarget->height() : m_height;
+    const size_t pixels = static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0));
+    if (pixels >= (size_t(1) << 30))
+        throw std::bad_alloc();
+    std::vector<unsigned char> readBack(pixels * 4, 0);
+    std::vector<unsigned char> image(pixels * 4, 0);
+    if (pixels > 0) {
+        readPixels(m_viewport.left, h - m_viewport.bottom, w, h, readBack.data());
+        const size_t row = static_cast<size_t>(w) * 4;
+        for (int r = 0; r < h; ++r)
+            std::memcpy(image.data() + static_cast<size_t>(r) * row,
+                readBack.data() + static_cast<size_t>(h - 1 - r) * row, row);
+    }
+    img::ImageWriter::write(stream, format, image.data(), w, h, SurfaceFormat::A8B8G8R8, SurfaceFormat::A8B8G8R8);
+}
+
+Image* GL_ContextBase::captureImage(Image* image)
+{
+    const int w = m_renderTarget ? m_renderTarget->width() : m_width;
+    const int h = m_renderTarget ? m_renderTarget->height() : m_height;
+    io::ByteArrayOutputStream bytes;
+    capture(bytes, io::RAW);
+    // Only an image made here is deleted when the upload fails.
+    NewResourceGuard<Image> created(image ? nullptr : createImage(w, h, 0, SurfaceFormat::A8B8G8R8, USAGE_STATIC));
+    Image* target = image ? image : created.get();
+    if (bytes.size() > 0)
+        target->blt(0, 0, bytes.data().data(), w * 4, 0, w, h, SurfaceFormat::A8B8G8R8);
+    created.release();
+    return target;
+}
+
+void GL_ContextBase::capture(Image* image)
+{
+    if (image) {
+        captureImage(image);
+        return;
+    }
+    lang::Ptr<Image> dropped(captureImage(nullptr));
+}
+
+void GL_ContextBase::flipWindingOrder()
+{
+    flushBatcher();
+    m_frontFace = m_frontFace == GL_CW ? GL_CCW : GL_CW;
+    m_shadow.setFrontFace(m_frontFace);
+}
+
+void GL_ContextBase::hibernateContext()
+{
+    if (!isTextureShadowingEnabled())
+        return;
+    for (int unit = 0; unit < GL_StateBase::TEXTURE_UNITS; ++unit) {
+        m_shadow.activeTexture = GL_TEXTURE0 + static_cast<unsigned>(unit);
+        glActiveTexture(GL_TEXTURE0 + static_cast<unsigned>(unit));
+        m_shadow.boundTextures[unit] = 0;
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    m_shadow.activeTexture = GL_TEXTURE0;
+    glActiveTexture(GL_TEXTURE0);
+    for (GL_TextureBase* texture : m_shadowedTextures)
+        texture->deallocate();
+    releasePresentedFrame();
+    glFinish();
+}
+
+void GL_ContextBase::resumeContext()
+{
+    if (!isTextureShadowingEnabled())
+        return;
+    for (GL_TextureBase* texture : m_shadowedTextures)
+        texture->restore();
+    glFinish();
+}
+
+} // namespace gl
+} // namespace gr

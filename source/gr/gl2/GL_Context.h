@@ -1,0 +1,77 @@
+#pragma once
+
+#include "gr/gl/GL_ContextBase.h"
+#include "gr/gl2/GL_State.h"
+
+#include <map>
+#include <string>
+
+namespace gr
+{
+namespace gl2
+{
+
+// The OpenGL 2.0 rendering context: GLSL programs, textures through GL_Texture, and
+// the state shadow GL_State::sm_current. Platform type 3 ("gl", "OpenGL 2.0").
+// Created on the thread that has the window's GL context current, and used only there.
+//
+// Effects, images, vertex buffers and the 2D draws (lines, rectangles, circles) are
+// not part of this renderer yet: their factories and draw calls throw
+// GraphicsException "{0} is not implemented by this renderer".
+class GL_Context : public gl::GL_ContextBase
+{
+public:
+    // Logs the driver's strings, initialises GLEW and checks OpenGL 2.0 and GLSL 1.20;
+    // throws GraphicsException "glewInit failed! Reason: {0}", "OpenGL 2.0 is not
+    // supported" or "GLSL 1.20 is not supported". Then brings GL in line with the
+    // default shadow and sets the viewport to the whole window.
+    GL_Context(int width, int height, OrientationType orientation, PresentFunction present);
+    ~GL_Context() override;
+
+    Shader* createShader(const std::string& name, int flags) override;
+    // A GL_Texture in the compatible format (gl::getCompatibleFormat); counted in the
+    // statistics and, while texture shadowing is on, registered for hibernation.
+    Texture* createTexture(int width, int height, int mipLevels, const SurfaceFormat& format, int usage) override;
+    using gl::GL_ContextBase::createTexture;
+    Image* createImage(int width, int height, int mipLevels, const SurfaceFormat& format, UsageFlags usage) override;
+    using gl::GL_ContextBase::createImage;
+    Primitive* createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices,
+        UsageFlags usage) override;
+    Primitive* getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
+        int indices) override;
+
+    void drawLine2D(unsigned colour, int x0, int y0, int x1, int y1, int width) override;
+    using gl::GL_ContextBase::drawLine2D;
+    void fillRect2D(unsigned colour, int x, int y, int width, int height) override;
+    void fillCircle2D(unsigned colour, int x, int y, int radius) override;
+
+    PlatformType platform() const override { return PLATFORM_GL; }
+
+    // Named copies of GL_State::sm_current; none of them touches GL. Restoring a name
+    // never saved does nothing.
+    void saveCachedState(const std::string& name) override;
+    void restoreCachedState(const std::string& name) override;
+    // GL_State::reset().
+    void resetCachedState() override;
+
+    // Whether a GL_SHADING_LANGUAGE_VERSION string passes the GLSL 1.20 check: major
+    // and minor are the numbers before and after the first "."; major 0 or less, or
+    // 1 with minor 19 or less, fails; a text without "." passes; null fails.
+    static bool isGLSLVersionSupported(const char* version);
+
+private:
+    std::map<std::string, GL_State> m_cachedStates;
+};
+
+// A new context for the window whose GL context is current (count 0; the caller holds
+// it in a lang::Ptr). Width and height are swapped for 90 and 270 degrees. The
+// constructor's GraphicsException passes through.
+Context* GL_createContext(int width, int height, Context::OrientationType orientation,
+    GL_Context::PresentFunction present);
+// The same with a present function that takes an argument, such as
+// platform::GLWindow::presentFunction with its window.
+Context* GL_createContext(int width, int height, Context::OrientationType orientation, void (*present)(void*),
+    void* argument);
+
+} // namespace gl2
+} // namespace gr
