@@ -257,6 +257,8 @@ void AudioOutputImpl::stopOutput()
     }
 }
 
+bool AudioOutputImpl::isSilent() const { return !m_al->context || m_paced.load(); }
+
 void AudioOutputImpl::setMasterVolume(float volume)
 {
     Lock lock(m_mutex);

@@ -53,8 +53,9 @@ public:
     // gain unless set.
     float getMasterVolume() const { return m_masterVolume; }
 
-    // True while the output runs without a device.
-    bool isSilent() const { return m_paced.load(); }
+    // True when there is no device to play on: none could be opened, or, while
+    // started, the source could not be made or the device went away.
+    bool isSilent() const;
 
     AudioMixer& mixer() { return m_mixer; }
     const AudioMixer& mixer() const { return m_mixer; }
