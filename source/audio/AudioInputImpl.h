@@ -27,7 +27,7 @@ class AudioInputImpl : public lang::Object
 public:
     // The largest recording made: 64 MiB, about three minutes in the largest
     // format and 25 minutes of mono 16-bit at 22050 Hz.
-    static const int MAX_RECORD_BYTES = 64 << 20;
+    static constexpr int MAX_RECORD_BYTES = 64 << 20;
 
     explicit AudioInputImpl(const AudioConfiguration& format);
     ~AudioInputImpl() override;

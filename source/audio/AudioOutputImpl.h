@@ -31,7 +31,7 @@ namespace audio
 class AudioOutputImpl : public lang::Object
 {
 public:
-    static const int BUFFER_COUNT = 6;
+    static constexpr int BUFFER_COUNT = 6;
 
     // Throws lang::Exception for a format outside the accepted ones. The
     // device and context are opened here; failing to get them is no error.
