@@ -1,0 +1,163 @@
+// Truncated and damaged files for every reader. Run under the sanitizer build too: a
+// read past a buffer shows there even where the outcome looks right.
+#include "ImageFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace imgtest;
+
+namespace
+{
+
+struct Fixture
+{
+    const char* name;
+    io::FileFormat format;
+    Bytes file;
+    // Truncations at or beyond this length may still decode (trailing chunks).
+    size_t decodableFrom;
+    // A header byte whose flip must be refused with io::IOException.
+    size_t headerByte;
+};
+
+Bytes pattern(int count)
+{
+    Bytes out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(static_cast<unsigned char>(i * 29 + 7));
+    return out;
+}
+
+std::vector<Fixture> fixtures()
+{
+    std::vector<Fixture> out;
+
+    BmpSpec bmp;
+    bmp.bitsPerPixel = 8;
+    bmp.width = 5;
+    bmp.height = 3;
+    bmp.colorsUsed = 16;
+    for (int i = 0; i < 16; ++i)
+        bmp.palette.push_back(rgba(unsigned(i * 16), 0, 0));
+    for (int i = 0; i < 15; ++i)
+        bmp.pixels.push_back(uint32_t(i % 16));
+    Bytes bmpFile = makeBmp(bmp);
+    out.push_back({"bmp", io::BMP, bmpFile, bmpFile.size(), 0});
+
+    TgaSpec tga;
+    tga.imageType = 10;
+    tga.width = 5;
+    tga.height = 3;
+    tga.data = {0x84, 1, 2, 3, 0x03, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0x86, 9, 9, 9};
+    Bytes tgaFile = makeTga(tga);
+    out.push_back({"tga", io::TGA, tgaFile, tgaFile.size(), 16}); // pixel depth
+
+    PngSpec png;
+    png.colorType = 6;
+    png.width = 6;
+    png.height = 4;
+    for (int y = 0; y < 4; ++y)
+        png.rows.push_back(pattern(24 + y));
+    Bytes pngFile = makePng(png);
+    out.push_back({"png", io::PNG, pngFile, pngFile.size() - 12, 3}); // IEND may go; the signature may not
+
+    Bytes rgb;
+    for (int i = 0; i < 16 * 8 * 3; ++i)
+        rgb.push_back(static_cast<unsigned char>(i % 200));
+    Bytes jpegFile = makeJpeg(16, 8, 3, rgb, 90);
+    out.push_back({"jpeg", io::JPG, jpegFile, jpegFile.size(), 0});
+
+    Pvr3Spec pvr;
+    pvr.width = 4;
+    pvr.height = 2;
+    pvr.mips = 2;
+    pvr.faces = 6;
+    pvr.metadata = Bytes(8, 1);
+    pvr.data = pattern(6 * (32 + 8));
+    Bytes pvrFile = makePvr3(pvr);
+    out.push_back({"pvr3", io::PVR, pvrFile, pvrFile.size(), 1}); // the version word
+
+    PvrLegacySpec legacy;
+    legacy.flags = 0x20;
+    legacy.width = 8;
+    legacy.height = 8;
+    legacy.mipCount = 1;
+    legacy.data = pattern(32 + 8);
+    Bytes legacyFile = makePvrLegacy(legacy);
+    out.push_back({"pvr legacy", io::PVR, legacyFile, legacyFile.size(), 0}); // the header length
+
+    return out;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+TEST(HostileInput, FixturesDecode)
+{
+    for (const Fixture& f : fixtures())
+        EXPECT_EQ("ok", readOutcome(f.file, f.format)) << f.name;
+}
+
+TEST(HostileInput, EveryTruncationIsAnIOException)
+{
+    for (const Fixture& f : fixtures()) {
+        for (size_t length = 0; length < f.file.size(); ++length) {
+            const std::string outcome = readOutcome(Bytes(f.file.begin(), f.file.begin() + long(length)), f.format);
+            if (length < f.decodableFrom)
+                EXPECT_TRUE(startsWith(outcome, "io: ")) << f.name << " cut to " << length << ": " << outcome;
+            else
+                EXPECT_EQ("ok", outcome) << f.name << " cut to " << length;
+        }
+    }
+}
+
+TEST(HostileInput, FlippedHeaderByteIsAnIOException)
+{
+    for (const Fixture& f : fixtures()) {
+        Bytes file = f.file;
+        file[f.headerByte] ^= 0xFF;
+        const std::string outcome = readOutcome(file, f.format);
+        EXPECT_TRUE(startsWith(outcome, "io: ")) << f.name << ": " << outcome;
+    }
+}
+
+// Any single flipped byte, anywhere: the reader decodes something or throws, and never
+// reads or writes outside its buffers.
+TEST(HostileInput, EverySingleByteFlipIsSurvived)
+{
+    for (const Fixture& f : fixtures()) {
+        for (size_t i = 0; i < f.file.size(); ++i) {
+            for (unsigned char mask : {0xFF, 0x01, 0x80}) {
+                Bytes file = f.file;
+                file[i] ^= mask;
+                const std::string outcome = readOutcome(file, f.format);
+                EXPECT_TRUE(outcome == "ok" || startsWith(outcome, "io: ") || startsWith(outcome, "lang: "))
+                    << f.name << " byte " << i << ": " << outcome;
+            }
+        }
+    }
+}
+
+// Header fields set to extremes: sizes, counts and lengths at 0, at the top of their
+// range and just past sane limits.
+TEST(HostileInput, ExtremeHeaderFieldsAreSurvived)
+{
+    const unsigned values[] = {0, 1, 0x7F, 0x80, 0xFF, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+    for (const Fixture& f : fixtures()) {
+        const size_t headerWords = std::min<size_t>(f.file.size() / 4, 16);
+        for (size_t offset = 0; offset + 4 <= headerWords * 4; offset += 2) {
+            for (unsigned value : values) {
+                Bytes file = f.file;
+                for (int b = 0; b < 4; ++b)
+                    file[offset + size_t(b)] = static_cast<unsigned char>(value >> (8 * b));
+                const std::string outcome = readOutcome(file, f.format);
+                EXPECT_TRUE(outcome == "ok" || startsWith(outcome, "io: ") || startsWith(outcome, "lang: "))
+                    << f.name << " offset " << offset << " = " << value << ": " << outcome;
+            }
+        }
+    }
+}
