@@ -1,0 +1,433 @@
+#include "physics/b2Body.h"
+
+#include "physics/b2Contact.h"
+#include "physics/b2Fixture.h"
+#include "physics/b2Joint.h"
+#include "physics/b2World.h"
+
+#include <new>
+
+b2Body::b2Body(const b2BodyDef* bd, b2World* world)
+{
+    m_flags = 0;
+    if (bd->bullet)
+        m_flags |= e_bulletFlag;
+    if (bd->fixedRotation)
+        m_flags |= e_fixedRotationFlag;
+    if (bd->allowSleep)
+        m_flags |= e_autoSleepFlag;
+    if (bd->awake)
+        m_flags |= e_awakeFlag;
+    if (bd->active)
+        m_flags |= e_activeFlag;
+
+    m_world = world;
+
+    m_xf.position = bd->position;
+    m_xf.R.Set(bd->angle);
+
+    m_sweep.localCenter.SetZero();
+    m_sweep.t0 = 1.0f;
+    m_sweep.a0 = m_sweep.a = bd->angle;
+    m_sweep.c0 = m_sweep.c = b2Mul(m_xf, m_sweep.localCenter);
+
+    m_islandIndex = 0;
+
+    m_jointList = nullptr;
+    m_contactList = nullptr;
+    m_prev = nullptr;
+    m_next = nullptr;
+
+    m_linearVelocity = bd->linearVelocity;
+    m_angularVelocity = bd->angularVelocity;
+
+    m_linearDamping = bd->linearDamping;
+    m_angularDamping = bd->angularDamping;
+
+    m_force.SetZero();
+    m_torque = 0.0f;
+
+    m_sleepTime = 0.0f;
+
+    m_type = bd->type;
+
+    if (m_type == b2_dynamicBody) {
+        m_mass = 1.0f;
+        m_invMass = 1.0f;
+    } else {
+        m_mass = 0.0f;
+        m_invMass = 0.0f;
+    }
+
+    m_I = 0.0f;
+    m_invI = 0.0f;
+    m_inertiaScale = bd->inertiaScale;
+
+    m_userData = bd->userData;
+
+    m_fixtureList = nullptr;
+    m_fixtureCount = 0;
+}
+
+b2Fixture* b2Body::CreateFixture(const b2FixtureDef* def)
+{
+    if (m_world->IsLocked() || !def || !def->shape)
+        return nullptr;
+
+    b2BlockAllocator* allocator = &m_world->m_blockAllocator;
+
+    void* mem = allocator->Allocate(sizeof(b2Fixture));
+    b2Fixture* fixture = new (mem) b2Fixture;
+    fixture->Create(allocator, this, def);
+
+    if (m_flags & e_activeFlag)
+        fixture->CreateProxy(&m_world->m_contactManager.m_broadPhase, m_xf);
+
+    fixture->m_next = m_fixtureList;
+    m_fixtureList = fixture;
+    ++m_fixtureCount;
+
+    fixture->m_body = this;
+
+    if (fixture->m_density > 0.0f)
+        ResetMassData();
+
+    // The next step searches new contacts first, so the fixture collides
+    // from that step on.
+    m_world->m_flags |= b2World::e_newFixture;
+
+    return fixture;
+}
+
+b2Fixture* b2Body::CreateFixture(const b2Shape* shape, float density)
+{
+    b2FixtureDef def;
+    def.shape = shape;
+    def.density = density;
+    return CreateFixture(&def);
+}
+
+void b2Body::DestroyFixture(b2Fixture* fixture)
+{
+    if (m_world->IsLocked() || !fixture || fixture->m_body != this)
+        return;
+
+    // Unlink from the fixture list.
+    b2Fixture** node = &m_fixtureList;
+    bool found = false;
+    while (*node) {
+        if (*node == fixture) {
+            *node = fixture->m_next;
+            found = true;
+            break;
+        }
+        node = &(*node)->m_next;
+    }
+    if (!found)
+        return;
+
+    {
+        b2World::CalloutLock lock(m_world);
+        b2ContactEdge* edge = m_contactList;
+        while (edge) {
+            b2Contact* c = edge->contact;
+            edge = edge->next;
+            if (c->GetFixtureA() == fixture || c->GetFixtureB() == fixture)
+                m_world->m_contactManager.Destroy(c);
+        }
+    }
+
+    b2BlockAllocator* allocator = &m_world->m_blockAllocator;
+
+    if (m_flags & e_activeFlag)
+        fixture->DestroyProxy(&m_world->m_contactManager.m_broadPhase);
+
+    fixture->Destroy(allocator);
+    fixture->m_body = nullptr;
+    fixture->m_next = nullptr;
+    fixture->~b2Fixture();
+    allocator->Free(fixture, sizeof(b2Fixture));
+
+    --m_fixtureCount;
+
+    ResetMassData();
+}
+
+void b2Body::ResetMassData()
+{
+    m_mass = 0.0f;
+    m_invMass = 0.0f;
+    m_I = 0.0f;
+    m_invI = 0.0f;
+
+    b2Vec2 center(0.0f, 0.0f);
+
+    if (m_type == b2_dynamicBody) {
+        float I = 0.0f;
+        for (const b2Fixture* f = m_fixtureList; f; f = f->m_next) {
+            if (f->m_density == 0.0f)
+                continue;
+            b2MassData massData;
+            f->GetMassData(&massData);
+            m_mass += massData.mass;
+            center += massData.mass * massData.center;
+            I += massData.I;
+        }
+
+        if (m_mass > 0.0f) {
+            m_invMass = 1.0f / m_mass;
+            center *= m_invMass;
+        } else {
+            // A dynamic body without mass still moves as if it had mass 1.
+            m_mass = 1.0f;
+            m_invMass = 1.0f;
+        }
+
+        // The summed inertia is about the origin: shift it to the centre of
+        // mass. A result that is not positive (inconsistent densities or a
+        // zero inertia scale) leaves the body unable to rotate rather than
+        // giving it an infinite or negative inverse.
+        if (I > 0.0f && (m_flags & e_fixedRotationFlag) == 0) {
+            m_I = (I - m_mass * b2Dot(center, center)) * m_inertiaScale;
+            if (m_I > 0.0f) {
+                m_invI = 1.0f / m_I;
+            } else {
+                m_I = 0.0f;
+                m_invI = 0.0f;
+            }
+        }
+    }
+
+    // Static and kinematic bodies keep their centre at the origin; the sweep
+    // moves there too so that transform and sweep agree after a type change.
+    const b2Vec2 oldCenter = m_sweep.c;
+    m_sweep.localCenter = center;
+    m_sweep.c0 = m_sweep.c = b2Mul(m_xf, m_sweep.localCenter);
+
+    // The velocity is that of the centre of mass: carry it to the new centre.
+    m_linearVelocity += b2Cross(m_angularVelocity, m_sweep.c - oldCenter);
+}
+
+void b2Body::GetMassData(b2MassData* data) const
+{
+    data->mass = m_mass;
+    data->I = m_I + m_mass * b2Dot(m_sweep.localCenter, m_sweep.localCenter);
+    data->center = m_sweep.localCenter;
+}
+
+void b2Body::SetMassData(const b2MassData* massData)
+{
+    if (m_world->IsLocked() || !massData || m_type != b2_dynamicBody)
+        return;
+
+    m_invMass = 0.0f;
+    m_I = 0.0f;
+    m_invI = 0.0f;
+
+    m_mass = massData->mass;
+    if (m_mass <= 0.0f)
+        m_mass = 1.0f;
+    m_invMass = 1.0f / m_mass;
+
+    if (massData->I > 0.0f && (m_flags & e_fixedRotationFlag) == 0) {
+        // The inertia scale is not applied to given mass data. An inertia
+        // below what the centre's offset alone requires cannot rotate.
+        m_I = massData->I - m_mass * b2Dot(massData->center, massData->center);
+        if (m_I > 0.0f) {
+            m_invI = 1.0f / m_I;
+        } else {
+            m_I = 0.0f;
+            m_invI = 0.0f;
+        }
+    }
+
+    const b2Vec2 oldCenter = m_sweep.c;
+    m_sweep.localCenter = massData->center;
+    m_sweep.c0 = m_sweep.c = b2Mul(m_xf, m_sweep.localCenter);
+
+    m_linearVelocity += b2Cross(m_angularVelocity, m_sweep.c - oldCenter);
+}
+
+void b2Body::SetTransform(const b2Vec2& position, float angle)
+{
+    if (m_world->IsLocked())
+        return;
+
+    m_xf.R.Set(angle);
+    m_xf.position = position;
+
+    m_sweep.c0 = m_sweep.c = b2Mul(m_xf, m_sweep.localCenter);
+    m_sweep.a0 = m_sweep.a = angle;
+
+    b2BroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
+    for (b2Fixture* f = m_fixtureList; f; f = f->m_next)
+        f->Synchronize(broadPhase, m_xf, m_xf);
+
+    b2World::CalloutLock lock(m_world);
+    m_world->m_contactManager.FindNewContacts();
+}
+
+void b2Body::SynchronizeFixtures()
+{
+    b2Transform xf1;
+    xf1.R.Set(m_sweep.a0);
+    xf1.position = m_sweep.c0 - b2Mul(xf1.R, m_sweep.localCenter);
+
+    b2BroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
+    for (b2Fixture* f = m_fixtureList; f; f = f->m_next)
+        f->Synchronize(broadPhase, xf1, m_xf);
+}
+
+void b2Body::ApplyForce(const b2Vec2& force, const b2Vec2& point)
+{
+    if (m_type != b2_dynamicBody)
+        return;
+    if (!IsAwake())
+        Wake();
+    m_force += force;
+    m_torque += b2Cross(point - m_sweep.c, force);
+}
+
+void b2Body::ApplyTorque(float torque)
+{
+    if (m_type != b2_dynamicBody)
+        return;
+    if (!IsAwake())
+        Wake();
+    m_torque += torque;
+}
+
+void b2Body::ApplyLinearImpulse(const b2Vec2& impulse, const b2Vec2& point)
+{
+    if (m_type != b2_dynamicBody)
+        return;
+    if (!IsAwake())
+        Wake();
+    m_linearVelocity += m_invMass * impulse;
+    m_angularVelocity += m_invI * b2Cross(point - m_sweep.c, impulse);
+}
+
+void b2Body::SetType(b2BodyType type)
+{
+    if (m_type == type)
+        return;
+
+    m_type = type;
+
+    ResetMassData();
+
+    if (m_type == b2_staticBody) {
+        m_linearVelocity.SetZero();
+        m_angularVelocity = 0.0f;
+    }
+
+    Wake();
+
+    m_force.SetZero();
+    m_torque = 0.0f;
+
+    FlagContactsForFiltering();
+    BufferProxies();
+}
+
+void b2Body::SetBullet(bool flag)
+{
+    if (flag)
+        m_flags |= e_bulletFlag;
+    else
+        m_flags &= ~e_bulletFlag;
+}
+
+void b2Body::SetSleepingAllowed(bool flag)
+{
+    if (flag) {
+        m_flags |= e_autoSleepFlag;
+    } else {
+        m_flags &= ~e_autoSleepFlag;
+        Wake();
+    }
+}
+
+void b2Body::SetAwake(bool flag)
+{
+    if (flag) {
+        Wake();
+    } else {
+        m_flags &= ~e_awakeFlag;
+        m_sleepTime = 0.0f;
+        m_linearVelocity.SetZero();
+        m_angularVelocity = 0.0f;
+        m_force.SetZero();
+        m_torque = 0.0f;
+    }
+}
+
+void b2Body::SetActive(bool flag)
+{
+    // Refused while locked in both directions: deactivating frees contacts
+    // the step may be walking, and activating inserts proxies into a tree the
+    // broad phase may be querying.
+    if (m_world->IsLocked())
+        return;
+    if (flag == IsActive())
+        return;
+
+    b2BroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
+
+    if (flag) {
+        m_flags |= e_activeFlag;
+        // The new proxies are in the move buffer: their pairs are found at
+        // the next search for new contacts.
+        for (b2Fixture* f = m_fixtureList; f; f = f->m_next)
+            f->CreateProxy(broadPhase, m_xf);
+    } else {
+        m_flags &= ~e_activeFlag;
+        for (b2Fixture* f = m_fixtureList; f; f = f->m_next)
+            f->DestroyProxy(broadPhase);
+        DestroyContacts();
+    }
+}
+
+bool b2Body::ShouldCollide(const b2Body* other) const
+{
+    if (m_type != b2_dynamicBody && other->m_type != b2_dynamicBody)
+        return false;
+
+    for (const b2JointEdge* jn = m_jointList; jn; jn = jn->next) {
+        if (jn->other == other && !jn->joint->m_collideConnected)
+            return false;
+    }
+    return true;
+}
+
+void b2Body::FlagContactsForFiltering()
+{
+    for (b2ContactEdge* ce = m_contactList; ce; ce = ce->next)
+        ce->contact->FlagForFiltering();
+}
+
+void b2Body::BufferProxies()
+{
+    b2BroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
+    bool buffered = false;
+    for (b2Fixture* f = m_fixtureList; f; f = f->m_next) {
+        if (f->m_proxyId != b2BroadPhase::e_nullProxy) {
+            broadPhase->BufferMove(f->m_proxyId);
+            buffered = true;
+        }
+    }
+    if (buffered)
+        m_world->m_flags |= b2World::e_newFixture;
+}
+
+void b2Body::DestroyContacts()
+{
+    b2World::CalloutLock lock(m_world);
+    b2ContactEdge* ce = m_contactList;
+    while (ce) {
+        b2Contact* c = ce->contact;
+        ce = ce->next;
+        m_world->m_contactManager.Destroy(c);
+    }
+    m_contactList = nullptr;
+}

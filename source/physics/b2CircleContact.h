@@ -1,0 +1,16 @@
+#pragma once
+
+#include "physics/b2Contact.h"
+
+// Contact of a circle (fixture A) and a circle (fixture B).
+class b2CircleContact : public b2Contact {
+public:
+    static b2Contact* Create(b2Fixture* fixtureA, b2Fixture* fixtureB, b2BlockAllocator* allocator);
+    static void Destroy(b2Contact* contact, b2BlockAllocator* allocator);
+
+    void Evaluate() override;
+
+private:
+    b2CircleContact(b2Fixture* fixtureA, b2Fixture* fixtureB) : b2Contact(fixtureA, fixtureB) {}
+    ~b2CircleContact() override {}
+};
