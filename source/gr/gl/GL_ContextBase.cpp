@@ -2,6 +2,7 @@
 
 #include "gr/GraphicsException.h"
 #include "gr/Image.h"
+#include "gr/RenderBatcher.h"
 #include "gr/gl/GL_StateBase.h"
 #include "gr/gl/GL_TextureBase.h"
 #include "img/ImageReader.h"
@@ -83,7 +84,22 @@ GL_ContextBase::GL_ContextBase(int width, int height, OrientationType orientatio
 
 GL_ContextBase::~GL_ContextBase()
 {
+    // Pending 2D drawing is dropped, and the batcher's effects go while the context
+    // that made them still exists.
+    renderBatcher()->reset();
+    renderBatcher()->releaseEffects();
     releasePresentedFrame();
+}
+
+void GL_ContextBase::flushBatcher()
+{
+    RenderBatcher* batcher = renderBatcher();
+    if (batcher->empty())
+        return;
+    // What the batch draws into the window is not in the frame kept at present.
+    if (!m_renderTarget)
+        m_presentedFrameValid = false;
+    batcher->flush();
 }
 
 void GL_ContextBase::logDriverStrings()
@@ -95,9 +111,11 @@ void GL_ContextBase::logDriverStrings()
 
 void GL_ContextBase::initialiseGlew()
 {
-    // Entry points beyond the core set are looked up by GLEW; glewExperimental makes it
-    // look up all of them, also where the driver's extension list is incomplete.
-    glewExperimental = GL_TRUE;
+    // Without glewExperimental the version flags follow the driver's version string.
+    // With it, GLEW reports every version whose entry points resolve, and Mesa's libGL
+    // resolves them all, whatever version the context has. The compatibility profile
+    // lists its extensions, so nothing else needs the experimental look-up.
+    glewExperimental = GL_FALSE;
     const GLenum result = glewInit();
     if (result != GLEW_OK)
         throw GraphicsException(lang::Format("glewInit failed! Reason: {0}",

@@ -155,8 +155,8 @@ protected:
     void applyFrontFace();
     // Adds a new texture to the registry when texture shadowing is on.
     void registerTexture(GL_TextureBase* texture);
-    // Draws what the 2D batcher holds. The batcher keeps nothing to draw so far.
-    void flushBatcher() {}
+    // Draws what the 2D batcher holds.
+    void flushBatcher();
 
 private:
     std::vector<math::float4x4> m_sortBoneTransforms;
