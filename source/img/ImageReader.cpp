@@ -64,6 +64,8 @@ void ImageReader::readFully(lang::Ptr<io::InputStream> stream, void* buffer, int
 
 void ImageReader::readColorMap(lang::Ptr<io::InputStream> stream, int bytesPerEntry, int count, unsigned char* palette)
 {
+    if (bytesPerEntry < 1 || bytesPerEntry > 4)
+        throw io::IOException(lang::Format("Invalid color map entry size in {0}", stream->toString()));
     for (int i = 0; i < count; ++i) {
         unsigned char b[4] = {0, 0, 0, 0};
         readFully(stream, b, bytesPerEntry);

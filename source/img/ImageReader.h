@@ -62,7 +62,8 @@ public:
     bool cubeMap() const { return m_isCubeMap; }
     int mipLevels() const { return m_mipLevelCount; }
     gr::SurfaceFormat format() const { return m_pixelFormat; }
-    // 256 entries of 4 bytes in paletteFormat(); all zero for a file without a palette.
+    // 256 entries of 4 bytes in paletteFormat(): the file's palette, a grey ramp for an
+    // 8-bit TGA without a colour map, else zeros.
     const void* paletteData() const { return m_palette; }
     gr::SurfaceFormat paletteFormat() const { return m_paletteFormat; }
     int surfaceWidth() const { return m_width; }
@@ -70,8 +71,9 @@ public:
 
     // One read of count bytes; any other result throws "Failed to read {0} bytes from {1}".
     static void readFully(lang::Ptr<io::InputStream> stream, void* buffer, int count);
-    // Reads count entries of bytesPerEntry (1 to 4) bytes, blue, green, red and alpha or
-    // reserved, into 4-byte X8B8G8R8 entries (bytes red, green, blue, that fourth byte).
+    // Reads count entries of bytesPerEntry bytes (1 to 4, else io::IOException), blue,
+    // green, red and alpha or reserved, into 4-byte X8B8G8R8 entries (bytes red, green,
+    // blue, that fourth byte; missing bytes are 0).
     static void readColorMap(lang::Ptr<io::InputStream> stream, int bytesPerEntry, int count,
         unsigned char* palette);
     static unsigned getUInt16LE(const void* buffer, int offset);

@@ -89,6 +89,24 @@ std::vector<Fixture> fixtures()
     return out;
 }
 
+// A stream whose source fails part way: its read throws once `limit` bytes are passed.
+class BrokenStream : public NamedStream
+{
+public:
+    BrokenStream(const Bytes& bytes, int limit) : NamedStream(bytes, "broken"), m_limit(limit) {}
+    int read(void* buffer, int count) override
+    {
+        if (m_delivered + count > m_limit)
+            throw io::IOException(lang::Format("Connection lost in {0}", toString()));
+        m_delivered += count;
+        return NamedStream::read(buffer, count);
+    }
+
+private:
+    int m_limit;
+    int m_delivered = 0;
+};
+
 bool startsWith(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -159,5 +177,23 @@ TEST(HostileInput, ExtremeHeaderFieldsAreSurvived)
                     << f.name << " offset " << offset << " = " << value << ": " << outcome;
             }
         }
+    }
+}
+
+// A stream that throws inside a library callback: the exception comes out of the reader
+// (JPEG replaces it by its own message), never through the library's frames.
+TEST(HostileInput, StreamFailuresComeOutAsExceptions)
+{
+    for (const Fixture& f : fixtures()) {
+        std::string outcome;
+        try {
+            lang::Ptr<io::InputStream> stream = new BrokenStream(f.file, int(f.file.size()) / 2);
+            lang::Ptr<img::ImageReader> reader = new img::ImageReader(stream, f.format);
+            readNext(*reader);
+            outcome = "ok";
+        } catch (const io::IOException& e) {
+            outcome = e.what();
+        }
+        EXPECT_EQ(f.format == io::JPG ? "JPEG broken reading failed" : "Connection lost in broken", outcome) << f.name;
     }
 }
