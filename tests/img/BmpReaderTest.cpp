@@ -60,21 +60,21 @@ TEST(BmpReader, DecodesEveryDepthBottomUpWithPadding)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bitsPerPixel << " bits, width " << c.width);
-        BmpSpec spec;
-        spec.bitsPerPixel = c.bitsPerPixel;
-        spec.width = c.width;
-        spec.height = 3;
+        BmpLayout layout;
+        layout.bitsPerPixel = c.bitsPerPixel;
+        layout.width = c.width;
+        layout.height = 3;
         std::vector<uint32_t> expected;
         if (c.bitsPerPixel <= 8) {
-            spec.palette = PALETTE;
-            spec.pixels = indexPattern(c.width, 3, 16);
-            for (uint32_t i : spec.pixels)
+            layout.palette = PALETTE;
+            layout.pixels = indexPattern(c.width, 3, 16);
+            for (uint32_t i : layout.pixels)
                 expected.push_back(PALETTE[i]);
         } else {
-            spec.pixels = colourPattern(c.width, 3);
-            expected = spec.pixels;
+            layout.pixels = colourPattern(c.width, 3);
+            expected = layout.pixels;
         }
-        const Bytes file = makeBmp(spec);
+        const Bytes file = makeBmp(layout);
 
         lang::Ptr<io::InputStream> stream = new NamedStream(file, "test.bmp");
         lang::Ptr<img::ImageReader> reader = new img::ImageReader(stream, io::BMP);
@@ -93,12 +93,12 @@ TEST(BmpReader, DecodesEveryDepthBottomUpWithPadding)
 
 TEST(BmpReader, SixteenBitsAreFiveBitsPerChannel)
 {
-    BmpSpec spec;
-    spec.bitsPerPixel = 16;
-    spec.width = 3;
-    spec.height = 1;
-    spec.pixels = {0x7C00, 0x03E0, 0x001F | 0x8000};
-    const Picture picture = decode(makeBmp(spec), io::BMP);
+    BmpLayout layout;
+    layout.bitsPerPixel = 16;
+    layout.width = 3;
+    layout.height = 1;
+    layout.pixels = {0x7C00, 0x03E0, 0x001F | 0x8000};
+    const Picture picture = decode(makeBmp(layout), io::BMP);
     EXPECT_EQ((std::vector<uint32_t>{rgba(255, 0, 0), rgba(0, 255, 0), rgba(0, 0, 255)}), picture.pixels);
 }
 
@@ -124,25 +124,25 @@ TEST(BmpReader, CoreHeaderAndHeaderVariants)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BmpSpec spec;
-        spec.infoSize = c.infoSize;
-        spec.bitsPerPixel = c.bitsPerPixel;
-        spec.colorsUsed = c.colorsUsed;
-        spec.gap = c.gap;
-        spec.topDown = c.topDown;
-        spec.width = 4;
-        spec.height = 3;
+        BmpLayout layout;
+        layout.infoSize = c.infoSize;
+        layout.bitsPerPixel = c.bitsPerPixel;
+        layout.colorsUsed = c.colorsUsed;
+        layout.gap = c.gap;
+        layout.topDown = c.topDown;
+        layout.width = 4;
+        layout.height = 3;
         std::vector<uint32_t> expected;
         if (c.bitsPerPixel == 8) {
-            spec.palette = PALETTE;
-            spec.pixels = indexPattern(4, 3, 16);
-            for (uint32_t i : spec.pixels)
+            layout.palette = PALETTE;
+            layout.pixels = indexPattern(4, 3, 16);
+            for (uint32_t i : layout.pixels)
                 expected.push_back(PALETTE[i]);
         } else {
-            spec.pixels = colourPattern(4, 3);
-            expected = spec.pixels;
+            layout.pixels = colourPattern(4, 3);
+            expected = layout.pixels;
         }
-        const Picture picture = decode(makeBmp(spec), io::BMP);
+        const Picture picture = decode(makeBmp(layout), io::BMP);
         EXPECT_EQ(4, picture.width);
         EXPECT_EQ(3, picture.height);
         EXPECT_EQ(expected, picture.pixels);
@@ -152,13 +152,13 @@ TEST(BmpReader, CoreHeaderAndHeaderVariants)
 // Into its own format a palette image stays indices; the caller takes the palette.
 TEST(BmpReader, PaletteImageIntoItsOwnFormatKeepsIndices)
 {
-    BmpSpec spec;
-    spec.bitsPerPixel = 8;
-    spec.width = 3;
-    spec.height = 2;
-    spec.palette = PALETTE;
-    spec.pixels = {1, 2, 3, 4, 5, 6};
-    lang::Ptr<io::InputStream> stream = new NamedStream(makeBmp(spec), "p8.bmp");
+    BmpLayout layout;
+    layout.bitsPerPixel = 8;
+    layout.width = 3;
+    layout.height = 2;
+    layout.palette = PALETTE;
+    layout.pixels = {1, 2, 3, 4, 5, 6};
+    lang::Ptr<io::InputStream> stream = new NamedStream(makeBmp(layout), "p8.bmp");
     lang::Ptr<img::ImageReader> reader = new img::ImageReader(stream, io::BMP);
     unsigned char indices[2][4] = {};
     reader->readSurface(indices, 4, 3, 2, gr::SurfaceFormat::P8, nullptr, gr::SurfaceFormat::UNKNOWN);
@@ -177,13 +177,13 @@ TEST(BmpReader, PaletteImageIntoItsOwnFormatKeepsIndices)
 
 TEST(BmpReader, RefusesCorruptHeaders)
 {
-    BmpSpec spec;
-    spec.bitsPerPixel = 8;
-    spec.width = 4;
-    spec.height = 2;
-    spec.palette = PALETTE;
-    spec.pixels = indexPattern(4, 2, 16);
-    const Bytes good = makeBmp(spec);
+    BmpLayout layout;
+    layout.bitsPerPixel = 8;
+    layout.width = 4;
+    layout.height = 2;
+    layout.palette = PALETTE;
+    layout.pixels = indexPattern(4, 2, 16);
+    const Bytes good = makeBmp(layout);
 
     Bytes wrongId = good;
     wrongId[0] = 'X';

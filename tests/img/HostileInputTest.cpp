@@ -32,7 +32,7 @@ std::vector<Fixture> fixtures()
 {
     std::vector<Fixture> out;
 
-    BmpSpec bmp;
+    BmpLayout bmp;
     bmp.bitsPerPixel = 8;
     bmp.width = 5;
     bmp.height = 3;
@@ -44,7 +44,7 @@ std::vector<Fixture> fixtures()
     Bytes bmpFile = makeBmp(bmp);
     out.push_back({"bmp", io::BMP, bmpFile, bmpFile.size(), 0});
 
-    TgaSpec tga;
+    TgaLayout tga;
     tga.imageType = 10;
     tga.width = 5;
     tga.height = 3;
@@ -52,7 +52,7 @@ std::vector<Fixture> fixtures()
     Bytes tgaFile = makeTga(tga);
     out.push_back({"tga", io::TGA, tgaFile, tgaFile.size(), 16}); // pixel depth
 
-    PngSpec png;
+    PngLayout png;
     png.colorType = 6;
     png.width = 6;
     png.height = 4;
@@ -67,7 +67,7 @@ std::vector<Fixture> fixtures()
     Bytes jpegFile = makeJpeg(16, 8, 3, rgb, 90);
     out.push_back({"jpeg", io::JPG, jpegFile, jpegFile.size(), 0});
 
-    Pvr3Spec pvr;
+    Pvr3Layout pvr;
     pvr.width = 4;
     pvr.height = 2;
     pvr.mips = 2;
@@ -77,7 +77,7 @@ std::vector<Fixture> fixtures()
     Bytes pvrFile = makePvr3(pvr);
     out.push_back({"pvr3", io::PVR, pvrFile, pvrFile.size(), 1}); // the version word
 
-    PvrLegacySpec legacy;
+    PvrLegacyLayout legacy;
     legacy.flags = 0x20;
     legacy.width = 8;
     legacy.height = 8;

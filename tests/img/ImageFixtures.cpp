@@ -69,39 +69,39 @@ std::string readOutcome(const Bytes& file, io::FileFormat format, const std::str
     }
 }
 
-Bytes makeBmp(const BmpSpec& spec)
+Bytes makeBmp(const BmpLayout& layout)
 {
-    const int bpp = spec.bitsPerPixel;
-    const int pitch = (spec.width * bpp + 31) / 32 * 4;
-    const int entryBytes = spec.infoSize == 12 ? 3 : 4;
+    const int bpp = layout.bitsPerPixel;
+    const int pitch = (layout.width * bpp + 31) / 32 * 4;
+    const int entryBytes = layout.infoSize == 12 ? 3 : 4;
     int entries = 0;
     if (bpp <= 8)
-        entries = spec.colorsUsed ? int(spec.colorsUsed) : (spec.infoSize == 12 ? 256 : 1 << bpp);
+        entries = layout.colorsUsed ? int(layout.colorsUsed) : (layout.infoSize == 12 ? 256 : 1 << bpp);
 
     Bytes info;
-    putUInt32LE(info, unsigned(spec.infoSize));
-    if (spec.infoSize == 12) {
-        putUInt16LE(info, unsigned(spec.width));
-        putUInt16LE(info, unsigned(spec.height));
+    putUInt32LE(info, unsigned(layout.infoSize));
+    if (layout.infoSize == 12) {
+        putUInt16LE(info, unsigned(layout.width));
+        putUInt16LE(info, unsigned(layout.height));
         putUInt16LE(info, 1);
         putUInt16LE(info, unsigned(bpp));
     } else {
-        putUInt32LE(info, unsigned(spec.width));
-        putUInt32LE(info, unsigned(spec.topDown ? -spec.height : spec.height));
+        putUInt32LE(info, unsigned(layout.width));
+        putUInt32LE(info, unsigned(layout.topDown ? -layout.height : layout.height));
         putUInt16LE(info, 1);
         putUInt16LE(info, unsigned(bpp));
         putUInt32LE(info, 0);
-        putUInt32LE(info, unsigned(pitch * spec.height));
+        putUInt32LE(info, unsigned(pitch * layout.height));
         putUInt32LE(info, 2835);
         putUInt32LE(info, 2835);
-        putUInt32LE(info, spec.colorsUsed);
+        putUInt32LE(info, layout.colorsUsed);
         putUInt32LE(info, 0);
-        info.resize(size_t(spec.infoSize), 0);
+        info.resize(size_t(layout.infoSize), 0);
     }
 
     Bytes palette;
     for (int i = 0; i < entries; ++i) {
-        const uint32_t c = i < int(spec.palette.size()) ? spec.palette[size_t(i)] : 0;
+        const uint32_t c = i < int(layout.palette.size()) ? layout.palette[size_t(i)] : 0;
         palette.push_back(static_cast<unsigned char>(blue(c)));
         palette.push_back(static_cast<unsigned char>(green(c)));
         palette.push_back(static_cast<unsigned char>(red(c)));
@@ -110,19 +110,19 @@ Bytes makeBmp(const BmpSpec& spec)
     }
 
     Bytes out = {'B', 'M'};
-    const unsigned dataOffset = unsigned(14 + info.size() + palette.size() + size_t(spec.gap));
-    putUInt32LE(out, dataOffset + unsigned(pitch * spec.height));
+    const unsigned dataOffset = unsigned(14 + info.size() + palette.size() + size_t(layout.gap));
+    putUInt32LE(out, dataOffset + unsigned(pitch * layout.height));
     putUInt32LE(out, 0);
     putUInt32LE(out, dataOffset);
     out.insert(out.end(), info.begin(), info.end());
     out.insert(out.end(), palette.begin(), palette.end());
-    out.insert(out.end(), size_t(spec.gap), 0xAB);
+    out.insert(out.end(), size_t(layout.gap), 0xAB);
 
-    for (int r = 0; r < spec.height; ++r) {
-        const int y = spec.topDown ? r : spec.height - 1 - r;
+    for (int r = 0; r < layout.height; ++r) {
+        const int y = layout.topDown ? r : layout.height - 1 - r;
         Bytes row(size_t(pitch), 0xEE); // padding that must not show
-        for (int x = 0; x < spec.width; ++x) {
-            const uint32_t p = spec.pixels[size_t(y) * size_t(spec.width) + size_t(x)];
+        for (int x = 0; x < layout.width; ++x) {
+            const uint32_t p = layout.pixels[size_t(y) * size_t(layout.width) + size_t(x)];
             switch (bpp) {
             case 4: {
                 unsigned char& b = row[size_t(x / 2)];
@@ -155,24 +155,24 @@ Bytes makeBmp(const BmpSpec& spec)
     return out;
 }
 
-Bytes makeTga(const TgaSpec& spec)
+Bytes makeTga(const TgaLayout& layout)
 {
     Bytes out;
-    out.push_back(static_cast<unsigned char>(spec.id.size()));
-    out.push_back(static_cast<unsigned char>(spec.colorMapType));
-    out.push_back(static_cast<unsigned char>(spec.imageType));
+    out.push_back(static_cast<unsigned char>(layout.id.size()));
+    out.push_back(static_cast<unsigned char>(layout.colorMapType));
+    out.push_back(static_cast<unsigned char>(layout.imageType));
     putUInt16LE(out, 0);
-    putUInt16LE(out, unsigned(spec.colorMapEntries));
-    out.push_back(static_cast<unsigned char>(spec.colorMapEntryBits));
+    putUInt16LE(out, unsigned(layout.colorMapEntries));
+    out.push_back(static_cast<unsigned char>(layout.colorMapEntryBits));
     putUInt16LE(out, 0);
     putUInt16LE(out, 0);
-    putUInt16LE(out, unsigned(spec.width));
-    putUInt16LE(out, unsigned(spec.height));
-    out.push_back(static_cast<unsigned char>(spec.depth));
-    out.push_back(static_cast<unsigned char>(spec.descriptor));
-    out.insert(out.end(), spec.id.begin(), spec.id.end());
-    out.insert(out.end(), spec.colorMap.begin(), spec.colorMap.end());
-    out.insert(out.end(), spec.data.begin(), spec.data.end());
+    putUInt16LE(out, unsigned(layout.width));
+    putUInt16LE(out, unsigned(layout.height));
+    out.push_back(static_cast<unsigned char>(layout.depth));
+    out.push_back(static_cast<unsigned char>(layout.descriptor));
+    out.insert(out.end(), layout.id.begin(), layout.id.end());
+    out.insert(out.end(), layout.colorMap.begin(), layout.colorMap.end());
+    out.insert(out.end(), layout.data.begin(), layout.data.end());
     return out;
 }
 
@@ -185,28 +185,28 @@ void appendPng(png_structp png, png_bytep data, png_size_t length)
     out->insert(out->end(), data, data + length);
 }
 
-bool encodePng(png_structp png, png_infop info, const PngSpec* spec, Bytes* out, png_bytepp rows,
+bool encodePng(png_structp png, png_infop info, const PngLayout* layout, Bytes* out, png_bytepp rows,
     png_colorp palette, png_bytep alphas)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, out, appendPng, nullptr);
-    png_set_IHDR(png, info, png_uint_32(spec->width), png_uint_32(spec->height), spec->bitDepth, spec->colorType,
-        spec->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, png_uint_32(layout->width), png_uint_32(layout->height), layout->bitDepth, layout->colorType,
+        layout->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
         PNG_FILTER_TYPE_DEFAULT);
-    if (!spec->palette.empty())
-        png_set_PLTE(png, info, palette, int(spec->palette.size()));
-    if (!spec->trns.empty()) {
-        if (spec->colorType == PNG_COLOR_TYPE_PALETTE) {
-            png_set_tRNS(png, info, alphas, int(spec->trns.size()), nullptr);
+    if (!layout->palette.empty())
+        png_set_PLTE(png, info, palette, int(layout->palette.size()));
+    if (!layout->trns.empty()) {
+        if (layout->colorType == PNG_COLOR_TYPE_PALETTE) {
+            png_set_tRNS(png, info, alphas, int(layout->trns.size()), nullptr);
         } else {
             png_color_16 key = {};
-            if (spec->trns.size() == 1) {
-                key.gray = png_uint_16(spec->trns[0]);
+            if (layout->trns.size() == 1) {
+                key.gray = png_uint_16(layout->trns[0]);
             } else {
-                key.red = png_uint_16(spec->trns[0]);
-                key.green = png_uint_16(spec->trns[1]);
-                key.blue = png_uint_16(spec->trns[2]);
+                key.red = png_uint_16(layout->trns[0]);
+                key.green = png_uint_16(layout->trns[1]);
+                key.blue = png_uint_16(layout->trns[2]);
             }
             png_set_tRNS(png, info, nullptr, 0, &key);
         }
@@ -219,23 +219,23 @@ bool encodePng(png_structp png, png_infop info, const PngSpec* spec, Bytes* out,
 
 } // namespace
 
-Bytes makePng(const PngSpec& spec)
+Bytes makePng(const PngLayout& layout)
 {
     Bytes out;
-    std::vector<Bytes> rows = spec.rows;
+    std::vector<Bytes> rows = layout.rows;
     std::vector<png_bytep> rowPointers;
     for (Bytes& row : rows)
         rowPointers.push_back(row.data());
     std::vector<png_color> palette;
-    for (uint32_t c : spec.palette)
+    for (uint32_t c : layout.palette)
         palette.push_back(png_color{png_byte(red(c)), png_byte(green(c)), png_byte(blue(c))});
     Bytes alphas;
-    for (unsigned a : spec.trns)
+    for (unsigned a : layout.trns)
         alphas.push_back(static_cast<unsigned char>(a));
 
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    const bool ok = encodePng(png, info, &spec, &out, rowPointers.data(), palette.data(), alphas.data());
+    const bool ok = encodePng(png, info, &layout, &out, rowPointers.data(), palette.data(), alphas.data());
     png_destroy_write_struct(&png, &info);
     if (!ok)
         throw std::runtime_error("PNG fixture could not be written");
@@ -270,43 +270,43 @@ Bytes makeJpeg(int width, int height, int components, const Bytes& samples, int 
     return out;
 }
 
-Bytes makePvr3(const Pvr3Spec& spec)
+Bytes makePvr3(const Pvr3Layout& layout)
 {
     Bytes out;
     putUInt32LE(out, 0x03525650);
     putUInt32LE(out, 0);
-    putUInt32LE(out, spec.channels);
-    putUInt32LE(out, spec.bits);
+    putUInt32LE(out, layout.channels);
+    putUInt32LE(out, layout.bits);
     putUInt32LE(out, 0);
     putUInt32LE(out, 0);
-    putUInt32LE(out, spec.height);
-    putUInt32LE(out, spec.width);
-    putUInt32LE(out, spec.depth);
-    putUInt32LE(out, spec.surfaces);
-    putUInt32LE(out, spec.faces);
-    putUInt32LE(out, spec.mips);
-    putUInt32LE(out, unsigned(spec.metadata.size()));
-    out.insert(out.end(), spec.metadata.begin(), spec.metadata.end());
-    out.insert(out.end(), spec.data.begin(), spec.data.end());
+    putUInt32LE(out, layout.height);
+    putUInt32LE(out, layout.width);
+    putUInt32LE(out, layout.depth);
+    putUInt32LE(out, layout.surfaces);
+    putUInt32LE(out, layout.faces);
+    putUInt32LE(out, layout.mips);
+    putUInt32LE(out, unsigned(layout.metadata.size()));
+    out.insert(out.end(), layout.metadata.begin(), layout.metadata.end());
+    out.insert(out.end(), layout.data.begin(), layout.data.end());
     return out;
 }
 
-Bytes makePvrLegacy(const PvrLegacySpec& spec)
+Bytes makePvrLegacy(const PvrLegacyLayout& layout)
 {
     Bytes out;
-    putUInt32LE(out, spec.headerLength);
-    putUInt32LE(out, spec.height);
-    putUInt32LE(out, spec.width);
-    putUInt32LE(out, spec.mipCount);
-    putUInt32LE(out, spec.flags);
-    putUInt32LE(out, unsigned(spec.data.size()));
-    putUInt32LE(out, spec.bitsPerPixel);
+    putUInt32LE(out, layout.headerLength);
+    putUInt32LE(out, layout.height);
+    putUInt32LE(out, layout.width);
+    putUInt32LE(out, layout.mipCount);
+    putUInt32LE(out, layout.flags);
+    putUInt32LE(out, unsigned(layout.data.size()));
+    putUInt32LE(out, layout.bitsPerPixel);
     for (int i = 0; i < 4; ++i)
         putUInt32LE(out, 0);
     putUInt32LE(out, 0x21525650); // "PVR!"
-    putUInt32LE(out, spec.surfaces);
-    out.resize(spec.headerLength, 0);
-    out.insert(out.end(), spec.data.begin(), spec.data.end());
+    putUInt32LE(out, layout.surfaces);
+    out.resize(layout.headerLength, 0);
+    out.insert(out.end(), layout.data.begin(), layout.data.end());
     return out;
 }
 

@@ -85,7 +85,7 @@ std::string readOutcome(const Bytes& file, io::FileFormat format, const std::str
 Picture readNext(img::ImageReader& reader);
 
 // ---- BMP ----
-struct BmpSpec
+struct BmpLayout
 {
     int bitsPerPixel = 24;
     int width = 0;
@@ -101,10 +101,10 @@ struct BmpSpec
     // A negative height: rows stored top row first.
     bool topDown = false;
 };
-Bytes makeBmp(const BmpSpec& spec);
+Bytes makeBmp(const BmpLayout& layout);
 
 // ---- TGA ----
-struct TgaSpec
+struct TgaLayout
 {
     int imageType = 2;
     int width = 0;
@@ -120,10 +120,10 @@ struct TgaSpec
     // Everything after the colour map, as stored.
     Bytes data;
 };
-Bytes makeTga(const TgaSpec& spec);
+Bytes makeTga(const TgaLayout& layout);
 
 // ---- PNG (written with libpng itself) ----
-struct PngSpec
+struct PngLayout
 {
     int width = 0;
     int height = 0;
@@ -137,14 +137,14 @@ struct PngSpec
     // Palette alphas, or a colour key as 16-bit grey (1 value) or RGB (3 values).
     std::vector<unsigned> trns;
 };
-Bytes makePng(const PngSpec& spec);
+Bytes makePng(const PngLayout& layout);
 
 // ---- JPEG (written with libjpeg itself) ----
 // components 1 (grey), 3 (RGB) or 4 (CMYK); samples row by row.
 Bytes makeJpeg(int width, int height, int components, const Bytes& samples, int quality = 100);
 
 // ---- PVR ----
-struct Pvr3Spec
+struct Pvr3Layout
 {
     unsigned channels = 0x61626772;
     unsigned bits = 0x08080808;
@@ -157,9 +157,9 @@ struct Pvr3Spec
     Bytes metadata;
     Bytes data;
 };
-Bytes makePvr3(const Pvr3Spec& spec);
+Bytes makePvr3(const Pvr3Layout& layout);
 
-struct PvrLegacySpec
+struct PvrLegacyLayout
 {
     unsigned headerLength = 52;
     unsigned width = 0;
@@ -170,7 +170,7 @@ struct PvrLegacySpec
     unsigned surfaces = 1;
     Bytes data;
 };
-Bytes makePvrLegacy(const PvrLegacySpec& spec);
+Bytes makePvrLegacy(const PvrLegacyLayout& layout);
 
 void putUInt16LE(Bytes& out, unsigned value);
 void putUInt32LE(Bytes& out, unsigned value);

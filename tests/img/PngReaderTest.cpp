@@ -66,7 +66,7 @@ TEST(PngReader, ColourTypeAndDepthMatrix)
     struct Case
     {
         const char* name;
-        PngSpec spec;
+        PngLayout layout;
         gr::SurfaceFormat::SurfaceFormatType format;
         std::vector<uint32_t> expected;
     };
@@ -74,43 +74,43 @@ TEST(PngReader, ColourTypeAndDepthMatrix)
     auto add = [&](const char* name, int colorType, int bitDepth, std::vector<Bytes> rows,
                    gr::SurfaceFormat::SurfaceFormatType format, std::vector<uint32_t> expected) {
         Case c{name, {}, format, expected};
-        c.spec.colorType = colorType;
-        c.spec.bitDepth = bitDepth;
-        c.spec.width = 2;
-        c.spec.height = int(rows.size());
-        c.spec.rows = rows;
+        c.layout.colorType = colorType;
+        c.layout.bitDepth = bitDepth;
+        c.layout.width = 2;
+        c.layout.height = int(rows.size());
+        c.layout.rows = rows;
         cases.push_back(c);
         return &cases.back();
     };
 
     add("8-bit palette", 3, 8, {row({0, 2}), row({1, 3})}, gr::SurfaceFormat::P8, {RED, BLUE, GREEN, GREY})
-        ->spec.palette = {RED, GREEN, BLUE, GREY};
+        ->layout.palette = {RED, GREEN, BLUE, GREY};
     {
         Case* c = add("8-bit palette with tRNS", 3, 8, {row({0, 1}), row({2, 3})}, gr::SurfaceFormat::P8,
             {rgba(255, 0, 0, 0), rgba(0, 255, 0, 128), BLUE, GREY});
-        c->spec.palette = {RED, GREEN, BLUE, GREY};
-        c->spec.trns = {0, 128}; // entries beyond the chunk stay opaque
+        c->layout.palette = {RED, GREEN, BLUE, GREY};
+        c->layout.trns = {0, 128}; // entries beyond the chunk stay opaque
     }
     add("2-bit palette", 3, 2, {row({0x1B}), row({0xE4})}, gr::SurfaceFormat::B8G8R8, {RED, GREEN, GREY, BLUE})
-        ->spec.palette = {RED, GREEN, BLUE, GREY};
+        ->layout.palette = {RED, GREEN, BLUE, GREY};
     {
         // 2 pixels of 2 bits in the top bits: indices 0, 1 and 2, 3.
         Case* c = add("2-bit palette with tRNS", 3, 2, {row({0x10}), row({0xB0})}, gr::SurfaceFormat::A8B8G8R8,
             {rgba(255, 0, 0, 10), GREEN, BLUE, GREY});
-        c->spec.palette = {RED, GREEN, BLUE, GREY};
-        c->spec.trns = {10};
+        c->layout.palette = {RED, GREEN, BLUE, GREY};
+        c->layout.trns = {10};
     }
     add("8-bit grey", 0, 8, {row({0, 200})}, gr::SurfaceFormat::L8, {rgba(0, 0, 0), rgba(200, 200, 200)});
     add("4-bit grey", 0, 4, {row({0x3F})}, gr::SurfaceFormat::L8, {rgba(51, 51, 51), rgba(255, 255, 255)});
     add("2-bit grey with tRNS", 0, 2, {row({0x60})}, gr::SurfaceFormat::A8L8,
         {rgba(85, 85, 85, 0), rgba(170, 170, 170)})
-        ->spec.trns = {1};
+        ->layout.trns = {1};
     add("grey with alpha", 4, 8, {row({10, 20, 30, 40})}, gr::SurfaceFormat::A8L8,
         {rgba(10, 10, 10, 20), rgba(30, 30, 30, 40)});
     add("RGB", 2, 8, {row({1, 2, 3, 4, 5, 6})}, gr::SurfaceFormat::B8G8R8, {rgba(1, 2, 3), rgba(4, 5, 6)});
     add("RGB with a tRNS key: no alpha", 2, 8, {row({1, 2, 3, 4, 5, 6})}, gr::SurfaceFormat::B8G8R8,
         {rgba(1, 2, 3), rgba(4, 5, 6)})
-        ->spec.trns = {1, 2, 3};
+        ->layout.trns = {1, 2, 3};
     add("RGBA", 6, 8, {row({1, 2, 3, 4, 5, 6, 7, 8})}, gr::SurfaceFormat::A8B8G8R8,
         {rgba(1, 2, 3, 4), rgba(5, 6, 7, 8)});
     {
@@ -120,7 +120,7 @@ TEST(PngReader, ColourTypeAndDepthMatrix)
         add("16-bit RGB", 2, 16, {r}, gr::SurfaceFormat::B8G8R8, {rgba(10, 20, 30), rgba(40, 50, 60)});
         add("16-bit RGB with a tRNS key", 2, 16, {r}, gr::SurfaceFormat::B8G8R8,
             {rgba(10, 20, 30), rgba(40, 50, 60)})
-            ->spec.trns = {10 * 257, 20 * 257, 30 * 257};
+            ->layout.trns = {10 * 257, 20 * 257, 30 * 257};
         const Bytes greyAlpha(r.begin(), r.begin() + 8);
         add("16-bit grey with alpha", 4, 16, {greyAlpha}, gr::SurfaceFormat::A8L8,
             {rgba(10, 10, 10, 20), rgba(30, 30, 30, 40)});
@@ -142,33 +142,33 @@ TEST(PngReader, ColourTypeAndDepthMatrix)
             }
             rows.push_back(r);
         }
-        add("interlaced RGBA", 6, 8, rows, gr::SurfaceFormat::A8B8G8R8, expected)->spec.interlaced = true;
+        add("interlaced RGBA", 6, 8, rows, gr::SurfaceFormat::A8B8G8R8, expected)->layout.interlaced = true;
     }
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        lang::Ptr<io::InputStream> stream = new NamedStream(makePng(c.spec), "t.png");
+        lang::Ptr<io::InputStream> stream = new NamedStream(makePng(c.layout), "t.png");
         lang::Ptr<img::ImageReader> reader = new img::ImageReader(stream, io::PNG);
         EXPECT_EQ(c.format, reader->format().type());
         EXPECT_EQ(c.format == gr::SurfaceFormat::P8 ? gr::SurfaceFormat::A8R8G8B8 : gr::SurfaceFormat::UNKNOWN,
             reader->paletteFormat().type());
         EXPECT_EQ(1, reader->surfaces());
-        EXPECT_EQ(c.spec.width, reader->surfaceWidth());
-        EXPECT_EQ(c.spec.height, reader->surfaceHeight());
+        EXPECT_EQ(c.layout.width, reader->surfaceWidth());
+        EXPECT_EQ(c.layout.height, reader->surfaceHeight());
         EXPECT_EQ(c.expected, readNext(*reader).pixels);
     }
 }
 
 TEST(PngReader, PaletteEntriesAreBlueGreenRedAlpha)
 {
-    PngSpec spec;
-    spec.colorType = 3;
-    spec.width = 1;
-    spec.height = 1;
-    spec.rows = {row({0})};
-    spec.palette = {rgba(10, 20, 30)};
-    spec.trns = {40};
-    lang::Ptr<io::InputStream> stream = new NamedStream(makePng(spec), "t.png");
+    PngLayout layout;
+    layout.colorType = 3;
+    layout.width = 1;
+    layout.height = 1;
+    layout.rows = {row({0})};
+    layout.palette = {rgba(10, 20, 30)};
+    layout.trns = {40};
+    lang::Ptr<io::InputStream> stream = new NamedStream(makePng(layout), "t.png");
     lang::Ptr<img::ImageReader> reader = new img::ImageReader(stream, io::PNG);
     const unsigned char* palette = static_cast<const unsigned char*>(reader->paletteData());
     const unsigned char first[4] = {30, 20, 10, 40};
@@ -186,17 +186,17 @@ TEST(PngReader, PaletteEntriesAreBlueGreenRedAlpha)
 
 TEST(PngReader, RefusesDamagedFiles)
 {
-    PngSpec spec;
-    spec.colorType = 2;
-    spec.width = 8;
-    spec.height = 8;
+    PngLayout layout;
+    layout.colorType = 2;
+    layout.width = 8;
+    layout.height = 8;
     for (int y = 0; y < 8; ++y) {
         Bytes r;
         for (int x = 0; x < 24; ++x)
             r.push_back(static_cast<unsigned char>(x * 37 + y * 91));
-        spec.rows.push_back(r);
+        layout.rows.push_back(r);
     }
-    const Bytes good = makePng(spec);
+    const Bytes good = makePng(layout);
     ASSERT_EQ("ok", readOutcome(good, io::PNG, "t.png"));
 
     Bytes badSignature = good;

@@ -30,17 +30,17 @@ lang::Ptr<img::ImageReader> openPvr(const Bytes& file)
 TEST(PvrReader, Version3CubeFacesAreOrderedFaceByFace)
 {
     // The file stores level by level, each level's faces in turn.
-    Pvr3Spec spec;
-    spec.width = 8;
-    spec.height = 4;
-    spec.faces = 6;
-    spec.mips = 3;
-    spec.metadata = Bytes(20, 0x77);
+    Pvr3Layout layout;
+    layout.width = 8;
+    layout.height = 4;
+    layout.faces = 6;
+    layout.mips = 3;
+    layout.metadata = Bytes(20, 0x77);
     for (unsigned m = 0; m < 3; ++m)
         for (unsigned f = 0; f < 6; ++f)
-            putImage(spec.data, std::max(1, 8 >> m), std::max(1, 4 >> m), mark(f, m));
+            putImage(layout.data, std::max(1, 8 >> m), std::max(1, 4 >> m), mark(f, m));
 
-    lang::Ptr<img::ImageReader> reader = openPvr(makePvr3(spec));
+    lang::Ptr<img::ImageReader> reader = openPvr(makePvr3(layout));
     EXPECT_EQ(18, reader->surfaces());
     EXPECT_TRUE(reader->cubeMap());
     EXPECT_EQ(3, reader->mipLevels());
@@ -61,15 +61,15 @@ TEST(PvrReader, Version3CubeFacesAreOrderedFaceByFace)
 
 TEST(PvrReader, Version3LaterArrayElementsReplaceEarlierOnes)
 {
-    Pvr3Spec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.surfaces = 2;
-    spec.mips = 2;
+    Pvr3Layout layout;
+    layout.width = 2;
+    layout.height = 2;
+    layout.surfaces = 2;
+    layout.mips = 2;
     for (unsigned m = 0; m < 2; ++m)
         for (unsigned a = 0; a < 2; ++a)
-            putImage(spec.data, 2 >> m, 2 >> m, mark(0, m, a));
-    lang::Ptr<img::ImageReader> reader = openPvr(makePvr3(spec));
+            putImage(layout.data, 2 >> m, 2 >> m, mark(0, m, a));
+    lang::Ptr<img::ImageReader> reader = openPvr(makePvr3(layout));
     EXPECT_EQ(2, reader->surfaces());
     EXPECT_FALSE(reader->cubeMap());
     EXPECT_EQ(mark(0, 0, 1), readNext(*reader).at(0, 0));
@@ -106,21 +106,21 @@ TEST(PvrReader, Version3FormatTable)
     for (const Case& c : cases) {
         const gr::SurfaceFormat format(c.format);
         SCOPED_TRACE(format.toString());
-        Pvr3Spec spec;
-        spec.bits = c.bits;
-        spec.channels = c.channels;
-        spec.width = 4;
-        spec.height = 4;
-        spec.data = Bytes(size_t(format.getMemoryUsage(4, 4)), 0x5A);
-        lang::Ptr<img::ImageReader> reader = openPvr(makePvr3(spec));
+        Pvr3Layout layout;
+        layout.bits = c.bits;
+        layout.channels = c.channels;
+        layout.width = 4;
+        layout.height = 4;
+        layout.data = Bytes(size_t(format.getMemoryUsage(4, 4)), 0x5A);
+        lang::Ptr<img::ImageReader> reader = openPvr(makePvr3(layout));
         EXPECT_EQ(c.format, reader->format().type());
-        EXPECT_EQ("ok", readOutcome(makePvr3(spec), io::PVR, "t.pvr"));
+        EXPECT_EQ("ok", readOutcome(makePvr3(layout), io::PVR, "t.pvr"));
     }
 }
 
 TEST(PvrReader, UnsupportedFormatsNameThemselves)
 {
-    Pvr3Spec compressed;
+    Pvr3Layout compressed;
     compressed.bits = 0;
     compressed.channels = 4;
     compressed.width = 4;
@@ -129,13 +129,13 @@ TEST(PvrReader, UnsupportedFormatsNameThemselves)
     EXPECT_EQ("lang: Unsupported surface format 0 while reading PVR texture: t.pvr",
         readOutcome(makePvr3(compressed), io::PVR, "t.pvr"));
 
-    Pvr3Spec packed = compressed;
+    Pvr3Layout packed = compressed;
     packed.bits = 0x08080808;
     packed.channels = 0x78727a62;
     EXPECT_EQ("lang: Unsupported surface format 808080878727a62 while reading PVR texture: t.pvr",
         readOutcome(makePvr3(packed), io::PVR, "t.pvr"));
 
-    PvrLegacySpec legacy;
+    PvrLegacyLayout legacy;
     legacy.width = 4;
     legacy.height = 4;
     legacy.flags = 0x14;
@@ -173,12 +173,12 @@ TEST(PvrReader, LegacyFormatsAndAlphaFlag)
     for (const Case& c : cases) {
         const gr::SurfaceFormat format(c.format);
         SCOPED_TRACE(format.toString());
-        PvrLegacySpec spec;
-        spec.flags = c.flags;
-        spec.width = 8;
-        spec.height = 8;
-        spec.data = Bytes(size_t(format.getMemoryUsage(8, 8)), 0x33);
-        lang::Ptr<img::ImageReader> reader = openPvr(makePvrLegacy(spec));
+        PvrLegacyLayout layout;
+        layout.flags = c.flags;
+        layout.width = 8;
+        layout.height = 8;
+        layout.data = Bytes(size_t(format.getMemoryUsage(8, 8)), 0x33);
+        lang::Ptr<img::ImageReader> reader = openPvr(makePvrLegacy(layout));
         EXPECT_EQ(c.format, reader->format().type());
         EXPECT_EQ(1, reader->surfaces());
         EXPECT_FALSE(reader->cubeMap());
@@ -204,18 +204,18 @@ TEST(PvrReader, LegacySurfacesHoldTheirLevelsFromTheLargest)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PvrLegacySpec spec;
-        spec.headerLength = c.headerLength;
-        spec.flags = c.flags;
-        spec.surfaces = c.surfaces;
-        spec.mipCount = c.mipCount;
-        spec.width = 4;
-        spec.height = 2;
+        PvrLegacyLayout layout;
+        layout.headerLength = c.headerLength;
+        layout.flags = c.flags;
+        layout.surfaces = c.surfaces;
+        layout.mipCount = c.mipCount;
+        layout.width = 4;
+        layout.height = 2;
         const unsigned levels = c.mipCount + 1;
         for (unsigned s = 0; s < c.expectedFaces; ++s)
             for (unsigned m = 0; m < levels; ++m)
-                putImage(spec.data, std::max(1, 4 >> m), std::max(1, 2 >> m), mark(s, m));
-        lang::Ptr<img::ImageReader> reader = openPvr(makePvrLegacy(spec));
+                putImage(layout.data, std::max(1, 4 >> m), std::max(1, 2 >> m), mark(s, m));
+        lang::Ptr<img::ImageReader> reader = openPvr(makePvrLegacy(layout));
         EXPECT_EQ(int(levels * c.expectedFaces), reader->surfaces());
         EXPECT_EQ(int(levels), reader->mipLevels());
         EXPECT_EQ((c.flags & 0x1000) != 0, reader->cubeMap());
@@ -233,26 +233,26 @@ TEST(PvrReader, BlockCompressedSurfaces)
 {
     // Two DXT1 blocks of solid red (both colours 0xF800, every index 0).
     const Bytes block = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
-    Pvr3Spec spec;
-    spec.bits = 0;
-    spec.channels = 7;
-    spec.width = 8;
-    spec.height = 4;
+    Pvr3Layout layout;
+    layout.bits = 0;
+    layout.channels = 7;
+    layout.width = 8;
+    layout.height = 4;
     for (int i = 0; i < 2; ++i)
         for (unsigned char b : block)
-            spec.data.push_back(b);
-    const Bytes file = makePvr3(spec);
+            layout.data.push_back(b);
+    const Bytes file = makePvr3(layout);
 
     lang::Ptr<img::ImageReader> same = openPvr(file);
     Bytes stored(16, 0);
     same->readSurface(stored.data(), 0, 8, 4, gr::SurfaceFormat::DXT1, nullptr, gr::SurfaceFormat::UNKNOWN);
-    EXPECT_EQ(spec.data, stored);
+    EXPECT_EQ(layout.data, stored);
 
     lang::Ptr<img::ImageReader> decoded = openPvr(file);
     EXPECT_EQ(std::vector<uint32_t>(32, rgba(255, 0, 0)), readNext(*decoded).pixels);
 
     // A 64 x 16 chain: level 5 is 2 x 1 pixels in one 8-byte block.
-    Pvr3Spec chain = spec;
+    Pvr3Layout chain = layout;
     chain.width = 64;
     chain.height = 16;
     chain.mips = 7;
@@ -270,11 +270,11 @@ TEST(PvrReader, BlockCompressedSurfaces)
 
 TEST(PvrReader, RefusesCorruptHeaders)
 {
-    Pvr3Spec v3;
+    Pvr3Layout v3;
     v3.width = 2;
     v3.height = 2;
     putImage(v3.data, 2, 2, mark(0, 0));
-    PvrLegacySpec legacy;
+    PvrLegacyLayout legacy;
     legacy.width = 2;
     legacy.height = 2;
     putImage(legacy.data, 2, 2, mark(0, 0));
@@ -287,12 +287,12 @@ TEST(PvrReader, RefusesCorruptHeaders)
     };
     std::vector<Case> cases;
     auto v3With = [&](auto edit) {
-        Pvr3Spec s = v3;
+        Pvr3Layout s = v3;
         edit(s);
         return makePvr3(s);
     };
     auto legacyWith = [&](auto edit) {
-        PvrLegacySpec s = legacy;
+        PvrLegacyLayout s = legacy;
         edit(s);
         return makePvrLegacy(s);
     };
@@ -300,32 +300,32 @@ TEST(PvrReader, RefusesCorruptHeaders)
     const Bytes v3File = makePvr3(v3);
     cases.push_back({"v3 short header", Bytes(v3File.begin(), v3File.begin() + 30),
         "io: Failed to read 48 bytes from t.pvr"});
-    cases.push_back({"v3 data missing", v3With([](Pvr3Spec& s) { s.data.resize(15); }),
+    cases.push_back({"v3 data missing", v3With([](Pvr3Layout& s) { s.data.resize(15); }),
         "io: Failed to read 16 bytes from t.pvr"});
-    cases.push_back({"v3 no mip levels", v3With([](Pvr3Spec& s) { s.mips = 0; }),
+    cases.push_back({"v3 no mip levels", v3With([](Pvr3Layout& s) { s.mips = 0; }),
         "io: PVR t.pvr header corrupted, invalid mip map count (0)"});
-    cases.push_back({"v3 40 mip levels", v3With([](Pvr3Spec& s) { s.mips = 40; }),
+    cases.push_back({"v3 40 mip levels", v3With([](Pvr3Layout& s) { s.mips = 40; }),
         "io: PVR t.pvr header corrupted, invalid mip map count (40)"});
-    cases.push_back({"v3 no faces", v3With([](Pvr3Spec& s) { s.faces = 0; }),
+    cases.push_back({"v3 no faces", v3With([](Pvr3Layout& s) { s.faces = 0; }),
         "io: PVR t.pvr header corrupted, invalid face count (0)"});
-    cases.push_back({"v3 no surfaces", v3With([](Pvr3Spec& s) { s.surfaces = 0; }),
+    cases.push_back({"v3 no surfaces", v3With([](Pvr3Layout& s) { s.surfaces = 0; }),
         "io: PVR t.pvr header corrupted, invalid surface count (0)"});
-    cases.push_back({"v3 no depth", v3With([](Pvr3Spec& s) { s.depth = 0; }),
+    cases.push_back({"v3 no depth", v3With([](Pvr3Layout& s) { s.depth = 0; }),
         "io: PVR t.pvr header corrupted, invalid depth (0)"});
-    cases.push_back({"v3 huge", v3With([](Pvr3Spec& s) { s.width = s.height = 0x40000; }),
+    cases.push_back({"v3 huge", v3With([](Pvr3Layout& s) { s.width = s.height = 0x40000; }),
         "io: Invalid image size 262144x262144 in t.pvr"});
-    cases.push_back({"v3 more than the file holds", v3With([](Pvr3Spec& s) { s.width = s.height = 4096; }),
+    cases.push_back({"v3 more than the file holds", v3With([](Pvr3Layout& s) { s.width = s.height = 4096; }),
         "io: Failed to read 6.71089e+07 bytes from t.pvr"});
-    cases.push_back({"legacy header of 100 bytes", legacyWith([](PvrLegacySpec& s) { s.headerLength = 100; }),
+    cases.push_back({"legacy header of 100 bytes", legacyWith([](PvrLegacyLayout& s) { s.headerLength = 100; }),
         "io: PVR t.pvr header corrupted, header wrong size (100)"});
     cases.push_back({"legacy header of 0 bytes", Bytes(8, 0), "io: PVR t.pvr header corrupted, header wrong size (0)"});
-    cases.push_back({"legacy no surfaces", legacyWith([](PvrLegacySpec& s) { s.surfaces = 0; }),
+    cases.push_back({"legacy no surfaces", legacyWith([](PvrLegacyLayout& s) { s.surfaces = 0; }),
         "io: PVR t.pvr header corrupted, invalid surface count (0)"});
-    cases.push_back({"legacy mip count wraps", legacyWith([](PvrLegacySpec& s) { s.mipCount = 0xFFFFFFFF; }),
+    cases.push_back({"legacy mip count wraps", legacyWith([](PvrLegacyLayout& s) { s.mipCount = 0xFFFFFFFF; }),
         "io: PVR t.pvr header corrupted, invalid mip map count (4.29497e+09)"});
-    cases.push_back({"legacy no width", legacyWith([](PvrLegacySpec& s) { s.width = 0; }),
+    cases.push_back({"legacy no width", legacyWith([](PvrLegacyLayout& s) { s.width = 0; }),
         "io: Invalid image size 0x2 in t.pvr"});
-    cases.push_back({"legacy data missing", legacyWith([](PvrLegacySpec& s) { s.data.resize(3); }),
+    cases.push_back({"legacy data missing", legacyWith([](PvrLegacyLayout& s) { s.data.resize(3); }),
         "io: Failed to read 16 bytes from t.pvr"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
