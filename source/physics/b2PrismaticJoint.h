@@ -1,0 +1,105 @@
+#pragma once
+
+#include "physics/b2Joint.h"
+
+// A slider: body B moves along an axis fixed in body A without turning
+// relative to it; the translation may be limited and driven by a motor.
+struct b2PrismaticJointDef : public b2JointDef {
+    b2PrismaticJointDef()
+        : localAnchorA(0.0f, 0.0f),
+          localAnchorB(0.0f, 0.0f),
+          localAxis1(1.0f, 0.0f),
+          referenceAngle(0.0f),
+          enableLimit(false),
+          lowerTranslation(0.0f),
+          upperTranslation(0.0f),
+          enableMotor(false),
+          maxMotorForce(0.0f),
+          motorSpeed(0.0f)
+    {
+        type = e_prismaticJoint;
+    }
+
+    // Bodies, both local anchors of the one world anchor, the local axis of
+    // the world axis in body A's frame and the reference angle.
+    void Initialize(b2Body* bodyA, b2Body* bodyB, const b2Vec2& anchor, const b2Vec2& axis);
+
+    b2Vec2 localAnchorA;
+    b2Vec2 localAnchorB;
+    b2Vec2 localAxis1;  // in body A's frame; used as given, not normalised
+    float referenceAngle;
+    bool enableLimit;
+    float lowerTranslation;
+    float upperTranslation;
+    bool enableMotor;
+    float maxMotorForce;
+    float motorSpeed;
+};
+
+class b2PrismaticJoint : public b2Joint {
+public:
+    explicit b2PrismaticJoint(const b2PrismaticJointDef* def);
+
+    b2Vec2 GetAnchorA() const override;
+    b2Vec2 GetAnchorB() const override;
+    b2Vec2 GetReactionForce(float inv_dt) const override;
+    float GetReactionTorque(float inv_dt) const override;
+
+    void InitVelocityConstraints(const b2TimeStep& step) override;
+    void SolveVelocityConstraints(const b2TimeStep& step) override;
+    bool SolvePositionConstraints(float baumgarte) override;
+
+    float GetJointTranslation() const;
+    float GetJointSpeed() const;
+
+    // The setters wake both bodies; a change takes effect at the next set-up.
+    bool IsLimitEnabled() const { return m_enableLimit; }
+    void EnableLimit(bool flag);
+    float GetLowerLimit() const { return m_lowerTranslation; }
+    float GetUpperLimit() const { return m_upperTranslation; }
+    void SetLimits(float lower, float upper);
+
+    bool IsMotorEnabled() const { return m_enableMotor; }
+    void EnableMotor(bool flag);
+    float GetMotorSpeed() const { return m_motorSpeed; }
+    void SetMotorSpeed(float speed);
+    float GetMaxMotorForce() const { return m_maxMotorForce; }
+    void SetMaxMotorForce(float force);
+    // The last step's accumulated motor impulse, not divided by dt.
+    float GetMotorForce() const { return m_motorImpulse; }
+
+    b2LimitState GetLimitState() const { return m_limitState; }
+    const b2Vec3& GetImpulse() const { return m_impulse; }
+
+    b2Vec2 m_localAnchor1;
+    b2Vec2 m_localAnchor2;
+    b2Vec2 m_localXAxis1;
+    b2Vec2 m_localYAxis1;
+    float m_refAngle;
+
+    b2Vec2 m_axis, m_perp;
+    float m_s1, m_s2;
+    float m_a1, m_a2;
+
+    b2Mat33 m_K;
+    b2Vec3 m_impulse;  // x: along perp, y: angle, z: along the axis (limit)
+
+    float m_motorMass;
+    float m_motorImpulse;
+
+    float m_lowerTranslation;
+    float m_upperTranslation;
+    float m_maxMotorForce;
+    float m_motorSpeed;
+
+    bool m_enableLimit;
+    bool m_enableMotor;
+    b2LimitState m_limitState;
+
+private:
+    // K of the perpendicular, angular and axial rows for the current axis
+    // and lever terms.
+    b2Mat33 BuildK() const;
+    // (mA + mB) |axis|^2, the linear part of K's translation rows.
+    float LinearMass() const { return (m_invMassA + m_invMassB) * m_localXAxis1.LengthSquared(); }
+};

@@ -1,0 +1,148 @@
+#include "b2JointTestUtil.h"
+
+#include "physics/b2GearJoint.h"
+#include "physics/b2PrismaticJoint.h"
+#include "physics/b2RevoluteJoint.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// Two wheels hinged to the ground, wheel 1 driven by a motor, coupled by a
+// gear of the given ratio.
+struct GearRig {
+    explicit GearRig(float ratio, float angle1 = 0.0f, float angle2 = 0.0f)
+    {
+        wheel1 = rig.AddBall(b2Vec2(-1.0f, 0.0f), 0.5f);
+        wheel2 = rig.AddBall(b2Vec2(1.0f, 0.0f), 0.5f);
+        b2RevoluteJointDef r1;
+        r1.Initialize(rig.ground, wheel1, wheel1->GetPosition());
+        r1.enableMotor = true;
+        r1.motorSpeed = 2.0f;
+        r1.maxMotorTorque = 50.0f;
+        b2RevoluteJointDef r2;
+        r2.Initialize(rig.ground, wheel2, wheel2->GetPosition());
+        hinge1 = rig.Add<b2RevoluteJoint>(r1);
+        hinge2 = rig.Add<b2RevoluteJoint>(r2);
+        wheel1->SetTransform(wheel1->GetPosition(), angle1);
+        wheel2->SetTransform(wheel2->GetPosition(), angle2);
+
+        b2GearJointDef def;
+        def.bodyA = wheel1;
+        def.bodyB = wheel2;
+        def.joint1 = hinge1;
+        def.joint2 = hinge2;
+        def.ratio = ratio;
+        gear = rig.Add<b2GearJoint>(def);
+    }
+
+    JointRig rig;
+    b2Body* wheel1;
+    b2Body* wheel2;
+    b2RevoluteJoint* hinge1;
+    b2RevoluteJoint* hinge2;
+    b2GearJoint* gear;
+};
+
+} // namespace
+
+// angle1 + ratio * angle2 keeps its value at creation while a motor turns
+// wheel 1.
+TEST(b2GearJoint, KeepsTheRatioRelation)
+{
+    struct Case {
+        float ratio, angle1, angle2;
+    };
+    const Case cases[] = {{2.0f, 0.0f, 0.0f}, {2.0f, 0.3f, -0.2f}, {-1.0f, 0.5f, 0.0f}, {0.5f, 0.0f, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ratio " << c.ratio);
+        GearRig g(c.ratio, c.angle1, c.angle2);
+        const float constant = c.angle1 + c.ratio * c.angle2;
+        ASSERT_NE(g.gear, nullptr);
+        EXPECT_NEAR(g.gear->GetConstant(), constant, 1e-6f);
+        for (int i = 0; i < 60; ++i) {
+            g.rig.Step(1.0f / 30.0f);
+            EXPECT_NEAR(g.hinge1->GetJointAngle() + c.ratio * g.hinge2->GetJointAngle(), constant, 1e-3f);
+        }
+        EXPECT_GT(g.hinge1->GetJointAngle() - c.angle1, 1.0f);  // it did turn
+        EXPECT_NEAR(g.hinge1->GetJointSpeed() + c.ratio * g.hinge2->GetJointSpeed(), 0.0f, 1e-3f);
+    }
+}
+
+// The gear moves body B of each joint; those are the bodies the world links
+// it to, not the grounds.
+TEST(b2GearJoint, LinksTheJointsBodiesB)
+{
+    GearRig g(2.0f);
+    EXPECT_EQ(g.gear->GetBodyA(), g.wheel1);
+    EXPECT_EQ(g.gear->GetBodyB(), g.wheel2);
+    EXPECT_EQ(g.gear->m_ground1, g.rig.ground);
+    EXPECT_EQ(g.gear->m_ground2, g.rig.ground);
+
+    auto holds = [](b2Body* body, const b2Joint* joint) {
+        for (b2JointEdge* e = body->GetJointList(); e; e = e->next)
+            if (e->joint == joint)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(holds(g.wheel1, g.gear));
+    EXPECT_TRUE(holds(g.wheel2, g.gear));
+    EXPECT_FALSE(holds(g.rig.ground, g.gear));
+}
+
+// The gear's warm start re-applies its impulse unscaled, for any dtRatio;
+// with warm starting off it starts from zero.
+TEST(b2GearJoint, WarmStartIgnoresTheStepRatio)
+{
+    float w1[2], w2[2];
+    const float ratios[2] = {1.0f, 0.25f};
+    for (int k = 0; k < 2; ++k) {
+        GearRig g(2.0f);
+        g.rig.Step(1.0f / 30.0f);
+        ASSERT_NE(g.gear->GetImpulse(), 0.0f);
+        const float impulse = g.gear->GetImpulse();
+        g.gear->InitVelocityConstraints(g.rig.MakeStep(1.0f / 30.0f, true, ratios[k]));
+        EXPECT_EQ(g.gear->GetImpulse(), impulse);
+        w1[k] = g.wheel1->GetAngularVelocity();
+        w2[k] = g.wheel2->GetAngularVelocity();
+
+        g.gear->InitVelocityConstraints(g.rig.MakeStep(1.0f / 30.0f, false));
+        EXPECT_EQ(g.gear->GetImpulse(), 0.0f);
+    }
+    EXPECT_EQ(w1[0], w1[1]);
+    EXPECT_EQ(w2[0], w2[1]);
+}
+
+// A rack and pinion: a revolute wheel geared to a prismatic slider keeps
+// angle + ratio * translation.
+TEST(b2GearJoint, RackAndPinion)
+{
+    JointRig rig(b2Vec2(0.0f, -10.0f));
+    b2Body* wheel = rig.AddBall(b2Vec2(0.0f, 1.0f), 0.5f);
+    b2Body* rack = rig.AddBox(b2Vec2(0.0f, 0.0f), 2.0f, 0.2f);
+    b2RevoluteJointDef rd;
+    rd.Initialize(rig.ground, wheel, wheel->GetPosition());
+    b2PrismaticJointDef pd;
+    pd.Initialize(rig.ground, rack, rack->GetPosition(), b2Vec2(1.0f, 0.0f));
+    b2RevoluteJoint* hinge = rig.Add<b2RevoluteJoint>(rd);
+    b2PrismaticJoint* slider = rig.Add<b2PrismaticJoint>(pd);
+    wheel->SetAngularVelocity(-10.0f);
+
+    b2GearJointDef gd;
+    gd.bodyA = wheel;
+    gd.bodyB = rack;
+    gd.joint1 = hinge;
+    gd.joint2 = slider;
+    gd.ratio = 1.0f / 0.5f;  // one radian moves the rack by the radius
+    b2GearJoint* gear = rig.Add<b2GearJoint>(gd);
+    ASSERT_NE(gear, nullptr);
+    for (int i = 0; i < 30; ++i) {
+        rig.Step(1.0f / 30.0f);
+        EXPECT_NEAR(hinge->GetJointAngle() + gd.ratio * slider->GetJointTranslation(), 0.0f, 1e-3f);
+    }
+    EXPECT_GT(slider->GetJointTranslation(), 0.5f);
+    EXPECT_TRUE(gear->GetReactionForce(30.0f).IsValid());
+    EXPECT_TRUE(b2IsValid(gear->GetReactionTorque(30.0f)));
+}

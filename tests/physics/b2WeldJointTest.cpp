@@ -1,0 +1,72 @@
+#include "b2JointTestUtil.h"
+
+#include "physics/b2RevoluteJoint.h"
+#include "physics/b2WeldJoint.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+float RelativeAngleError(const b2WeldJoint* joint)
+{
+    return joint->GetBodyB()->GetAngle() - joint->GetBodyA()->GetAngle() - joint->m_referenceAngle;
+}
+
+} // namespace
+
+TEST(b2WeldJoint, InitializedWeldStartsSolved)
+{
+    JointRig rig;
+    b2Body* a = rig.AddBox(b2Vec2(0.0f, 0.0f), 0.5f, 0.5f, 0.3f);
+    b2Body* b = rig.AddBox(b2Vec2(1.0f, 0.2f), 0.5f, 0.5f, -0.4f);
+    b2WeldJointDef def;
+    def.Initialize(a, b, b2Vec2(0.5f, 0.1f));
+    b2WeldJoint* joint = rig.Add<b2WeldJoint>(def);
+    EXPECT_NEAR((joint->GetAnchorB() - joint->GetAnchorA()).Length(), 0.0f, 1e-6f);
+    EXPECT_NEAR(RelativeAngleError(joint), 0.0f, 1e-6f);
+    EXPECT_TRUE(joint->SolvePositionConstraints(b2_contactBaumgarte));
+}
+
+// Under gravity a cantilever welded to the ground, and a two-body chain that
+// swings from a hinge, keep the welded pose within the tolerances.
+TEST(b2WeldJoint, KeepsRelativePoseUnderLoad)
+{
+    {
+        JointRig rig(b2Vec2(0.0f, -10.0f));
+        b2Body* beam = rig.AddBox(b2Vec2(1.0f, 0.0f), 1.0f, 0.1f);
+        b2WeldJointDef def;
+        def.Initialize(rig.ground, beam, b2Vec2(0.0f, 0.0f));
+        b2WeldJoint* joint = rig.Add<b2WeldJoint>(def);
+        for (int i = 0; i < 90; ++i) {
+            rig.Step(1.0f / 30.0f);
+            EXPECT_LT((joint->GetAnchorB() - joint->GetAnchorA()).Length(), b2_linearSlop);
+            EXPECT_LT(std::fabs(RelativeAngleError(joint)), b2_angularSlop);
+        }
+        // Holding the beam up takes its weight and its moment.
+        const float weight = beam->GetMass() * 10.0f;
+        EXPECT_NEAR(joint->GetReactionForce(30.0f).y, weight, 0.02f * weight);
+        EXPECT_NEAR(joint->GetReactionTorque(30.0f), weight * 1.0f, 0.05f * weight);
+    }
+    {
+        JointRig rig(b2Vec2(0.0f, -10.0f));
+        b2Body* a = rig.AddBox(b2Vec2(1.0f, 0.0f), 1.0f, 0.1f);
+        b2Body* b = rig.AddBox(b2Vec2(2.5f, 0.5f), 0.5f, 0.5f, 0.4f);
+        b2RevoluteJointDef hinge;
+        hinge.Initialize(rig.ground, a, b2Vec2(0.0f, 0.0f));
+        rig.Add<b2RevoluteJoint>(hinge);
+        b2WeldJointDef def;
+        def.Initialize(a, b, b2Vec2(2.0f, 0.0f));
+        b2WeldJoint* joint = rig.Add<b2WeldJoint>(def);
+        float maxAnchor = 0.0f, maxAngle = 0.0f;
+        for (int i = 0; i < 120; ++i) {
+            rig.Step(1.0f / 30.0f);
+            maxAnchor = b2Max(maxAnchor, (joint->GetAnchorB() - joint->GetAnchorA()).Length());
+            maxAngle = b2Max(maxAngle, std::fabs(RelativeAngleError(joint)));
+        }
+        EXPECT_LT(maxAnchor, b2_linearSlop);
+        EXPECT_LT(maxAngle, b2_angularSlop);
+        EXPECT_LT(a->GetPosition().y, -0.5f);  // it did swing
+    }
+}
