@@ -20,7 +20,7 @@ class GL_StateBase
 {
 public:
     // Texture units the shadow tracks.
-    static const int TEXTURE_UNITS = 8;
+    static constexpr int TEXTURE_UNITS = 8;
 
     // Pass state, applied by the back ends' begin().
     bool cullEnabled = true;

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace gl2test
 {
@@ -16,21 +15,10 @@ namespace gl2test
 namespace
 {
 
-std::unique_ptr<platform::GLWindow> s_window;
-
-class WindowEnvironment : public ::testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        if (s_window) {
-            s_window->releaseCurrent();
-            s_window.reset();
-        }
-    }
-};
-
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
+// Never destroyed: closing the display would unload Mesa's driver before the leak
+// checker of the sanitizer build runs, and the driver's own allocations would then be
+// reported without the module names that tests/lsan.supp matches.
+platform::GLWindow* s_window = nullptr;
 
 bool isSentinel(const gr::Rect& r)
 {
@@ -47,7 +35,7 @@ platform::GLWindow& window()
         config.width = 96;
         config.height = 64;
         config.resizable = false;
-        s_window.reset(new platform::GLWindow(config));
+        s_window = new platform::GLWindow(config);
         s_window->makeCurrent();
     }
     return *s_window;

@@ -15,7 +15,7 @@
 namespace gl2test
 {
 
-// Created, and made current, on first use; destroyed when the program's tests end.
+// Created, and made current, on first use; kept until the program exits.
 platform::GLWindow& window();
 
 // A new context over the whole window; the present function swaps the window unless
