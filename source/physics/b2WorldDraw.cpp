@@ -6,6 +6,7 @@
 #include "physics/b2Fixture.h"
 #include "physics/b2Joint.h"
 #include "physics/b2PolygonShape.h"
+#include "physics/b2PulleyJoint.h"
 
 void b2World::DrawShape(b2Fixture* fixture, const b2Transform& xf, const b2Color& color)
 {
@@ -52,9 +53,15 @@ void b2World::DrawJoint(b2Joint* joint)
         // The mouse joint is not drawn.
         break;
 
-    // The pulley joint draws its ground anchors: ground A to anchor A, ground
-    // B to anchor B and ground A to ground B; it has its case here once that
-    // kind exists.
+    case e_pulleyJoint: {
+        const b2PulleyJoint* pulley = static_cast<const b2PulleyJoint*>(joint);
+        const b2Vec2 s1 = pulley->GetGroundAnchorA();
+        const b2Vec2 s2 = pulley->GetGroundAnchorB();
+        m_debugDraw->DrawSegment(s1, p1, color);
+        m_debugDraw->DrawSegment(s2, p2, color);
+        m_debugDraw->DrawSegment(s1, s2, color);
+        break;
+    }
 
     default:
         m_debugDraw->DrawSegment(x1, p1, color);

@@ -1,10 +1,13 @@
 #include "b2WorldTestUtil.h"
 
 #include "physics/b2DistanceJoint.h"
+#include "physics/b2PulleyJoint.h"
+#include "physics/b2RevoluteJoint.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -426,6 +429,50 @@ TEST(b2WorldDebugDraw, DrawsByFlagsInOrder)
     world->DrawDebugData();
     EXPECT_EQ(draw.Kinds(), "DDQ");
     EXPECT_EQ(draw.calls[1].color.b, 0.3f);  // inactive
+}
+
+TEST(b2WorldDebugDraw, JointsByKind)
+{
+    auto world = NewWorld();
+    BodySpec spec;
+    b2Body* a = MakeCircle(*world, spec, 0.5f);
+    spec.position.Set(4.0f, 0.0f);
+    b2Body* b = MakeCircle(*world, spec, 0.5f);
+
+    struct Case {
+        const char* name;
+        std::function<b2Joint*()> make;
+        int segments;
+    };
+    const Case cases[] = {
+        {"distance: between the anchors", [&] {
+             b2DistanceJointDef jd;
+             jd.Initialize(a, b, a->GetPosition(), b->GetPosition());
+             return world->CreateJoint(&jd);
+         }, 1},
+        {"pulley: both ropes and the beam", [&] {
+             b2PulleyJointDef jd;
+             jd.Initialize(a, b, b2Vec2(0.0f, 5.0f), b2Vec2(4.0f, 5.0f), a->GetPosition(), b->GetPosition(), 1.0f);
+             return world->CreateJoint(&jd);
+         }, 3},
+        {"revolute: origins to anchors", [&] {
+             b2RevoluteJointDef jd;
+             jd.Initialize(a, b, b2Vec2(2.0f, 0.0f));
+             return world->CreateJoint(&jd);
+         }, 3},
+    };
+    DrawRecorder draw;
+    draw.SetFlags(b2DebugDraw::e_jointBit);
+    world->SetDebugDraw(&draw);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b2Joint* joint = c.make();
+        ASSERT_NE(joint, nullptr);
+        draw.calls.clear();
+        world->DrawDebugData();
+        EXPECT_EQ(draw.Kinds(), std::string(static_cast<std::size_t>(c.segments), 'S'));
+        world->DestroyJoint(joint);
+    }
 }
 
 } // namespace
