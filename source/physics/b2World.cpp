@@ -103,9 +103,11 @@ void b2World::DestroyBody(b2Body* b)
 
 b2Joint* b2World::CreateJoint(const b2JointDef* def)
 {
-    if (IsLocked() || !def || !def->bodyA || !def->bodyB)
+    if (IsLocked() || !def)
         return nullptr;
 
+    // The factory refuses definitions without their bodies; the joint's own
+    // bodies are linked (a gear takes them from the joints it couples).
     b2Joint* j = b2Joint::Create(def, &m_blockAllocator);
     if (!j)
         return nullptr;
@@ -138,7 +140,7 @@ b2Joint* b2World::CreateJoint(const b2JointDef* def)
 
     // The bodies are not woken: their contacts go at the first step in
     // which one of them is awake.
-    if (!def->collideConnected) {
+    if (!j->m_collideConnected) {
         for (b2ContactEdge* edge = bodyB->GetContactList(); edge; edge = edge->next) {
             if (edge->other == bodyA)
                 edge->contact->FlagForFiltering();

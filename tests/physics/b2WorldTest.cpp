@@ -81,6 +81,8 @@ TEST(b2World, BadArgumentsAreIgnored)
     unknown.bodyA = body;
     unknown.bodyB = other;
     EXPECT_EQ(world->CreateJoint(&unknown), nullptr);
+    b2DistanceJointDef noBodies;
+    EXPECT_EQ(world->CreateJoint(&noBodies), nullptr);
     EXPECT_EQ(world->GetJointCount(), 0);
 
     // A null filter or listener puts the defaults back instead of crashing.
