@@ -5,8 +5,14 @@
 void b2WorldManifold::Initialize(const b2Manifold* manifold, const b2Transform& xfA, float radiusA,
                                  const b2Transform& xfB, float radiusB)
 {
-    if (manifold->pointCount == 0)
+    // A manifold without points (a pre-solve's old manifold may be one)
+    // still gives a defined result: zero normal and points.
+    if (manifold->pointCount == 0) {
+        normal.SetZero();
+        for (int i = 0; i < b2_maxManifoldPoints; ++i)
+            points[i].SetZero();
         return;
+    }
 
     switch (manifold->type) {
     case b2Manifold::e_circles: {

@@ -115,10 +115,6 @@ b2Contact::b2Contact(b2Fixture* fA, b2Fixture* fB)
 
 void b2Contact::GetWorldManifold(b2WorldManifold* worldManifold) const
 {
-    worldManifold->normal.SetZero();
-    for (int i = 0; i < b2_maxManifoldPoints; ++i)
-        worldManifold->points[i].SetZero();
-
     const b2Body* bodyA = m_fixtureA->GetBody();
     const b2Body* bodyB = m_fixtureB->GetBody();
     worldManifold->Initialize(&m_manifold, bodyA->GetTransform(), m_fixtureA->GetShape()->m_radius,

@@ -209,6 +209,47 @@ TEST(b2Contact, PreSolveForAContactThatDoesNotTouch)
     EXPECT_EQ(wm.points[1], b2Vec2(0.0f, 0.0f));
 }
 
+// Computes the world manifold of every pre-solve's old manifold over a
+// buffer filled with a marker.
+class OldManifoldReader : public b2ContactListener {
+public:
+    void PreSolve(b2Contact* c, const b2Manifold* old) override
+    {
+        b2WorldManifold wm;
+        wm.normal.Set(7.0f, 7.0f);
+        wm.points[0].Set(7.0f, 7.0f);
+        wm.points[1].Set(7.0f, 7.0f);
+        const b2Fixture* fa = c->GetFixtureA();
+        const b2Fixture* fb = c->GetFixtureB();
+        wm.Initialize(old, fa->GetBody()->GetTransform(), fa->GetShape()->m_radius, fb->GetBody()->GetTransform(),
+                      fb->GetShape()->m_radius);
+        if (old->pointCount == 0) {
+            ++emptyOld;
+            defined = defined && wm.normal == b2Vec2(0.0f, 0.0f) && wm.points[0] == b2Vec2(0.0f, 0.0f) &&
+                      wm.points[1] == b2Vec2(0.0f, 0.0f);
+        }
+    }
+    int emptyOld = 0;
+    bool defined = true;
+};
+
+TEST(b2Contact, OldManifoldWithoutPointsGivesADefinedWorldManifold)
+{
+    auto world = std::make_unique<b2World>(b2Vec2(0.0f, -10.0f), true);
+    OldManifoldReader reader;
+    world->SetContactListener(&reader);
+    BodySpec spec;
+    spec.type = b2_staticBody;
+    MakeBox(*world, spec, 5.0f, 0.5f);
+    spec.type = b2_dynamicBody;
+    spec.position.Set(0.0f, 1.4f);
+    MakeBox(*world, spec, 0.5f, 0.5f);
+    for (int i = 0; i < 30; ++i)
+        world->Step(kDt, 10, 10);
+    EXPECT_GT(reader.emptyOld, 0);  // the first touching update's old manifold
+    EXPECT_TRUE(reader.defined);
+}
+
 class Disabler : public RecordingListener {
 public:
     void PreSolve(b2Contact* c, const b2Manifold* old) override
