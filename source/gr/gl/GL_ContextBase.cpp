@@ -464,6 +464,9 @@ void GL_ContextBase::resumeContext()
         return;
     for (GL_TextureBase* texture : m_shadowedTextures)
         texture->restore();
+    // The render target's frame buffer was re-created under a new name.
+    if (m_renderTarget)
+        setRenderTarget(m_renderTarget);
     glFinish();
 }
 

@@ -403,6 +403,7 @@ TEST_F(GLTest, ShadowedTexturesSurviveHibernation)
     texture->blt(0, 0, level1.data(), 8, 1, 2, 2, SurfaceFormat::A8B8G8R8);
     EXPECT_EQ(3u, gl(texture)->shadows().size());
     const Bytes before = readBack(*texture);
+    context->setRenderTarget(target);
 
     context->hibernateContext();
     EXPECT_EQ(0u, gl(texture)->textureName());
@@ -413,6 +414,10 @@ TEST_F(GLTest, ShadowedTexturesSurviveHibernation)
     EXPECT_EQ(before, readBack(*texture));
     EXPECT_EQ(3u, gl(texture)->shadows().size());
     EXPECT_EQ(4, textureParameter(texture, GL_TEXTURE_WIDTH, 0));
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(GLint(gl(target)->frameBuffer()), bound);
+    context->setRenderTarget(nullptr);
     gl2test::expectShadowMatchesGL();
 
     // A texture leaves the registry as it goes, also once shadowing is off again.
