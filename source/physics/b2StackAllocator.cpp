@@ -1,5 +1,6 @@
 #include "physics/b2StackAllocator.h"
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -13,7 +14,7 @@ int RoundUp(int size)
 
 b2StackAllocator::b2StackAllocator()
     : m_index(0), m_allocation(0), m_maxAllocation(0),
-      m_entries(m_inlineEntries), m_entryCapacity(b2_maxStackEntries), m_entryCount(0)
+      m_entries(m_inlineEntries), m_entryCapacity(b2_maxStackEntries), m_entryCount(0), m_spareCount(0)
 {
 }
 
@@ -27,6 +28,58 @@ b2StackAllocator::~b2StackAllocator()
     }
     if (m_entries != m_inlineEntries)
         b2Free(m_entries);
+    for (int i = 0; i < m_spareCount; ++i)
+        b2Free(m_spares[i].data);
+}
+
+bool b2StackAllocator::TakeSpare(int size, b2StackEntry* entry)
+{
+    int best = -1;
+    for (int i = 0; i < m_spareCount; ++i) {
+        if (m_spares[i].capacity >= size && (best < 0 || m_spares[i].capacity < m_spares[best].capacity))
+            best = i;
+    }
+    if (best < 0)
+        return false;
+    entry->data = m_spares[best].data;
+    entry->capacity = m_spares[best].capacity;
+    m_spares[best] = m_spares[--m_spareCount];
+    return true;
+}
+
+void b2StackAllocator::DropLargestSpare()
+{
+    if (m_spareCount == 0)
+        return;
+    int largest = 0;
+    for (int i = 1; i < m_spareCount; ++i) {
+        if (m_spares[i].capacity > m_spares[largest].capacity)
+            largest = i;
+    }
+    b2Free(m_spares[largest].data);
+    m_spares[largest] = m_spares[--m_spareCount];
+}
+
+void b2StackAllocator::KeepSpare(char* data, int capacity)
+{
+    if (m_spareCount < b2_maxStackEntries) {
+        m_spares[m_spareCount].data = data;
+        m_spares[m_spareCount].capacity = capacity;
+        ++m_spareCount;
+        return;
+    }
+    int smallest = 0;
+    for (int i = 1; i < m_spareCount; ++i) {
+        if (m_spares[i].capacity < m_spares[smallest].capacity)
+            smallest = i;
+    }
+    if (m_spares[smallest].capacity >= capacity) {
+        b2Free(data);
+        return;
+    }
+    b2Free(m_spares[smallest].data);
+    m_spares[smallest].data = data;
+    m_spares[smallest].capacity = capacity;
 }
 
 void* b2StackAllocator::Allocate(int size)
@@ -48,11 +101,19 @@ void* b2StackAllocator::Allocate(int size)
     entry->size = size;
     if (size <= b2_stackSize && m_index + RoundUp(size) <= b2_stackSize) {
         entry->data = m_data + m_index;
+        entry->capacity = 0;
         entry->usedMalloc = false;
         m_index += RoundUp(size);
     } else {
-        entry->data = static_cast<char*>(b2Alloc(size));
         entry->usedMalloc = true;
+        if (!TakeSpare(size, entry)) {
+            // Every spare is too small for a demand that has grown: give the
+            // largest back and take a new block with a quarter to spare, so a
+            // slowly growing world does not reach the C library every step.
+            DropLargestSpare();
+            entry->capacity = size <= INT_MAX - size / 4 - b2_allocAlignment ? RoundUp(size + size / 4) : size;
+            entry->data = static_cast<char*>(b2Alloc(entry->capacity));
+        }
     }
 
     m_allocation += size;
@@ -70,7 +131,7 @@ void b2StackAllocator::Free(void* p)
     if (p != entry->data)
         return;
     if (entry->usedMalloc)
-        b2Free(p);
+        KeepSpare(entry->data, entry->capacity);
     else
         m_index -= RoundUp(entry->size);
     m_allocation -= entry->size;

@@ -159,16 +159,26 @@ TEST(b2StackAllocator, FillsTheBufferExactlyThenOverflows)
     const int before = b2_byteCount;
     void* extra = stack->Allocate(1);
     EXPECT_EQ(stack->GetIndex(), b2_stackSize);
-    EXPECT_EQ(b2_byteCount, before + 1 + b2_allocAlignment);
+    EXPECT_GE(b2_byteCount, before + 1 + b2_allocAlignment);
     EXPECT_TRUE(Aligned(extra));
 
+    // The overflow block is kept for the next overflow, not given back.
+    const int held = b2_byteCount;
     stack->Free(extra);
-    EXPECT_EQ(b2_byteCount, before);
+    EXPECT_EQ(b2_byteCount, held);
+    EXPECT_EQ(stack->GetSpareCount(), 1);
     EXPECT_EQ(stack->GetIndex(), b2_stackSize);
+    EXPECT_EQ(stack->Allocate(1), extra);
+    EXPECT_EQ(b2_byteCount, held);
+    stack->Free(extra);
+
     stack->Free(all);
     EXPECT_EQ(stack->GetIndex(), 0);
     EXPECT_EQ(stack->GetAllocation(), 0);
     EXPECT_EQ(stack->GetMaxAllocation(), b2_stackSize + 1);
+
+    stack.reset();
+    EXPECT_EQ(b2_byteCount, before);
 }
 
 TEST(b2StackAllocator, BlocksAreAlignedAndFreedLastInFirstOut)
