@@ -1,8 +1,13 @@
 #include "gr/gl2/GL_Context.h"
 
 #include "gr/GraphicsException.h"
+#include "gr/RenderBatcher.h"
 #include "gr/gl/GLFormat.h"
+#include "gr/gl2/GL_Image.h"
+#include "gr/gl2/GL_Primitive.h"
+#include "gr/gl2/GL_Shader.h"
 #include "gr/gl2/GL_Texture.h"
+#include "io/PathName.h"
 #include "lang/Format.h"
 #include "lang/String.h"
 
@@ -26,11 +31,6 @@ const gl::GL_Traits TRAITS = {
     0.f,
 };
 
-[[noreturn]] void notImplemented(const char* operation)
-{
-    throw GraphicsException(lang::Format("{0} is not implemented by this renderer", operation));
-}
-
 } // namespace
 
 GL_Context::GL_Context(int width, int height, OrientationType orientation, PresentFunction present)
@@ -49,10 +49,17 @@ GL_Context::GL_Context(int width, int height, OrientationType orientation, Prese
     GL_State::enable(GL_DEPTH_TEST);
     GL_State().begin(true);
     setViewport(Rect(0, 0, width, height));
+    renderBatcher()->setEffectNames("2d-vertexcolor", "2d-vertexcolor-alpha", "2d-sprite", "2d-sprite-alpha");
 }
 
 GL_Context::~GL_Context()
 {
+    // Pending 2D drawing is dropped; then the 2D effects, the pool and the templates go,
+    // in this order, while the GL context is still current.
+    renderBatcher()->reset();
+    renderBatcher()->releaseEffects();
+    m_dynamicPrimitives.clear();
+    m_shaderTemplates.clear();
 }
 
 bool GL_Context::isGLSLVersionSupported(const char* version)
@@ -70,9 +77,17 @@ bool GL_Context::isGLSLVersionSupported(const char* version)
     return !(major == 1 && minor <= 19);
 }
 
-Shader* GL_Context::createShader(const std::string&, int)
+Shader* GL_Context::createShader(const std::string& name, int flags)
 {
-    notImplemented("createShader");
+    const io::PathName path(name);
+    const std::string key = path.basename;
+    auto it = m_shaderTemplates.find(key);
+    if (it != m_shaderTemplates.end())
+        return it->second->clone();
+    const std::string file = io::PathName(path.parent().path, (key + ".fx").c_str()).path;
+    lang::Ptr<GL_Shader> shader = new GL_Shader(this, key, file, flags);
+    m_shaderTemplates[key] = shader;
+    return shader;
 }
 
 Texture* GL_Context::createTexture(int width, int height, int mipLevels, const SurfaceFormat& format, int usage)
@@ -85,34 +100,76 @@ Texture* GL_Context::createTexture(int width, int height, int mipLevels, const S
     return texture;
 }
 
-Image* GL_Context::createImage(int, int, int, const SurfaceFormat&, UsageFlags)
+Image* GL_Context::createImage(int width, int height, int mipLevels, const SurfaceFormat& format, UsageFlags usage)
 {
-    notImplemented("createImage");
+    const SurfaceFormat compatible = gl::getCompatibleFormat(format);
+    GL_Image* image = new GL_Image(this, width, height, mipLevels, compatible, usage);
+    statistics.images += 1;
+    statistics.imageBytes += compatible.getMemoryUsage(width, height);
+    return image;
 }
 
-Primitive* GL_Context::createPrimitive(Primitive::PrimType, const VertexFormat&, int, int, UsageFlags)
+Primitive* GL_Context::createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices,
+    UsageFlags usage)
 {
-    notImplemented("createPrimitive");
+    return new GL_Primitive(this, type, format, vertices, indices, usage);
 }
 
-Primitive* GL_Context::getDynamicPrimitive(Primitive::PrimType, const VertexFormat&, int, int)
+Primitive* GL_Context::getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
+    int indices)
 {
-    notImplemented("getDynamicPrimitive");
+    for (const auto& primitive : m_dynamicPrimitives)
+        if (primitive->vertexFormat() == format && primitive->type() == type && primitive->vertices() >= vertices
+            && primitive->indices() >= indices)
+            return primitive;
+    const int vertexCapacity = (vertices + 31) / 32 * 32;
+    const int indexCapacity = (indices + 31) / 32 * 32;
+    GL_Primitive* primitive = new GL_Primitive(this, type, format, vertexCapacity, indexCapacity, USAGE_DYNAMIC);
+    m_dynamicPrimitives.push_back(primitive);
+    return primitive;
 }
 
-void GL_Context::drawLine2D(unsigned, int, int, int, int, int)
+void GL_Context::drawLine2D(unsigned colour, int x0, int y0, int x1, int y1, int width)
 {
-    notImplemented("drawLine2D");
+    // The thickness is counted in pixels of what is drawn into.
+    const Texture* target = renderTarget();
+    renderBatcher()->drawLine(colour, x0, y0, x1, y1, width, target ? target->width() : this->width(),
+        target ? target->height() : this->height());
 }
 
-void GL_Context::fillRect2D(unsigned, int, int, int, int)
+void GL_Context::fillRect2D(unsigned colour, int x, int y, int width, int height)
 {
-    notImplemented("fillRect2D");
+    renderBatcher()->fillRect(colour, x, y, width, height);
 }
 
-void GL_Context::fillCircle2D(unsigned, int, int, int)
+void GL_Context::fillCircle2D(unsigned colour, int x, int y, int radius)
 {
-    notImplemented("fillCircle2D");
+    renderBatcher()->fillCircle(colour, x, y, radius);
+}
+
+Shader* GL_Context::getPlainShader()
+{
+    return renderBatcher()->getEffect(RenderBatcher::EFFECT_PLAIN);
+}
+
+Shader* GL_Context::getPlainAlphaShader()
+{
+    return renderBatcher()->getEffect(RenderBatcher::EFFECT_PLAIN_ALPHA);
+}
+
+Shader* GL_Context::getSpriteShader()
+{
+    return renderBatcher()->getEffect(RenderBatcher::EFFECT_SPRITE);
+}
+
+Shader* GL_Context::getSpriteAlphaShader()
+{
+    return renderBatcher()->getEffect(RenderBatcher::EFFECT_SPRITE_ALPHA);
+}
+
+void GL_Context::getColorF(int colour, float* out)
+{
+    RenderBatcher::getColorF(static_cast<unsigned>(colour), out);
 }
 
 void GL_Context::saveCachedState(const std::string& name)

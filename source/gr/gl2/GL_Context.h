@@ -2,9 +2,11 @@
 
 #include "gr/gl/GL_ContextBase.h"
 #include "gr/gl2/GL_State.h"
+#include "lang/Ptr.h"
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace gr
 {
@@ -15,9 +17,13 @@ namespace gl2
 // the state shadow GL_State::sm_current. Platform type 3 ("gl", "OpenGL 2.0").
 // Created on the thread that has the window's GL context current, and used only there.
 //
-// Effects, images, vertex buffers and the 2D draws (lines, rectangles, circles) are
-// not part of this renderer yet: their factories and draw calls throw
-// GraphicsException "{0} is not implemented by this renderer".
+// Effects are effect files (GL_Shader): each base name is read once and kept as a
+// template; the first request receives the template itself, later ones clones. The 2D
+// draws go through the context's RenderBatcher with the effects "2d-vertexcolor",
+// "2d-vertexcolor-alpha", "2d-sprite" and "2d-sprite-alpha" of the shader folder.
+class GL_Primitive;
+class GL_Shader;
+
 class GL_Context : public gl::GL_ContextBase
 {
 public:
@@ -28,6 +34,8 @@ public:
     GL_Context(int width, int height, OrientationType orientation, PresentFunction present);
     ~GL_Context() override;
 
+    // The effect file of the name's folder with its base name and ".fx"; reading and
+    // parsing failures pass on.
     Shader* createShader(const std::string& name, int flags) override;
     // A GL_Texture in the compatible format (gl::getCompatibleFormat); counted in the
     // statistics and, while texture shadowing is on, registered for hibernation.
@@ -37,6 +45,9 @@ public:
     using gl::GL_ContextBase::createImage;
     Primitive* createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices,
         UsageFlags usage) override;
+    // The first pooled primitive of that type and format with room enough, else a new
+    // USAGE_DYNAMIC one with capacities rounded up to multiples of 32. The pool only
+    // grows; a caller finishes with a primitive before asking again.
     Primitive* getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
         int indices) override;
 
@@ -59,8 +70,18 @@ public:
     // 1 with minor 19 or less, fails; a text without "." passes; null fails.
     static bool isGLSLVersionSupported(const char* version);
 
+    // The four 2D effects, created on first use from the shader folder and kept.
+    Shader* getPlainShader();
+    Shader* getPlainAlphaShader();
+    Shader* getSpriteShader();
+    Shader* getSpriteAlphaShader();
+    // r, g, b, a in 0 to 1 of a colour 0xAARRGGBB.
+    static void getColorF(int colour, float* out);
+
 private:
     std::map<std::string, GL_State> m_cachedStates;
+    std::map<std::string, lang::Ptr<GL_Shader>> m_shaderTemplates;
+    std::vector<lang::Ptr<GL_Primitive>> m_dynamicPrimitives;
 };
 
 // A new context for the window whose GL context is current (count 0; the caller holds

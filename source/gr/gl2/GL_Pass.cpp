@@ -1,7 +1,5 @@
 #include "gr/gl2/GL_Pass.h"
 
-#include "gr/gl2/GL_StateValues.h"
-
 namespace gr
 {
 namespace gl2
@@ -18,7 +16,7 @@ GL_Pass::GL_Pass(const GL_Pass& other)
 
 void GL_Pass::addProperty(const std::string& key, const std::string& value)
 {
-    parsePassState(m_state, key, value);
+    m_state.parse(key, value);
 }
 
 void GL_Pass::begin()

@@ -2,6 +2,8 @@
 
 #include "gr/gl/GL_StateBase.h"
 
+#include <string>
+
 namespace gr
 {
 namespace gl2
@@ -37,6 +39,10 @@ public:
 
     // sm_current becomes a default record; GL is not touched.
     static void reset();
+
+    // One pass-state setting of an effect file (gl2::parsePassState, in
+    // GL_StateValues.cpp).
+    void parse(const std::string& key, const std::string& value);
 
     // glUseProgram through sm_current.
     static void useProgram(unsigned program);

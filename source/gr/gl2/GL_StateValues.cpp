@@ -79,5 +79,10 @@ void parsePassState(GL_State& state, const std::string& key, const std::string& 
         throw GraphicsException(lang::Format("Unsupported key \"{0}\"", key));
 }
 
+void GL_State::parse(const std::string& key, const std::string& value)
+{
+    parsePassState(*this, key, value);
+}
+
 } // namespace gl2
 } // namespace gr
