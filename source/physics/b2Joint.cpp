@@ -14,6 +14,17 @@
 
 #include <new>
 
+// Every kind fits a block of the small-object allocator.
+static_assert(sizeof(b2RevoluteJoint) <= b2_maxBlockSize, "joint too large for the block allocator");
+static_assert(sizeof(b2PrismaticJoint) <= b2_maxBlockSize, "joint too large for the block allocator");
+static_assert(sizeof(b2DistanceJoint) <= b2_maxBlockSize, "joint too large for the block allocator");
+static_assert(sizeof(b2PulleyJoint) <= b2_maxBlockSize, "joint too large for the block allocator");
+static_assert(sizeof(b2MouseJoint) <= b2_maxBlockSize, "joint too large for the block allocator");
+static_assert(sizeof(b2GearJoint) <= b2_maxBlockSize, "joint too large for the block allocator");
+static_assert(sizeof(b2LineJoint) <= b2_maxBlockSize, "joint too large for the block allocator");
+static_assert(sizeof(b2WeldJoint) <= b2_maxBlockSize, "joint too large for the block allocator");
+static_assert(sizeof(b2FrictionJoint) <= b2_maxBlockSize, "joint too large for the block allocator");
+
 namespace {
 
 template <typename T, typename D>

@@ -90,6 +90,19 @@ TEST(b2GearJoint, LinksTheJointsBodiesB)
     EXPECT_TRUE(holds(g.wheel1, g.gear));
     EXPECT_TRUE(holds(g.wheel2, g.gear));
     EXPECT_FALSE(holds(g.rig.ground, g.gear));
+
+    // The definition's bodies are not needed, and not used when given.
+    b2GearJointDef def;
+    def.joint1 = g.hinge2;
+    def.joint2 = g.hinge1;
+    def.bodyA = g.rig.ground;
+    b2Joint* reversed = g.rig.world.CreateJoint(&def);
+    ASSERT_NE(reversed, nullptr);
+    EXPECT_EQ(reversed->GetBodyA(), g.wheel2);
+    EXPECT_EQ(reversed->GetBodyB(), g.wheel1);
+    EXPECT_FALSE(holds(g.rig.ground, reversed));
+    def.bodyA = nullptr;
+    EXPECT_NE(g.rig.world.CreateJoint(&def), nullptr);
 }
 
 // The gear's warm start re-applies its impulse unscaled, for any dtRatio;

@@ -83,10 +83,7 @@ std::unique_ptr<AnyJointDef> MakeDefs(JointRig& rig, b2Body* a, b2Body* b)
     r1.maxMotorTorque = 10.0f;
     r1.motorSpeed = 1.0f;
     r2.Initialize(rig.ground, b, pb);
-    // The gear replaces these by the joints' bodies B; the world still wants
-    // a complete definition.
-    defs->gear.bodyA = a;
-    defs->gear.bodyB = b;
+    // No bodies: the gear takes the joints' bodies B.
     defs->gear.joint1 = rig.Add<b2RevoluteJoint>(r1);
     defs->gear.joint2 = rig.Add<b2RevoluteJoint>(r2);
     defs->gear.ratio = 2.0f;
