@@ -3,6 +3,9 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,7 +27,7 @@ TEST(GLWindow, ClearsAndReadsBackBeforePresent)
     platform::GLWindow window(smallWindow());
     window.makeCurrent();
     ASSERT_NE(nullptr, glGetString(GL_VERSION));
-    EXPECT_TRUE(GLEW_VERSION_1_3);
+    EXPECT_TRUE(GLEW_VERSION_2_0) << glGetString(GL_VERSION);
 
     glViewport(0, 0, window.width(), window.height());
     glClearColor(1.0f, 0.5f, 0.0f, 1.0f);
@@ -54,4 +57,24 @@ TEST(GLWindow, ContextMovesToAnotherThread)
     });
     drawer.join();
     EXPECT_EQ(1, red);
+}
+
+// A driver that offers only OpenGL 1.5 still gives a window and a context.
+TEST(GLWindow, OldDriverStillGivesAContext)
+{
+    const char* previous = getenv("MESA_GL_VERSION_OVERRIDE");
+    std::string saved = previous ? previous : "";
+    setenv("MESA_GL_VERSION_OVERRIDE", "1.5", 1);
+    {
+        platform::GLWindow window(smallWindow());
+        window.makeCurrent();
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        ASSERT_NE(nullptr, version);
+        EXPECT_EQ(0, strncmp(version, "1.5", 3)) << version;
+        window.releaseCurrent();
+    }
+    if (previous)
+        setenv("MESA_GL_VERSION_OVERRIDE", saved.c_str(), 1);
+    else
+        unsetenv("MESA_GL_VERSION_OVERRIDE");
 }
