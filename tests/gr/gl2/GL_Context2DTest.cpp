@@ -1,7 +1,9 @@
 #include "EffectTestSupport.h"
 
 #include "gr/RenderBatcher.h"
+#include "gr/Shader.h"
 #include "gr/gl2/GL_Image.h"
+#include "io/PathName.h"
 
 #include <gtest/gtest.h>
 
@@ -312,4 +314,59 @@ TEST_F(GL_Context2DTest, AReleasedImageLivesUntilItsBatchIsDrawn)
     image = nullptr;
     const std::vector<uint32_t> frame = capture();
     EXPECT_EQ(pixel(frame, 3, 3) | BLACK, 0xFF0000FFu);
+}
+
+TEST_F(GL_Context2DTest, TheMaskedEffectCutsTheImageToTheSprite)
+{
+    lang::Ptr<gr::Image> image = makeImage(4, 4, std::vector<uint32_t>(16, 0xFF2080C0), true);
+    // The sprite sheet: opaque in the left half, clear in the right.
+    std::vector<uint32_t> mask(16, 0xFFFFFFFF);
+    for (int y = 0; y < 4; ++y)
+        mask[size_t(y) * 4 + 2] = mask[size_t(y) * 4 + 3] = 0x00FFFFFF;
+    lang::Ptr<gr::Image> sheet = makeImage(4, 4, mask);
+
+    lang::Ptr<gr::Shader> shader = context->createShader(io::PathName(context->shaderPath(), "2d-sprite-alpha-masked").path, 0);
+    gr::VertexFormat format;
+    format.addPosition(gr::VertexFormat::V3_32)
+        .addTextureCoordinate(gr::VertexFormat::V2_32)
+        .addTextureCoordinate(gr::VertexFormat::V2_32);
+    gr::Primitive* p = context->getDynamicPrimitive(gr::Primitive::PRIM_TRIANGLELIST, format, 6, 0);
+    {
+        // The left half of the screen; both coordinate sets span their whole texture.
+        const math::float4 corners[4] = {math::float4(-1, 1, 0.001f, 1), math::float4(0, 1, 0.001f, 1),
+            math::float4(-1, -1, 0.001f, 1), math::float4(0, -1, 0.001f, 1)};
+        const math::float4 uv[4] = {math::float4(0, 0, 0, 0), math::float4(1, 0, 0, 0), math::float4(0, 1, 0, 0),
+            math::float4(1, 1, 0, 0)};
+        const int order[6] = {0, 1, 2, 2, 1, 3};
+        math::float4 positions[6], coordinates[6];
+        for (int i = 0; i < 6; ++i) {
+            positions[i] = corners[order[i]];
+            coordinates[i] = uv[order[i]];
+        }
+        gr::ContextObject::Lock lock(p, gr::ContextObject::LOCK_WRITE);
+        p->setVertexPositions(0, positions, 6);
+        p->setVertexTextureCoordinates(0, 0, coordinates, 6);
+        p->setVertexTextureCoordinates(0, 1, coordinates, 6);
+        p->setVertexRangeBegin(0);
+        p->setVertexRangeEnd(6);
+    }
+    clear(0xFF101010);
+    shader->setTexture("BASEMAP", image->getTexture());
+    shader->setTexture("BASEMAP1", sheet->getTexture());
+    shader->setFloat("ALPHA_FACTOR", 1.f);
+    shader->setMatrix(gr::Shader::PROJTM, context->projectionTransform());
+    shader->setMatrix(gr::Shader::WORLDTM, math::float4x4(1.f));
+    shader->setMatrix(gr::Shader::VIEWTM, math::float4x4(1.f));
+    p->setShader(shader);
+    const int passes = shader->begin();
+    ASSERT_EQ(passes, 1);
+    shader->beginPass(0);
+    p->render();
+    shader->endPass();
+    shader->end();
+    const std::vector<uint32_t> frame = capture();
+    // Away from the stretched mask's filtered edges.
+    EXPECT_EQ(hex(pixel(frame, 12, 30) | BLACK), "FF2080C0");
+    EXPECT_EQ(hex(pixel(frame, 40, 30) | BLACK), "FF101010");
+    EXPECT_EQ(hex(pixel(frame, 60, 30) | BLACK), "FF101010");
 }
