@@ -27,7 +27,7 @@ GL_ImageBase::~GL_ImageBase()
 {
     RenderBatcher* batcher = m_context->renderBatcher();
     if (batcher && batcher->getImage() == this)
-        batcher->flush();
+        m_context->flush();
 }
 
 bool GL_ImageBase::powerOfTwoTextures(const char* vendor, bool nonPowerOfTwoSupported)

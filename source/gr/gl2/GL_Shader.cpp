@@ -1,7 +1,6 @@
 #include "gr/gl2/GL_Shader.h"
 
 #include "gr/GraphicsException.h"
-#include "gr/RenderBatcher.h"
 #include "gr/gl2/GL_Context.h"
 #include "gr/gl2/GL_EffectParser.h"
 #include "gr/gl2/GL_Shader_Platform.h"
@@ -10,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace gr
 {
@@ -243,9 +241,10 @@ int GL_Shader::begin()
 {
     if (!m_enabled)
         return 0;
-    // Queued 2D shapes are drawn before this effect changes the GL state.
-    if (m_context && m_context->renderBatcher())
-        m_context->renderBatcher()->flush();
+    // Queued 2D shapes are drawn before this effect changes the GL state. Through the
+    // context, which also learns that the window's frame changes.
+    if (m_context)
+        m_context->flush();
     GL_Technique* technique = currentTechnique();
     return technique ? technique->passes() : 0;
 }

@@ -4,9 +4,12 @@
 #include "gr/gl2/GL_Shader.h"
 #include "gr/gl2/GL_Shader_Platform.h"
 #include "gr/gl2/GL_Texture.h"
+#include "io/IOException.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using gl2test::EffectTest;
 using gr::gl2::GL_Shader;
@@ -199,4 +202,28 @@ TEST_F(GL_ShaderTest, BeginFlushesThe2DBatchOnlyWhenEnabled)
     EXPECT_EQ(shader->begin(), 1);
     EXPECT_TRUE(context->renderBatcher()->empty());
     shader->end();
+}
+
+TEST_F(GL_ShaderTest, TheContextReadsEachBaseNameOnce)
+{
+    std::filesystem::create_directories(m_temporaryRoot + "/a/b");
+    write("a/b/a.vert", VERTEX);
+    write("a/b/a.frag", FRAGMENT);
+    write("a/b/fx.fx", "technique T { pass P { VertexShader = a.vert; PixelShader = a.frag; } }");
+    lang::Ptr<gr::Shader> first = context->createShader("a/b/fx", 0);
+    first->setFloat("ALPHA_FACTOR", 0.5f);
+    std::filesystem::remove(m_temporaryRoot + "/a/b/fx.fx");
+    // Later requests clone the template, whatever folder or extension they name.
+    lang::Ptr<gr::Shader> second = context->createShader("a/b/fx", 0);
+    lang::Ptr<gr::Shader> third = context->createShader("c/fx.fx", 0);
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_NE(third.get(), first.get());
+    EXPECT_EQ(second->name(), "fx");
+    EXPECT_FLOAT_EQ(third->getFloat("ALPHA_FACTOR"), 0.5f);
+    EXPECT_EQ(static_cast<GL_Shader*>(third.get())->filePath(), "a/b/fx.fx");
+    try {
+        context->createShader("a/b/other", 0);
+        ADD_FAILURE() << "no file, no effect";
+    } catch (const io::IOException&) {
+    }
 }
