@@ -32,12 +32,19 @@ struct DistanceRig {
 } // namespace
 
 // Coincident anchors give no axis. The mass keeps its formula (k reduces to
-// mA + mB, so it is 1 / (mA + mB), not 0), but no impulse is applied and the
-// joint is solved once the length is within the slop of the rest length.
+// mA + mB, so it is 1 / (mA + mB), not 0), but no impulse is applied, not even
+// the spring's pull towards a non-zero rest length; the rigid joint is solved
+// once the length is within the slop of the rest length.
 TEST(b2DistanceJoint, CoincidentAnchorsApplyNothing)
 {
-    for (float hz : {0.0f, 4.0f}) {
-        SCOPED_TRACE(hz);
+    struct Case {
+        float hz, restLength;
+        bool solved;
+    };
+    const Case cases[] = {{0.0f, 0.0f, true}, {0.0f, 0.04f, true}, {0.0f, 1.0f, false},
+                          {4.0f, 0.0f, true}, {4.0f, 1.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hz << " Hz, rest " << c.restLength);
         JointRig rig;
         b2Body* a = rig.AddBall(b2Vec2(0.0f, 0.0f));
         b2Body* b = rig.AddBall(b2Vec2(0.0f, 0.0f));
@@ -45,24 +52,26 @@ TEST(b2DistanceJoint, CoincidentAnchorsApplyNothing)
         b->SetLinearVelocity(b2Vec2(0.0f, -2.0f));
         b2DistanceJointDef def;
         def.Initialize(a, b, b2Vec2(0.0f, 0.0f), b2Vec2(0.0f, 0.0f));
-        def.frequencyHz = hz;
+        ASSERT_EQ(def.length, 0.0f);
+        def.length = c.restLength;
+        def.frequencyHz = c.hz;
         def.dampingRatio = 0.5f;
         b2DistanceJoint* joint = rig.Add<b2DistanceJoint>(def);
-        ASSERT_EQ(def.length, 0.0f);
 
         const b2TimeStep step = rig.MakeStep(1.0f / 30.0f);
         joint->InitVelocityConstraints(step);
         for (int i = 0; i < 10; ++i)
             joint->SolveVelocityConstraints(step);
         EXPECT_EQ(joint->m_u, b2Vec2(0.0f, 0.0f));
-        if (hz == 0.0f) {
+        if (c.hz == 0.0f) {
             EXPECT_FLOAT_EQ(joint->GetMass(), 1.0f / (1.0f / a->GetMass() + 1.0f / b->GetMass()));
         }
         EXPECT_EQ(joint->GetImpulse(), 0.0f);
         EXPECT_EQ(a->GetLinearVelocity(), b2Vec2(1.0f, 0.0f));
         EXPECT_EQ(b->GetLinearVelocity(), b2Vec2(0.0f, -2.0f));
-        EXPECT_TRUE(joint->SolvePositionConstraints(b2_contactBaumgarte));
+        EXPECT_EQ(joint->SolvePositionConstraints(b2_contactBaumgarte), c.solved);
         EXPECT_EQ(joint->GetReactionForce(30.0f), b2Vec2(0.0f, 0.0f));
+        EXPECT_TRUE(rig.AllFinite());
     }
 }
 

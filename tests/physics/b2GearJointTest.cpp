@@ -159,3 +159,19 @@ TEST(b2GearJoint, RackAndPinion)
     EXPECT_TRUE(gear->GetReactionForce(30.0f).IsValid());
     EXPECT_TRUE(b2IsValid(gear->GetReactionTorque(30.0f)));
 }
+
+// SetRatio keeps the constant, so the position pass moves the wheels until
+// the new relation holds.
+TEST(b2GearJoint, NewRatioIsReachedThroughThePositionPass)
+{
+    GearRig g(2.0f, 0.4f, 0.1f);
+    const float constant = g.gear->GetConstant();
+    g.hinge1->EnableMotor(false);
+    g.gear->SetRatio(3.0f);
+    EXPECT_EQ(g.gear->GetRatio(), 3.0f);
+    EXPECT_EQ(g.gear->GetConstant(), constant);
+    EXPECT_GT(std::fabs(g.gear->GetCoordinateSum() - constant), 0.05f);
+    for (int i = 0; i < 10; ++i)
+        g.rig.Step(1.0f / 30.0f);
+    EXPECT_NEAR(g.hinge1->GetJointAngle() + 3.0f * g.hinge2->GetJointAngle(), constant, 1e-3f);
+}

@@ -246,3 +246,37 @@ TEST(b2JointLimits, MotorBounds)
         }
     }
 }
+
+// Inside the limit the position pass pushes nothing back; beyond it, it
+// corrects at most the maximum correction per iteration and stops short of the
+// limit by the slop.
+TEST(b2JointLimits, PositionPassOnlyPushesOutOfTheLimit)
+{
+    struct Case {
+        b2JointType type;
+        float placed;  // after the set-up found the lower limit (-0.5) active
+        float expectedAfter;
+        bool solved;
+    };
+    const float maxAngle = b2_maxAngularCorrection, maxLinear = b2_maxLinearCorrection;
+    const Case cases[] = {
+        {e_revoluteJoint, -0.45f, -0.45f, true},                            // inside: left alone
+        {e_revoluteJoint, -0.52f, -0.52f, true},                            // within the slop
+        {e_revoluteJoint, -0.6f, -0.5f - b2_angularSlop, false},            // corrected to the slop
+        {e_revoluteJoint, -1.0f, -1.0f + maxAngle, false},                  // at most 8 degrees
+        {e_prismaticJoint, -0.45f, -0.45f, true},
+        {e_prismaticJoint, -0.53f, -0.53f, true},
+        {e_prismaticJoint, -0.6f, -0.5f - b2_linearSlop, false},
+        {e_prismaticJoint, -1.5f, -1.5f + maxLinear, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << KindName(c.type) << " at " << c.placed);
+        Slider s(c.type, -0.5f, 0.5f);
+        s.Place(-0.6f, 0.0f);
+        s.joint()->InitVelocityConstraints(s.rig().MakeStep(kDt, false));
+        ASSERT_EQ(s.State(), e_atLowerLimit);
+        s.Place(c.placed, 0.0f);
+        EXPECT_EQ(s.joint()->SolvePositionConstraints(b2_contactBaumgarte), c.solved);
+        EXPECT_NEAR(s.Coordinate(), c.expectedAfter, 1e-4f);
+    }
+}

@@ -83,6 +83,9 @@ TEST(b2LineJoint, JointSpeedIsTheDerivativeOfTheTranslation)
     b2LineJointDef def;
     def.Initialize(a, b, b2Vec2(0.5f, 1.0f), b2Vec2(-0.8f, 0.6f));
     b2LineJoint* joint = static_cast<b2LineJoint*>(rig.world.CreateJoint(&def));
+    // Anchors apart, so that body A's turning moves the axis under body B.
+    joint->m_localAnchor1 = b2Vec2(0.1f, -0.2f);
+    ASSERT_GT((joint->GetAnchorB() - joint->GetAnchorA()).Length(), 0.5f);
     a->SetLinearVelocity(b2Vec2(-0.3f, 0.4f));
     a->SetAngularVelocity(-1.0f);
     b->SetLinearVelocity(b2Vec2(2.0f, 1.0f));

@@ -85,6 +85,9 @@ TEST(b2PrismaticJoint, JointSpeedIsTheDerivativeOfTheTranslation)
     b2PrismaticJointDef def;
     def.Initialize(a, b, b2Vec2(1.0f, 0.5f), b2Vec2(0.6f, 0.8f));
     b2PrismaticJoint* joint = static_cast<b2PrismaticJoint*>(rig.world.CreateJoint(&def));
+    // Anchors apart, so that body A's turning moves the axis under body B.
+    joint->m_localAnchor1 = b2Vec2(0.1f, -0.2f);
+    ASSERT_GT((joint->GetAnchorB() - joint->GetAnchorA()).Length(), 0.5f);
     a->SetLinearVelocity(b2Vec2(0.3f, -0.2f));
     a->SetAngularVelocity(1.5f);
     b->SetLinearVelocity(b2Vec2(-1.0f, 2.0f));
@@ -122,4 +125,26 @@ TEST(b2PrismaticJoint, WarmStartScalesByTheStepRatio)
     p.joint->InitVelocityConstraints(p.rig.MakeStep(1.0f / 30.0f, false));
     EXPECT_EQ(p.joint->GetImpulse().z, 0.0f);
     EXPECT_EQ(p.joint->GetMotorForce(), 0.0f);
+}
+
+// The motor drives the joint speed as GetJointSpeed measures it, also between
+// two free bodies while body A turns and the anchors are apart.
+TEST(b2PrismaticJoint, MotorDrivesTheJointSpeedOfFreeBodies)
+{
+    JointRig rig;
+    b2Body* a = rig.AddBox(b2Vec2(0.0f, 0.0f), 1.0f, 0.5f);
+    b2Body* b = rig.AddBox(b2Vec2(1.5f, 0.0f), 0.25f, 0.25f);
+    b2PrismaticJointDef def;
+    def.Initialize(a, b, b2Vec2(0.0f, 0.0f), b2Vec2(1.0f, 0.0f));
+    def.enableMotor = true;
+    def.motorSpeed = 0.5f;
+    def.maxMotorForce = 1000.0f;
+    b2PrismaticJoint* joint = rig.Add<b2PrismaticJoint>(def);
+    a->SetAngularVelocity(2.0f);
+    const b2TimeStep step = rig.MakeStep(1.0f / 30.0f, false);
+    joint->InitVelocityConstraints(step);
+    for (int i = 0; i < 30; ++i)
+        joint->SolveVelocityConstraints(step);
+    EXPECT_NEAR(joint->GetJointSpeed(), 0.5f, 1e-3f);
+    EXPECT_NEAR(a->GetAngularVelocity(), b->GetAngularVelocity(), 1e-3f);
 }

@@ -102,3 +102,67 @@ TEST(b2PulleyJoint, ZeroRatioLeavesRopeBFree)
     EXPECT_NEAR(joint->GetLength1(), 5.0f, b2_linearSlop);
     EXPECT_LT(b->GetPosition().y, -6.0f);  // fell freely
 }
+
+namespace {
+
+struct PulleyRig {
+    explicit PulleyRig(float ratio)
+    {
+        a = rig.AddBall(b2Vec2(-2.0f, -4.0f), 0.25f, 2.0f);
+        b = rig.AddBall(b2Vec2(2.0f, -3.0f), 0.25f, 1.0f);
+        b2PulleyJointDef def;
+        def.Initialize(a, b, b2Vec2(-2.0f, 0.0f), b2Vec2(2.0f, 0.0f), a->GetPosition(), b->GetPosition(), ratio);
+        joint = rig.Add<b2PulleyJoint>(def);
+    }
+
+    // Rate of change of the rope constraint constant - length1 - ratio length2.
+    float RopeCdot() const
+    {
+        const b2Vec2 u1 = joint->GetAnchorA() - joint->GetGroundAnchorA();
+        const b2Vec2 u2 = joint->GetAnchorB() - joint->GetGroundAnchorB();
+        return -b2Dot(u1, a->GetLinearVelocity()) / u1.Length() -
+               joint->GetRatio() * b2Dot(u2, b->GetLinearVelocity()) / u2.Length();
+    }
+
+    JointRig rig;
+    b2Body* a;
+    b2Body* b;
+    b2PulleyJoint* joint;
+};
+
+} // namespace
+
+// A taut rope pulled longer is stopped in one velocity iteration: the pulley
+// mass is that of the rope's whole Jacobian, ratio included.
+TEST(b2PulleyJoint, TautRopeStopsInOneIteration)
+{
+    for (float ratio : {1.0f, 2.0f, 0.5f}) {
+        SCOPED_TRACE(ratio);
+        PulleyRig p(ratio);
+        p.a->SetLinearVelocity(b2Vec2(0.0f, -1.0f));
+        p.b->SetLinearVelocity(b2Vec2(0.5f, -2.0f));
+        ASSERT_LT(p.RopeCdot(), 0.0f);
+        const b2TimeStep step = p.rig.MakeStep(1.0f / 30.0f, false);
+        p.joint->InitVelocityConstraints(step);
+        ASSERT_EQ(p.joint->GetState(), e_atUpperLimit);
+        p.joint->SolveVelocityConstraints(step);
+        EXPECT_NEAR(p.RopeCdot(), 0.0f, 1e-5f);
+        EXPECT_GT(p.joint->GetImpulse(), 0.0f);
+    }
+}
+
+// A rope at its maximum only holds: moving up, the body is not pulled back.
+TEST(b2PulleyJoint, LimitNeverPushes)
+{
+    PulleyRig p(1.0f);
+    p.a->SetTransform(b2Vec2(-2.0f, -p.joint->GetMaxLength1() - 0.01f), 0.0f);
+    p.a->SetLinearVelocity(b2Vec2(0.0f, 1.0f));
+    p.b->SetLinearVelocity(b2Vec2(0.0f, 3.0f));
+    const b2TimeStep step = p.rig.MakeStep(1.0f / 30.0f, false);
+    p.joint->InitVelocityConstraints(step);
+    ASSERT_EQ(p.joint->GetLimitState1(), e_atUpperLimit);
+    for (int i = 0; i < 10; ++i)
+        p.joint->SolveVelocityConstraints(step);
+    EXPECT_EQ(p.joint->GetLimitImpulse1(), 0.0f);
+    EXPECT_EQ(p.a->GetLinearVelocity(), b2Vec2(0.0f, 1.0f));
+}

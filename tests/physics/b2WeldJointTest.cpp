@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -69,4 +70,44 @@ TEST(b2WeldJoint, KeepsRelativePoseUnderLoad)
         EXPECT_LT(maxAngle, b2_angularSlop);
         EXPECT_LT(a->GetPosition().y, -0.5f);  // it did swing
     }
+}
+
+namespace {
+
+// Angular momentum of the bodies about the origin.
+float AngularMomentum(const std::vector<b2Body*>& bodies)
+{
+    float L = 0.0f;
+    for (const b2Body* b : bodies)
+        L += b->GetInertia() * b->GetAngularVelocity() +
+             b->GetMass() * b2Cross(b->GetWorldCenter(), b->GetLinearVelocity());
+    return L;
+}
+
+} // namespace
+
+// Between two free bodies the joint's impulses are internal: linear and
+// angular momentum are kept while the welded pair starts to turn as one.
+TEST(b2WeldJoint, FreePairKeepsItsMomentum)
+{
+    JointRig rig;
+    b2Body* a = rig.AddBox(b2Vec2(0.0f, 0.0f), 0.5f, 0.5f);
+    b2Body* b = rig.AddBox(b2Vec2(1.5f, 0.5f), 1.0f, 0.25f, 0.3f);
+    b2WeldJointDef def;
+    def.Initialize(a, b, b2Vec2(0.75f, 0.25f));
+    b2WeldJoint* joint = rig.Add<b2WeldJoint>(def);
+    a->SetAngularVelocity(3.0f);
+    b->SetLinearVelocity(b2Vec2(0.0f, -2.0f));
+
+    const float L0 = AngularMomentum(rig.bodies);
+    const b2Vec2 p0 = a->GetMass() * a->GetLinearVelocity() + b->GetMass() * b->GetLinearVelocity();
+    const b2TimeStep step = rig.MakeStep(1.0f / 30.0f, false);
+    joint->InitVelocityConstraints(step);
+    for (int i = 0; i < 30; ++i)
+        joint->SolveVelocityConstraints(step);
+    const b2Vec2 p1 = a->GetMass() * a->GetLinearVelocity() + b->GetMass() * b->GetLinearVelocity();
+    EXPECT_NEAR(AngularMomentum(rig.bodies), L0, 1e-4f);
+    EXPECT_NEAR(p1.x, p0.x, 1e-5f);
+    EXPECT_NEAR(p1.y, p0.y, 1e-5f);
+    EXPECT_NEAR(a->GetAngularVelocity(), b->GetAngularVelocity(), 1e-4f);
 }
