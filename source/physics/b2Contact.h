@@ -123,4 +123,6 @@ protected:
     b2Manifold m_manifold;
 
     float m_toi;
+    // Time-of-impact sub-steps this contact has led in the current step.
+    int m_toiCount;
 };

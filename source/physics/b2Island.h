@@ -3,6 +3,12 @@
 #include "physics/b2Math.h"
 #include "physics/b2TimeStep.h"
 
+// Time-of-impact sub-steps one contact may lead per step. A body wedged
+// between static bodies can make its contacts report impacts again and again
+// without the time advancing; past this count a contact is left to the next
+// step's regular solve.
+constexpr int b2_maxTOIEventsPerContact = 8;
+
 class b2Body;
 class b2Contact;
 class b2Joint;

@@ -127,8 +127,11 @@ private:
     void DestroyJointUnlocked(b2Joint* joint);
 
     // Integrates and solves the awake bodies with their touching contacts
-    // and joints.
+    // and joints, island by island.
     void Solve(const b2TimeStep& step);
+    // Time-of-impact sub-steps against static and kinematic bodies and
+    // bullets, earliest impact first.
+    void SolveTOI(const b2TimeStep& step);
 
     void DrawShape(b2Fixture* fixture, const b2Transform& xf, const b2Color& color);
     void DrawJoint(b2Joint* joint);

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "physics/b2Body.h"
+#include "physics/b2CircleShape.h"
+#include "physics/b2Contact.h"
+#include "physics/b2Fixture.h"
+#include "physics/b2PolygonShape.h"
+#include "physics/b2Settings.h"
+#include "physics/b2World.h"
+
+#include <vector>
+
+// Scenes and helpers of the step, sleep, time-of-impact and pyramid tests. The
+// host's setting: y grows downwards, gravity (0, 20), steps of 1/30 s with 10
+// velocity and 10 position iterations.
+
+constexpr float kDt = 1.0f / 30.0f;
+constexpr int kVelocityIterations = 10;
+constexpr int kPositionIterations = 10;
+constexpr float kGravity = 20.0f;
+
+inline void StepWorld(b2World& world, int steps = 1)
+{
+    for (int i = 0; i < steps; ++i) {
+        world.Step(kDt, kVelocityIterations, kPositionIterations);
+        world.ClearForces();
+    }
+}
+
+struct StepBody {
+    b2BodyType type = b2_dynamicBody;
+    b2Vec2 position = b2Vec2(0.0f, 0.0f);
+    float angle = 0.0f;
+    b2Vec2 velocity = b2Vec2(0.0f, 0.0f);
+    float angularVelocity = 0.0f;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.0f;
+    bool allowSleep = true;
+    bool bullet = false;
+    float density = 1.0f;
+    float friction = 0.6f;
+};
+
+inline b2Body* CreateStepBody(b2World& world, const StepBody& spec, const b2Shape& shape)
+{
+    b2BodyDef bd;
+    bd.type = spec.type;
+    bd.position = spec.position;
+    bd.angle = spec.angle;
+    bd.linearVelocity = spec.velocity;
+    bd.angularVelocity = spec.angularVelocity;
+    bd.linearDamping = spec.linearDamping;
+    bd.angularDamping = spec.angularDamping;
+    bd.allowSleep = spec.allowSleep;
+    bd.bullet = spec.bullet;
+    b2Body* body = world.CreateBody(&bd);
+    b2FixtureDef fd;
+    fd.shape = &shape;
+    fd.density = spec.density;
+    fd.friction = spec.friction;
+    body->CreateFixture(&fd);
+    return body;
+}
+
+inline b2Body* CreateBoxBody(b2World& world, const StepBody& spec, float hx, float hy)
+{
+    b2PolygonShape box;
+    box.SetAsBox(hx, hy);
+    return CreateStepBody(world, spec, box);
+}
+
+inline b2Body* CreateCircleBody(b2World& world, const StepBody& spec, float radius)
+{
+    b2CircleShape circle;
+    circle.m_radius = radius;
+    return CreateStepBody(world, spec, circle);
+}
+
+// Two polygons come to rest with their skins (b2_polygonRadius each)
+// overlapping by the linear slop: this is the gap between their cores.
+constexpr float kRestGap = 2.0f * b2_polygonRadius - b2_linearSlop;
+
+// A static ground whose top face is the line y = 0.
+inline b2Body* CreateGround(b2World& world, float halfWidth = 50.0f)
+{
+    StepBody spec;
+    spec.type = b2_staticBody;
+    spec.position.Set(0.0f, 0.5f);
+    return CreateBoxBody(world, spec, halfWidth, 0.5f);
+}
+
+// A pyramid of unit boxes on the ground: rows of n, n - 1, ... 1, each box
+// resting on two below it, apart from its neighbours in the row.
+constexpr float kPyramidPitchX = 1.25f;
+constexpr float kPyramidPitchY = 1.0f + kRestGap;
+
+inline std::vector<b2Body*> CreatePyramid(b2World& world, int rows, bool allowSleep = true)
+{
+    std::vector<b2Body*> boxes;
+    for (int row = 0; row < rows; ++row) {
+        const int count = rows - row;
+        for (int i = 0; i < count; ++i) {
+            StepBody spec;
+            spec.position.Set((i - 0.5f * (count - 1)) * kPyramidPitchX, -(0.5f + kRestGap) - row * kPyramidPitchY);
+            spec.allowSleep = allowSleep;
+            spec.friction = 0.6f;
+            spec.density = 1.0f;
+            boxes.push_back(CreateBoxBody(world, spec, 0.5f, 0.5f));
+        }
+    }
+    return boxes;
+}
+
+// Puts the maximum-translation pair back when a test has changed it.
+class MaxTranslationGuard {
+public:
+    MaxTranslationGuard() : m_value(b2_maxTranslation), m_squared(b2_maxTranslationSquared) {}
+    ~MaxTranslationGuard()
+    {
+        b2_maxTranslation = m_value;
+        b2_maxTranslationSquared = m_squared;
+    }
+    void Set(float value)
+    {
+        b2_maxTranslation = value;
+        b2_maxTranslationSquared = value * value;
+    }
+
+private:
+    float m_value;
+    float m_squared;
+};
