@@ -97,9 +97,6 @@ void BuildBigScene(b2World& world)
 
 TEST(b2StepAllocation, StepsTakeNothingFromTheHeapOnceTheAllocatorsHaveTheirChunks)
 {
-#if !TUMBLE_COUNT_MALLOC
-    GTEST_SKIP() << "malloc is not counted under the address sanitizer";
-#else
     auto world = std::make_unique<b2World>(b2Vec2(0.0f, kGravity), false);
     BuildBigScene(*world);
     // Warm-up: the first step takes the overflow block and the contacts'
@@ -110,6 +107,8 @@ TEST(b2StepAllocation, StepsTakeNothingFromTheHeapOnceTheAllocatorsHaveTheirChun
     const int peak = world->GetStackAllocatorPeak();
     EXPECT_GT(peak, b2_stackSize) << "the scene is meant to overflow the buffer";
 
+    // Under the sanitizer only the engine's own count is checked: it would
+    // miss a block taken and given back within a step.
     const int bytes = b2_byteCount;
     long calls = 0;
     {
@@ -117,8 +116,11 @@ TEST(b2StepAllocation, StepsTakeNothingFromTheHeapOnceTheAllocatorsHaveTheirChun
         StepWorld(*world, 60);
         calls = counter.Calls();
     }
-    EXPECT_EQ(calls, 0);
     EXPECT_EQ(b2_byteCount, bytes);
+#if TUMBLE_COUNT_MALLOC
+    EXPECT_EQ(calls, 0);
+#else
+    (void)calls;
 #endif
 }
 
