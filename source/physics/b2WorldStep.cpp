@@ -177,7 +177,7 @@ void b2World::SolveTOI(const b2TimeStep& step)
         float minAlpha = 1.0f;
 
         for (b2Contact* c = m_contactManager.m_contactList; c; c = c->m_next) {
-            if (c->m_flags & (b2Contact::e_sensorFlag))
+            if (c->m_flags & b2Contact::e_sensorFlag)
                 continue;
             if ((c->m_flags & b2Contact::e_enabledFlag) == 0 || (c->m_flags & b2Contact::e_continuousFlag) == 0)
                 continue;
