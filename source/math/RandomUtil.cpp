@@ -26,6 +26,17 @@ float nextFloat()
     return static_cast<float>(RandomUtil::random());
 }
 
+// Two unit draws past the diagonal are mirrored back, so that the point
+// lands inside the triangle spanned by the two edges.
+void foldIntoTriangle(float& u1, float& u2)
+{
+    if (u1 + u2 >= 1.f)
+    {
+        u1 = 1.f - u1;
+        u2 = 1.f - u2;
+    }
+}
+
 // Basis columns 0 and 1 for the plane normal to axis.
 void planeBasis(const float3& axis, float3* u, float3* v)
 {
@@ -197,11 +208,7 @@ float2 RandomUtil::getPointOnTriangle(const float2& origin, const float2& edge1,
 {
     float u1 = nextFloat();
     float u2 = nextFloat();
-    if (u1 + u2 >= 1.f)
-    {
-        u1 = 1.f - u1;
-        u2 = 1.f - u2;
-    }
+    foldIntoTriangle(u1, u2);
     return origin + edge1 * u1 + edge2 * u2;
 }
 
@@ -209,11 +216,7 @@ float3 RandomUtil::getPointOnTriangle(const float3& origin, const float3& edge1,
 {
     float u1 = nextFloat();
     float u2 = nextFloat();
-    if (u1 + u2 >= 1.f)
-    {
-        u1 = 1.f - u1;
-        u2 = 1.f - u2;
-    }
+    foldIntoTriangle(u1, u2);
     return origin + edge1 * u1 + edge2 * u2;
 }
 

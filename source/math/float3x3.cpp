@@ -60,20 +60,7 @@ float3x3::float3x3(const quaternion& q)
 
 void float3x3::generateOrthonormalBasisFromZ(const float3& z)
 {
-    const float3 candidates[] = {float3(0, 1, 0), float3(1, 0, 0), float3(0, 0, 1), float3(0, 1, 0)};
-    *this = float3x3(1.f);
-    for (const float3& c : candidates)
-    {
-        float3 v = c.cross(z);
-        if (v.lengthSquared() >= 1e-10f)
-        {
-            float3 c0 = v / v.length();
-            setColumn(0, c0);
-            setColumn(1, z.cross(c0));
-            break;
-        }
-    }
-    setColumn(2, z);
+    generateOrthonormalBasisFromZ(z, float3(0, 1, 0));
 }
 
 void float3x3::generateOrthonormalBasisFromZ(const float3& z, const float3& hint)
