@@ -1,0 +1,311 @@
+#include "gr/gl1/GL_Context.h"
+
+#include "gr/GraphicsException.h"
+#include "gr/RenderBatcher.h"
+#include "gr/gl/GLFormat.h"
+#include "gr/gl1/GL_Image.h"
+#include "gr/gl1/GL_Primitive.h"
+#include "gr/gl1/GL_Shader_Default.h"
+#include "gr/gl1/GL_Texture.h"
+#include "io/PathName.h"
+#include "lang/Format.h"
+
+#include <GL/glew.h>
+
+#include <memory>
+#include <utility>
+
+namespace gr
+{
+namespace gl1
+{
+
+namespace
+{
+
+const gl::GL_Traits TRAITS = {
+    &gl::extFrameBufferFunctions,
+    false,
+    GL_MAX_TEXTURE_UNITS,
+    1.f,
+};
+
+// A fresh GL context has dithering on; the shadow's defaults say off. Client arrays
+// and the per-unit texture keys are not glEnable capabilities.
+void synchroniseCapabilities()
+{
+    const GL_State& s = GL_State::sm_current;
+    for (const auto& entry : s.capabilities) {
+        const unsigned key = entry.first;
+        if ((key >= GL_VERTEX_ARRAY && key <= GL_TEXTURE_COORD_ARRAY) || key == GL_SAMPLE_COVERAGE_INVERT)
+            continue;
+        if (key >= GL_TEXTURE_2D && key < GL_TEXTURE_2D + GL_State::TEXTURE_UNITS)
+            continue;
+        if (entry.second)
+            glEnable(key);
+        else
+            glDisable(key);
+    }
+}
+
+} // namespace
+
+GL_Context::GL_Context(int width, int height, OrientationType orientation, PresentFunction present)
+    : gl::GL_ContextBase(width, height, orientation, std::move(present), GL_State::sm_current, TRAITS),
+      m_modelViewTransform(1.f),
+      m_worldTransform(1.f),
+      m_viewTransform(1.f),
+      m_modelViewDirty(false),
+      m_whiteTexture(0)
+{
+    logDriverStrings();
+    initialiseGlew();
+    if (!GLEW_VERSION_1_3)
+        throw GraphicsException(lang::Format("OpenGL 1.3 is not supported"));
+
+    synchroniseCapabilities();
+    applyFrontFace();
+    GL_State::enable(GL_DEPTH_TEST);
+    GL_State().begin(true);
+    setViewport(Rect(0, 0, width, height));
+    renderBatcher()->setEffectNames("sprite-plain", "sprite-alphaplain", "sprite", "sprite-alpha");
+}
+
+GL_Context::~GL_Context()
+{
+    renderBatcher()->reset();
+    renderBatcher()->releaseEffects();
+    m_dynamicPrimitives.clear();
+    m_shaderTemplates.clear();
+    releaseWhiteTexture();
+}
+
+Shader* GL_Context::createShader(const std::string& name, int)
+{
+    const std::string key = io::PathName(name).basename;
+    // find, not operator[]: a missing name must leave no empty entry behind.
+    auto it = m_shaderTemplates.find(key);
+    if (it == m_shaderTemplates.end() || !it->second)
+        throw GraphicsException(lang::Format("Shader template {0} not found", name));
+    return it->second->clone();
+}
+
+void GL_Context::addShaderTemplate(Shader* shader)
+{
+    lang::Ptr<Shader> held(shader);
+    GL_Shader* fixed = dynamic_cast<GL_Shader*>(shader);
+    if (!fixed)
+        throw GraphicsException(lang::Format("Shader {0} is not a fixed-function shader", shader ? shader->name() : ""));
+    m_shaderTemplates[shader->name()] = fixed;
+}
+
+bool GL_Context::hasShaderTemplate(const std::string& name) const
+{
+    return m_shaderTemplates.find(name) != m_shaderTemplates.end();
+}
+
+Texture* GL_Context::createTexture(int width, int height, int mipLevels, const SurfaceFormat& format, int usage)
+{
+    const SurfaceFormat compatible = gl::getCompatibleFormat(format);
+    GL_Texture* texture = new GL_Texture(this, width, height, mipLevels, compatible, usage);
+    statistics.textures += 1;
+    statistics.textureBytes += compatible.getMemoryUsage(width, height);
+    registerTexture(texture);
+    return texture;
+}
+
+Image* GL_Context::createImage(int width, int height, int mipLevels, const SurfaceFormat& format, UsageFlags usage)
+{
+    const SurfaceFormat compatible = gl::getCompatibleFormat(format);
+    GL_Image* image = new GL_Image(this, width, height, mipLevels, compatible, usage);
+    statistics.images += 1;
+    statistics.imageBytes += compatible.getMemoryUsage(width, height);
+    return image;
+}
+
+Primitive* GL_Context::createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices,
+    UsageFlags usage)
+{
+    return new GL_Primitive(this, type, format, vertices, indices, usage);
+}
+
+Primitive* GL_Context::getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
+    int indices)
+{
+    for (const auto& primitive : m_dynamicPrimitives)
+        if (primitive->vertexFormat() == format && primitive->type() == type && primitive->vertices() >= vertices
+            && primitive->indices() >= indices)
+            return primitive;
+    const int vertexCapacity = (vertices + 31) / 32 * 32;
+    const int indexCapacity = (indices + 31) / 32 * 32;
+    GL_Primitive* primitive = new GL_Primitive(this, type, format, vertexCapacity, indexCapacity, USAGE_DYNAMIC);
+    m_dynamicPrimitives.push_back(primitive);
+    return primitive;
+}
+
+void GL_Context::drawLine2D(unsigned colour, int x0, int y0, int x1, int y1, int width)
+{
+    const Texture* target = renderTarget();
+    renderBatcher()->drawLine(colour, x0, y0, x1, y1, width, target ? target->width() : this->width(),
+        target ? target->height() : this->height());
+}
+
+void GL_Context::fillRect2D(unsigned colour, int x, int y, int width, int height)
+{
+    renderBatcher()->fillRect(colour, x, y, width, height);
+}
+
+void GL_Context::fillCircle2D(unsigned colour, int x, int y, int radius)
+{
+    renderBatcher()->fillCircle(colour, x, y, radius);
+}
+
+void GL_Context::setProjection(const math::float4x4& projection)
+{
+    gl::GL_ContextBase::setProjection(projection);
+    loadProjectionMatrix(projection);
+}
+
+void GL_Context::loadProjectionMatrix(const math::float4x4& projection)
+{
+    GL_State::sm_current.loadMatrixTarget = GL_PROJECTION;
+    GL_State::loadMatrixf(projection);
+}
+
+void GL_Context::setWorldMatrix(const math::float4x4& matrix)
+{
+    m_worldTransform = matrix;
+    m_modelViewDirty = true;
+}
+
+void GL_Context::setViewMatrix(const math::float4x4& matrix)
+{
+    m_viewTransform = matrix;
+    m_modelViewDirty = true;
+}
+
+void GL_Context::applyViewMatrix()
+{
+    GL_State::sm_current.loadMatrixTarget = GL_MODELVIEW;
+    GL_State::loadMatrixf(m_viewTransform);
+}
+
+void GL_Context::applyModelViewMatrix(const math::float4& sb)
+{
+    if (m_modelViewDirty) {
+        m_modelViewTransform = m_viewTransform * m_worldTransform;
+        m_modelViewDirty = false;
+    }
+    const math::float4x4& mv = m_modelViewTransform;
+    math::float4x4 r;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 3; ++j)
+            r.m[i][j] = sb.x == 1.f ? mv.m[i][j] : mv.m[i][j] * sb.x;
+        r.m[i][3] = mv.m[i][0] * sb.y + mv.m[i][1] * sb.z + mv.m[i][2] * sb.w + mv.m[i][3];
+    }
+    GL_State::sm_current.loadMatrixTarget = GL_MODELVIEW;
+    GL_State::loadMatrixf(r);
+}
+
+unsigned GL_Context::whiteTexture()
+{
+    if (m_whiteTexture)
+        return m_whiteTexture;
+    GL_State& s = GL_State::sm_current;
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &m_whiteTexture);
+    s.setActiveTexture(0);
+    s.bindTexture(m_whiteTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    s.bindTexture(0);
+    return m_whiteTexture;
+}
+
+void GL_Context::releaseWhiteTexture()
+{
+    if (!m_whiteTexture)
+        return;
+    GL_State& s = GL_State::sm_current;
+    for (int unit = 0; unit < GL_State::TEXTURE_UNITS; ++unit)
+        if (s.boundTextures[unit] == m_whiteTexture) {
+            s.setActiveTexture(unit);
+            s.bindTexture(0);
+        }
+    glDeleteTextures(1, &m_whiteTexture);
+    m_whiteTexture = 0;
+}
+
+void GL_Context::hibernateContext()
+{
+    if (!isTextureShadowingEnabled())
+        return;
+    releaseWhiteTexture();
+    gl::GL_ContextBase::hibernateContext();
+}
+
+Shader* GL_Context::getPlainShader()
+{
+    return renderBatcher()->getEffect(RenderBatcher::EFFECT_PLAIN);
+}
+
+Shader* GL_Context::getPlainAlphaShader()
+{
+    return renderBatcher()->getEffect(RenderBatcher::EFFECT_PLAIN_ALPHA);
+}
+
+Shader* GL_Context::getSpriteShader()
+{
+    return renderBatcher()->getEffect(RenderBatcher::EFFECT_SPRITE);
+}
+
+Shader* GL_Context::getSpriteAlphaShader()
+{
+    return renderBatcher()->getEffect(RenderBatcher::EFFECT_SPRITE_ALPHA);
+}
+
+void GL_Context::saveCachedState(const std::string& name)
+{
+    m_cachedStates[name] = GL_State::sm_current;
+}
+
+void GL_Context::restoreCachedState(const std::string& name)
+{
+    auto it = m_cachedStates.find(name);
+    if (it != m_cachedStates.end())
+        GL_State::sm_current = it->second;
+}
+
+void GL_Context::resetCachedState()
+{
+    GL_State::reset();
+}
+
+Context* GL_createContext(int width, int height, Context::OrientationType orientation,
+    GL_Context::PresentFunction present)
+{
+    if (orientation == Context::ORIENTATION_90 || orientation == Context::ORIENTATION_270)
+        std::swap(width, height);
+    GL_Context* context = new GL_Context(width, height, orientation, std::move(present));
+    try {
+        createShadersTemplates(context);
+    } catch (...) {
+        delete context;
+        throw;
+    }
+    return context;
+}
+
+Context* GL_createContext(int width, int height, Context::OrientationType orientation, void (*present)(void*),
+    void* argument)
+{
+    GL_Context::PresentFunction function;
+    if (present)
+        function = [present, argument] { present(argument); };
+    return GL_createContext(width, height, orientation, std::move(function));
+}
+
+} // namespace gl1
+} // namespace gr
