@@ -67,11 +67,11 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
             ccp->tangentImpulse = cp->tangentImpulse;
             ccp->localPoint = cp->localPoint;
 
-            ccp->rA = worldManifold.points[j] - bodyA->m_sweep.c;
-            ccp->rB = worldManifold.points[j] - bodyB->m_sweep.c;
+            const b2Vec2 rA = worldManifold.points[j] - bodyA->m_sweep.c;
+            const b2Vec2 rB = worldManifold.points[j] - bodyB->m_sweep.c;
 
-            const float rnA = b2Cross(ccp->rA, cc->normal);
-            const float rnB = b2Cross(ccp->rB, cc->normal);
+            const float rnA = b2Cross(rA, cc->normal);
+            const float rnB = b2Cross(rB, cc->normal);
             const float rnA2 = rnA * rnA;
             const float rnB2 = rnB * rnB;
 
@@ -83,8 +83,12 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
             ccp->equalizedMass = InvMass(kEqualized);
 
             const b2Vec2 tangent = b2Cross(cc->normal, 1.0f);
-            const float rtA = b2Cross(ccp->rA, tangent);
-            const float rtB = b2Cross(ccp->rB, tangent);
+            const float rtA = b2Cross(rA, tangent);
+            const float rtB = b2Cross(rB, tangent);
+            ccp->rnA = rnA;
+            ccp->rnB = rnB;
+            ccp->rtA = rtA;
+            ccp->rtB = rtB;
             const float kTangent =
                 bodyA->m_invMass + bodyB->m_invMass + bodyA->m_invI * rtA * rtA + bodyB->m_invI * rtB * rtB;
             ccp->tangentMass = InvMass(kTangent);
@@ -93,7 +97,7 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
             // not jitter.
             ccp->velocityBias = 0.0f;
             const float vRel =
-                b2Dot(cc->normal, vB + b2Cross(wB, ccp->rB) - vA - b2Cross(wA, ccp->rA));
+                b2Dot(cc->normal, vB + b2Cross(wB, rB) - vA - b2Cross(wA, rA));
             if (vRel < -b2_velocityThreshold)
                 ccp->velocityBias = -cc->restitution * vRel;
         }
@@ -109,10 +113,10 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
             const float invMassB = bodyB->m_invMass;
             const float invIB = bodyB->m_invI;
 
-            const float rn1A = b2Cross(ccp1->rA, cc->normal);
-            const float rn1B = b2Cross(ccp1->rB, cc->normal);
-            const float rn2A = b2Cross(ccp2->rA, cc->normal);
-            const float rn2B = b2Cross(ccp2->rB, cc->normal);
+            const float rn1A = ccp1->rnA;
+            const float rn1B = ccp1->rnB;
+            const float rn2A = ccp2->rnA;
+            const float rn2B = ccp2->rnB;
 
             const float k11 = invMassA + invMassB + invIA * rn1A * rn1A + invIB * rn1B * rn1B;
             const float k22 = invMassA + invMassB + invIA * rn2A * rn2A + invIB * rn2B * rn2B;
@@ -153,9 +157,12 @@ void b2ContactSolver::InitVelocityConstraints(const b2TimeStep& step)
                 ccp->normalImpulse *= step.dtRatio;
                 ccp->tangentImpulse *= step.dtRatio;
                 const b2Vec2 P = ccp->normalImpulse * normal + ccp->tangentImpulse * tangent;
-                bodyA->m_angularVelocity -= invIA * b2Cross(ccp->rA, P);
+                // r x P, with P split along the normal and the tangent.
+                bodyA->m_angularVelocity -=
+                    invIA * (ccp->normalImpulse * ccp->rnA + ccp->tangentImpulse * ccp->rtA);
                 bodyA->m_linearVelocity -= invMassA * P;
-                bodyB->m_angularVelocity += invIB * b2Cross(ccp->rB, P);
+                bodyB->m_angularVelocity +=
+                    invIB * (ccp->normalImpulse * ccp->rnB + ccp->tangentImpulse * ccp->rtB);
                 bodyB->m_linearVelocity += invMassB * P;
             }
         } else {
@@ -169,6 +176,10 @@ void b2ContactSolver::InitVelocityConstraints(const b2TimeStep& step)
 
 void b2ContactSolver::SolveVelocityConstraints()
 {
+    // The relative velocity at a point along a direction d is
+    // d . (vB - vA) + wB (rB x d) - wA (rA x d), and an impulse lambda d
+    // turns the bodies by invI lambda (r x d); the cross products come from
+    // the set-up.
     for (int i = 0; i < m_constraintCount; ++i) {
         b2ContactConstraint* c = m_constraints + i;
         b2Body* bodyA = c->bodyA;
@@ -184,13 +195,13 @@ void b2ContactSolver::SolveVelocityConstraints()
         const b2Vec2 normal = c->normal;
         const b2Vec2 tangent = b2Cross(normal, 1.0f);
         const float friction = c->friction;
+        const int pointCount = c->pointCount;
 
         // Friction first, bounded by the current normal impulse.
-        for (int j = 0; j < c->pointCount; ++j) {
+        for (int j = 0; j < pointCount; ++j) {
             b2ContactConstraintPoint* ccp = c->points + j;
 
-            const b2Vec2 dv = vB + b2Cross(wB, ccp->rB) - vA - b2Cross(wA, ccp->rA);
-            const float vt = b2Dot(dv, tangent);
+            const float vt = b2Dot(vB - vA, tangent) + wB * ccp->rtB - wA * ccp->rtA;
             float lambda = ccp->tangentMass * (-vt);
 
             const float maxFriction = friction * ccp->normalImpulse;
@@ -199,18 +210,17 @@ void b2ContactSolver::SolveVelocityConstraints()
 
             const b2Vec2 P = lambda * tangent;
             vA -= invMassA * P;
-            wA -= invIA * b2Cross(ccp->rA, P);
+            wA -= invIA * (lambda * ccp->rtA);
             vB += invMassB * P;
-            wB += invIB * b2Cross(ccp->rB, P);
+            wB += invIB * (lambda * ccp->rtB);
 
             ccp->tangentImpulse = newImpulse;
         }
 
-        if (c->pointCount == 1) {
+        if (pointCount == 1) {
             b2ContactConstraintPoint* ccp = c->points + 0;
 
-            const b2Vec2 dv = vB + b2Cross(wB, ccp->rB) - vA - b2Cross(wA, ccp->rA);
-            const float vn = b2Dot(dv, normal);
+            const float vn = b2Dot(vB - vA, normal) + wB * ccp->rnB - wA * ccp->rnA;
             float lambda = -ccp->normalMass * (vn - ccp->velocityBias);
 
             const float newImpulse = b2Max(ccp->normalImpulse + lambda, 0.0f);
@@ -218,12 +228,12 @@ void b2ContactSolver::SolveVelocityConstraints()
 
             const b2Vec2 P = lambda * normal;
             vA -= invMassA * P;
-            wA -= invIA * b2Cross(ccp->rA, P);
+            wA -= invIA * (lambda * ccp->rnA);
             vB += invMassB * P;
-            wB += invIB * b2Cross(ccp->rB, P);
+            wB += invIB * (lambda * ccp->rnB);
 
             ccp->normalImpulse = newImpulse;
-        } else if (c->pointCount == 2) {
+        } else if (pointCount == 2) {
             // The two accumulated normal impulses a = (a1, a2) solve the
             // linear complementarity problem vn = K x + b, vn >= 0, x >= 0,
             // vn . x = 0, where b holds the velocities left after removing the
@@ -234,10 +244,9 @@ void b2ContactSolver::SolveVelocityConstraints()
 
             const b2Vec2 a(cp1->normalImpulse, cp2->normalImpulse);
 
-            const b2Vec2 dv1 = vB + b2Cross(wB, cp1->rB) - vA - b2Cross(wA, cp1->rA);
-            const b2Vec2 dv2 = vB + b2Cross(wB, cp2->rB) - vA - b2Cross(wA, cp2->rA);
-            const float vn1 = b2Dot(dv1, normal);
-            const float vn2 = b2Dot(dv2, normal);
+            const float vnLinear = b2Dot(vB - vA, normal);
+            const float vn1 = vnLinear + wB * cp1->rnB - wA * cp1->rnA;
+            const float vn2 = vnLinear + wB * cp2->rnB - wA * cp2->rnA;
 
             b2Vec2 b(vn1 - cp1->velocityBias, vn2 - cp2->velocityBias);
             b -= b2Mul(c->K, a);
@@ -279,12 +288,11 @@ void b2ContactSolver::SolveVelocityConstraints()
             // Otherwise no case holds (numerically); nothing is applied.
             if (solved) {
                 const b2Vec2 d = x - a;
-                const b2Vec2 P1 = d.x * normal;
-                const b2Vec2 P2 = d.y * normal;
-                vA -= invMassA * (P1 + P2);
-                wA -= invIA * (b2Cross(cp1->rA, P1) + b2Cross(cp2->rA, P2));
-                vB += invMassB * (P1 + P2);
-                wB += invIB * (b2Cross(cp1->rB, P1) + b2Cross(cp2->rB, P2));
+                const b2Vec2 P = (d.x + d.y) * normal;
+                vA -= invMassA * P;
+                wA -= invIA * (d.x * cp1->rnA + d.y * cp2->rnA);
+                vB += invMassB * P;
+                wB += invIB * (d.x * cp1->rnB + d.y * cp2->rnB);
 
                 cp1->normalImpulse = x.x;
                 cp2->normalImpulse = x.y;

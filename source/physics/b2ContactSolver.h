@@ -22,14 +22,19 @@ inline float b2MixRestitution(float restitution1, float restitution2)
 
 struct b2ContactConstraintPoint {
     b2Vec2 localPoint;
-    b2Vec2 rA;  // from body A's centre of mass to the world contact point
-    b2Vec2 rB;
     float normalImpulse;
     float tangentImpulse;
     float normalMass;
     float tangentMass;
     float equalizedMass;  // position solver's mass, with each body's mass taken as 1
     float velocityBias;   // restitution target along the normal
+    // With rA and rB from each body's centre of mass to the world contact
+    // point: rA x normal, rB x normal, rA x tangent, rB x tangent. Fixed for
+    // the solve, so the iterations need not recompute them.
+    float rnA;
+    float rnB;
+    float rtA;
+    float rtB;
 };
 
 struct b2ContactConstraint {
