@@ -14,17 +14,7 @@ namespace audio
 namespace
 {
 
-class Lock
-{
-public:
-    explicit Lock(lang::Mutex& mutex) : m_mutex(mutex) { m_mutex.lock(); }
-    ~Lock() { m_mutex.unlock(); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    lang::Mutex& m_mutex;
-};
+using Lock = lang::MutexLock;
 
 // Accumulators stay within +-2^30: each instance adds at most 2^19 in
 // magnitude, so a sum never overflows however many instances play, and the

@@ -29,17 +29,7 @@ struct AudioOutputImpl::Al
 namespace
 {
 
-class Lock
-{
-public:
-    explicit Lock(lang::Mutex& mutex) : m_mutex(mutex) { m_mutex.lock(); }
-    ~Lock() { m_mutex.unlock(); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    lang::Mutex& m_mutex;
-};
+using Lock = lang::MutexLock;
 
 const int SAMPLE_RATES[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
 

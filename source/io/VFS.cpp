@@ -34,16 +34,10 @@ State& state()
 }
 
 // Holds the module lock for one public call; released on every way out.
-class Lock
+class Lock : public lang::MutexLock
 {
 public:
-    Lock() : m_mutex(state().s_mutex) { m_mutex.lock(); }
-    ~Lock() { m_mutex.unlock(); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    lang::Mutex& m_mutex;
+    Lock() : lang::MutexLock(state().s_mutex) {}
 };
 
 const std::string& filePath(const URI& uri)

@@ -6,9 +6,8 @@ namespace lang
 {
 
 // Recursive, process-local lock. Copies share one mutex; the last copy to go
-// destroys it. There is no scoped guard: callers pair lock and unlock
-// themselves, error paths included. The owning thread may lock again and must
-// unlock as often.
+// destroys it. The owning thread may lock again and must unlock as often.
+// MutexLock below pairs lock and unlock for one scope, error paths included.
 class Mutex
 {
 public:
@@ -27,6 +26,19 @@ public:
 
 private:
     Ptr<MutexImpl> impl;
+};
+
+// Holds a mutex from construction to the end of the scope.
+class MutexLock
+{
+public:
+    explicit MutexLock(Mutex& mutex) : m_mutex(mutex) { m_mutex.lock(); }
+    ~MutexLock() { m_mutex.unlock(); }
+    MutexLock(const MutexLock&) = delete;
+    MutexLock& operator=(const MutexLock&) = delete;
+
+private:
+    Mutex& m_mutex;
 };
 
 } // namespace lang
