@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace gr
 {
@@ -84,11 +85,96 @@ GL_ContextBase::GL_ContextBase(int width, int height, OrientationType orientatio
 
 GL_ContextBase::~GL_ContextBase()
 {
-    // Pending 2D drawing is dropped, and the batcher's effects go while the context
-    // that made them still exists.
+    // Normally done already by the back end's destructor.
+    releaseSharedResources();
+    releasePresentedFrame();
+}
+
+void GL_ContextBase::releaseSharedResources()
+{
     renderBatcher()->reset();
     renderBatcher()->releaseEffects();
-    releasePresentedFrame();
+    m_dynamicPrimitives.clear();
+}
+
+Texture* GL_ContextBase::addTexture(GL_TextureBase* texture)
+{
+    statistics.textures += 1;
+    statistics.textureBytes += texture->format().getMemoryUsage(texture->width(), texture->height());
+    registerTexture(texture);
+    return texture;
+}
+
+Image* GL_ContextBase::addImage(Image* image)
+{
+    statistics.images += 1;
+    statistics.imageBytes += image->format().getMemoryUsage(image->width(), image->height());
+    return image;
+}
+
+Primitive* GL_ContextBase::getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
+    int indices)
+{
+    for (const auto& primitive : m_dynamicPrimitives)
+        if (primitive->vertexFormat() == format && primitive->type() == type && primitive->vertices() >= vertices
+            && primitive->indices() >= indices)
+            return primitive;
+    const int vertexCapacity = (vertices + 31) / 32 * 32;
+    const int indexCapacity = (indices + 31) / 32 * 32;
+    lang::Ptr<Primitive> primitive = createPrimitive(type, format, vertexCapacity, indexCapacity, USAGE_DYNAMIC);
+    m_dynamicPrimitives.push_back(primitive);
+    return primitive;
+}
+
+void GL_ContextBase::drawLine2D(unsigned colour, int x0, int y0, int x1, int y1, int width)
+{
+    const Texture* target = renderTarget();
+    renderBatcher()->drawLine(colour, x0, y0, x1, y1, width, target ? target->width() : this->width(),
+        target ? target->height() : this->height());
+}
+
+void GL_ContextBase::fillRect2D(unsigned colour, int x, int y, int width, int height)
+{
+    renderBatcher()->fillRect(colour, x, y, width, height);
+}
+
+void GL_ContextBase::fillCircle2D(unsigned colour, int x, int y, int radius)
+{
+    renderBatcher()->fillCircle(colour, x, y, radius);
+}
+
+Shader* GL_ContextBase::getPlainShader()
+{
+    return renderBatcher()->getEffect(RenderBatcher::EFFECT_PLAIN);
+}
+
+Shader* GL_ContextBase::getPlainAlphaShader()
+{
+    return renderBatcher()->getEffect(RenderBatcher::EFFECT_PLAIN_ALPHA);
+}
+
+Shader* GL_ContextBase::getSpriteShader()
+{
+    return renderBatcher()->getEffect(RenderBatcher::EFFECT_SPRITE);
+}
+
+Shader* GL_ContextBase::getSpriteAlphaShader()
+{
+    return renderBatcher()->getEffect(RenderBatcher::EFFECT_SPRITE_ALPHA);
+}
+
+void GL_ContextBase::orientSize(OrientationType orientation, int* width, int* height)
+{
+    if (orientation == ORIENTATION_90 || orientation == ORIENTATION_270)
+        std::swap(*width, *height);
+}
+
+GL_ContextBase::PresentFunction GL_ContextBase::presentFunction(void (*present)(void*), void* argument)
+{
+    PresentFunction function;
+    if (present)
+        function = [present, argument] { present(argument); };
+    return function;
 }
 
 void GL_ContextBase::flushBatcher()

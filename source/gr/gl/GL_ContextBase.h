@@ -4,6 +4,7 @@
 #include "gr/RenderState2D.h"
 #include "gr/SortBuffer.h"
 #include "gr/gl/GL_Traits.h"
+#include "lang/Ptr.h"
 
 #include <functional>
 #include <string>
@@ -45,6 +46,11 @@ public:
     void begin2D() override {}
     void end2D() override {}
     void drawLine2D(unsigned, int*, int, int) override {}
+    // Through the batcher; the line's thickness is counted in pixels of what is drawn
+    // into.
+    void drawLine2D(unsigned colour, int x0, int y0, int x1, int y1, int width) override;
+    void fillRect2D(unsigned colour, int x, int y, int width, int height) override;
+    void fillCircle2D(unsigned colour, int x, int y, int radius) override;
     void drawCircle2D(unsigned, int, int, int, int) override {}
     void fillTriangle2D(unsigned, int, int, int, int, int, int) override {}
     void texturizeTriangle2D(Image*, math::float4, int, int, int, int, int, int) override {}
@@ -112,6 +118,24 @@ public:
     void hibernateContext() override;
     void resumeContext() override;
 
+    // The first pooled primitive of that type and format with room enough, else a new
+    // USAGE_DYNAMIC one from createPrimitive with capacities rounded up to multiples of
+    // 32. The pool only grows; a caller finishes with a primitive before asking again.
+    Primitive* getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
+        int indices) override;
+
+    // The four 2D effects of the batcher, created on first use and kept.
+    Shader* getPlainShader();
+    Shader* getPlainAlphaShader();
+    Shader* getSpriteShader();
+    Shader* getSpriteAlphaShader();
+
+    // The size a context of that orientation is made with: width and height swapped for
+    // 90 and 270 degrees.
+    static void orientSize(OrientationType orientation, int* width, int* height);
+    // A present function calling present(argument); empty for a null present.
+    static PresentFunction presentFunction(void (*present)(void*), void* argument);
+
     // capture(Image*) that hands back the image it filled; a new one has count 0 and
     // is the caller's.
     Image* captureImage(Image* image);
@@ -157,6 +181,14 @@ protected:
     void registerTexture(GL_TextureBase* texture);
     // Draws what the 2D batcher holds.
     void flushBatcher();
+    // Counts a new texture in the statistics and registers it; returns it.
+    Texture* addTexture(GL_TextureBase* texture);
+    // Counts a new image in the statistics; returns it.
+    Image* addImage(Image* image);
+    // Drops pending 2D drawing, then the batcher's effects and the primitive pool, in
+    // this order. A back end calls it first in its destructor, while what the effects
+    // were made from still exists.
+    void releaseSharedResources();
 
 private:
     std::vector<math::float4x4> m_sortBoneTransforms;
@@ -177,6 +209,7 @@ private:
     math::float2 m_fovScaleBias;
     std::string m_shaderPath;
     std::vector<GL_TextureBase*> m_shadowedTextures;
+    std::vector<lang::Ptr<Primitive>> m_dynamicPrimitives;
     PresentFunction m_presentCallback;
     GL_StateBase& m_shadow;
     const GL_Traits& m_traits;

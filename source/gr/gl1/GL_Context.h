@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gr/gl/GL_CachedStates.h"
 #include "gr/gl/GL_ContextBase.h"
 #include "gr/gl1/GL_State.h"
 #include "lang/Ptr.h"
@@ -15,7 +16,6 @@ namespace gr
 namespace gl1
 {
 
-class GL_Primitive;
 class GL_Shader;
 
 // The fixed-function OpenGL rendering context (OpenGL 1.3 with multitexture and the
@@ -44,14 +44,6 @@ public:
     using gl::GL_ContextBase::createImage;
     Primitive* createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices,
         UsageFlags usage) override;
-    // Pooled as on the shader-based context: capacities rounded up to multiples of 32.
-    Primitive* getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
-        int indices) override;
-
-    void drawLine2D(unsigned colour, int x0, int y0, int x1, int y1, int width) override;
-    using gl::GL_ContextBase::drawLine2D;
-    void fillRect2D(unsigned colour, int x, int y, int width, int height) override;
-    void fillCircle2D(unsigned colour, int x, int y, int radius) override;
 
     PlatformType platform() const override { return PLATFORM_GL1; }
     // Stores the projection transform and loads it into the GL projection stack.
@@ -83,15 +75,9 @@ public:
     // texture environment scale vertex colours by the alpha factor.
     unsigned whiteTexture();
 
-    Shader* getPlainShader();
-    Shader* getPlainAlphaShader();
-    Shader* getSpriteShader();
-    Shader* getSpriteAlphaShader();
-
 private:
     std::map<std::string, lang::Ptr<GL_Shader>> m_shaderTemplates;
-    std::vector<lang::Ptr<GL_Primitive>> m_dynamicPrimitives;
-    std::map<std::string, GL_State> m_cachedStates;
+    gl::GL_CachedStates<GL_State> m_cachedStates;
     math::float4x4 m_modelViewTransform;
     math::float4x4 m_worldTransform;
     math::float4x4 m_viewTransform;

@@ -56,9 +56,7 @@ GL_Context::~GL_Context()
 {
     // Pending 2D drawing is dropped; then the 2D effects, the pool and the templates go,
     // in this order, while the GL context is still current.
-    renderBatcher()->reset();
-    renderBatcher()->releaseEffects();
-    m_dynamicPrimitives.clear();
+    releaseSharedResources();
     m_shaderTemplates.clear();
 }
 
@@ -93,78 +91,19 @@ Shader* GL_Context::createShader(const std::string& name, int flags)
 Texture* GL_Context::createTexture(int width, int height, int mipLevels, const SurfaceFormat& format, int usage)
 {
     const SurfaceFormat compatible = gl::getCompatibleFormat(format);
-    GL_Texture* texture = new GL_Texture(this, width, height, mipLevels, compatible, usage);
-    statistics.textures += 1;
-    statistics.textureBytes += compatible.getMemoryUsage(width, height);
-    registerTexture(texture);
-    return texture;
+    return addTexture(new GL_Texture(this, width, height, mipLevels, compatible, usage));
 }
 
 Image* GL_Context::createImage(int width, int height, int mipLevels, const SurfaceFormat& format, UsageFlags usage)
 {
     const SurfaceFormat compatible = gl::getCompatibleFormat(format);
-    GL_Image* image = new GL_Image(this, width, height, mipLevels, compatible, usage);
-    statistics.images += 1;
-    statistics.imageBytes += compatible.getMemoryUsage(width, height);
-    return image;
+    return addImage(new GL_Image(this, width, height, mipLevels, compatible, usage));
 }
 
 Primitive* GL_Context::createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices,
     UsageFlags usage)
 {
     return new GL_Primitive(this, type, format, vertices, indices, usage);
-}
-
-Primitive* GL_Context::getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
-    int indices)
-{
-    for (const auto& primitive : m_dynamicPrimitives)
-        if (primitive->vertexFormat() == format && primitive->type() == type && primitive->vertices() >= vertices
-            && primitive->indices() >= indices)
-            return primitive;
-    const int vertexCapacity = (vertices + 31) / 32 * 32;
-    const int indexCapacity = (indices + 31) / 32 * 32;
-    GL_Primitive* primitive = new GL_Primitive(this, type, format, vertexCapacity, indexCapacity, USAGE_DYNAMIC);
-    m_dynamicPrimitives.push_back(primitive);
-    return primitive;
-}
-
-void GL_Context::drawLine2D(unsigned colour, int x0, int y0, int x1, int y1, int width)
-{
-    // The thickness is counted in pixels of what is drawn into.
-    const Texture* target = renderTarget();
-    renderBatcher()->drawLine(colour, x0, y0, x1, y1, width, target ? target->width() : this->width(),
-        target ? target->height() : this->height());
-}
-
-void GL_Context::fillRect2D(unsigned colour, int x, int y, int width, int height)
-{
-    renderBatcher()->fillRect(colour, x, y, width, height);
-}
-
-void GL_Context::fillCircle2D(unsigned colour, int x, int y, int radius)
-{
-    renderBatcher()->fillCircle(colour, x, y, radius);
-}
-
-Shader* GL_Context::getPlainShader()
-{
-    return renderBatcher()->getEffect(RenderBatcher::EFFECT_PLAIN);
-}
-
-Shader* GL_Context::getPlainAlphaShader()
-{
-    return renderBatcher()->getEffect(RenderBatcher::EFFECT_PLAIN_ALPHA);
-}
-
-Shader* GL_Context::getSpriteShader()
-{
-    return renderBatcher()->getEffect(RenderBatcher::EFFECT_SPRITE);
-}
-
-Shader* GL_Context::getSpriteAlphaShader()
-{
-    return renderBatcher()->getEffect(RenderBatcher::EFFECT_SPRITE_ALPHA);
 }
 
 void GL_Context::getColorF(int colour, float* out)
@@ -174,14 +113,12 @@ void GL_Context::getColorF(int colour, float* out)
 
 void GL_Context::saveCachedState(const std::string& name)
 {
-    m_cachedStates[name] = GL_State::sm_current;
+    m_cachedStates.save(name);
 }
 
 void GL_Context::restoreCachedState(const std::string& name)
 {
-    auto it = m_cachedStates.find(name);
-    if (it != m_cachedStates.end())
-        GL_State::sm_current = it->second;
+    m_cachedStates.restore(name);
 }
 
 void GL_Context::resetCachedState()
@@ -192,18 +129,14 @@ void GL_Context::resetCachedState()
 Context* GL_createContext(int width, int height, Context::OrientationType orientation,
     GL_Context::PresentFunction present)
 {
-    if (orientation == Context::ORIENTATION_90 || orientation == Context::ORIENTATION_270)
-        std::swap(width, height);
+    GL_Context::orientSize(orientation, &width, &height);
     return new GL_Context(width, height, orientation, std::move(present));
 }
 
 Context* GL_createContext(int width, int height, Context::OrientationType orientation, void (*present)(void*),
     void* argument)
 {
-    GL_Context::PresentFunction function;
-    if (present)
-        function = [present, argument] { present(argument); };
-    return GL_createContext(width, height, orientation, std::move(function));
+    return GL_createContext(width, height, orientation, GL_Context::presentFunction(present, argument));
 }
 
 } // namespace gl2

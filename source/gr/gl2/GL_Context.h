@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gr/gl/GL_CachedStates.h"
 #include "gr/gl/GL_ContextBase.h"
 #include "gr/gl2/GL_State.h"
 #include "lang/Ptr.h"
@@ -13,6 +14,8 @@ namespace gr
 namespace gl2
 {
 
+class GL_Shader;
+
 // The OpenGL 2.0 rendering context: GLSL programs, textures through GL_Texture, and
 // the state shadow GL_State::sm_current. Platform type 3 ("gl", "OpenGL 2.0").
 // Created on the thread that has the window's GL context current, and used only there.
@@ -21,9 +24,6 @@ namespace gl2
 // template; the first request receives the template itself, later ones clones. The 2D
 // draws go through the context's RenderBatcher with the effects "2d-vertexcolor",
 // "2d-vertexcolor-alpha", "2d-sprite" and "2d-sprite-alpha" of the shader folder.
-class GL_Primitive;
-class GL_Shader;
-
 class GL_Context : public gl::GL_ContextBase
 {
 public:
@@ -45,16 +45,6 @@ public:
     using gl::GL_ContextBase::createImage;
     Primitive* createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices,
         UsageFlags usage) override;
-    // The first pooled primitive of that type and format with room enough, else a new
-    // USAGE_DYNAMIC one with capacities rounded up to multiples of 32. The pool only
-    // grows; a caller finishes with a primitive before asking again.
-    Primitive* getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
-        int indices) override;
-
-    void drawLine2D(unsigned colour, int x0, int y0, int x1, int y1, int width) override;
-    using gl::GL_ContextBase::drawLine2D;
-    void fillRect2D(unsigned colour, int x, int y, int width, int height) override;
-    void fillCircle2D(unsigned colour, int x, int y, int radius) override;
 
     PlatformType platform() const override { return PLATFORM_GL; }
 
@@ -70,18 +60,12 @@ public:
     // 1 with minor 19 or less, fails; a text without "." passes; null fails.
     static bool isGLSLVersionSupported(const char* version);
 
-    // The four 2D effects, created on first use from the shader folder and kept.
-    Shader* getPlainShader();
-    Shader* getPlainAlphaShader();
-    Shader* getSpriteShader();
-    Shader* getSpriteAlphaShader();
     // r, g, b, a in 0 to 1 of a colour 0xAARRGGBB.
     static void getColorF(int colour, float* out);
 
 private:
-    std::map<std::string, GL_State> m_cachedStates;
+    gl::GL_CachedStates<GL_State> m_cachedStates;
     std::map<std::string, lang::Ptr<GL_Shader>> m_shaderTemplates;
-    std::vector<lang::Ptr<GL_Primitive>> m_dynamicPrimitives;
 };
 
 // A new context for the window whose GL context is current (count 0; the caller holds
