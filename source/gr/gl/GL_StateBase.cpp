@@ -9,6 +9,29 @@ namespace gl
 
 GL_StateBase::GL_StateBase()
 {
+    // The capabilities both back ends switch, all off; a back end adds its own.
+    static const unsigned OFF[] = {
+        GL_CULL_FACE,
+        GL_POLYGON_OFFSET_FILL,
+        GL_SAMPLE_ALPHA_TO_COVERAGE,
+        GL_SAMPLE_COVERAGE,
+        GL_SAMPLE_COVERAGE_INVERT,
+        GL_TEXTURE_2D + 0,
+        GL_TEXTURE_2D + 1,
+        GL_TEXTURE_2D + 2,
+        GL_TEXTURE_2D + 3,
+        GL_TEXTURE_2D + 4,
+        GL_TEXTURE_2D + 5,
+        GL_TEXTURE_2D + 6,
+        GL_TEXTURE_2D + 7,
+        GL_SCISSOR_TEST,
+        GL_STENCIL_TEST,
+        GL_DEPTH_TEST,
+        GL_BLEND,
+        GL_DITHER,
+    };
+    for (unsigned key : OFF)
+        capabilities[key] = false;
     for (math::float4x4& m : matrices)
         m = math::float4x4(1.f);
 }
@@ -150,9 +173,10 @@ void GL_StateBase::synchroniseCapabilities()
 {
     for (const auto& entry : capabilities) {
         const unsigned key = entry.first;
-        // Not capabilities of glEnable: the sample-coverage invert flag, and the
-        // per-unit texture keys other than that of unit 0.
-        if (key == GL_SAMPLE_COVERAGE_INVERT || (key > GL_TEXTURE_2D && key < GL_TEXTURE_2D + TEXTURE_UNITS))
+        // Not capabilities of glEnable: the client arrays, the sample-coverage invert
+        // flag, and the per-unit texture keys other than that of unit 0.
+        if ((key >= GL_VERTEX_ARRAY && key <= GL_TEXTURE_COORD_ARRAY) || key == GL_SAMPLE_COVERAGE_INVERT
+            || (key > GL_TEXTURE_2D && key < GL_TEXTURE_2D + TEXTURE_UNITS))
             continue;
         if (key == GL_TEXTURE_2D && activeTexture != GL_TEXTURE0)
             continue;

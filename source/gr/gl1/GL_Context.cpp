@@ -30,24 +30,6 @@ const gl::GL_Traits TRAITS = {
     1.f,
 };
 
-// A fresh GL context has dithering on; the shadow's defaults say off. Client arrays
-// and the per-unit texture keys are not glEnable capabilities.
-void synchroniseCapabilities()
-{
-    const GL_State& s = GL_State::sm_current;
-    for (const auto& entry : s.capabilities) {
-        const unsigned key = entry.first;
-        if ((key >= GL_VERTEX_ARRAY && key <= GL_TEXTURE_COORD_ARRAY) || key == GL_SAMPLE_COVERAGE_INVERT)
-            continue;
-        if (key >= GL_TEXTURE_2D && key < GL_TEXTURE_2D + GL_State::TEXTURE_UNITS)
-            continue;
-        if (entry.second)
-            glEnable(key);
-        else
-            glDisable(key);
-    }
-}
-
 } // namespace
 
 GL_Context::GL_Context(int width, int height, OrientationType orientation, PresentFunction present)
@@ -63,7 +45,8 @@ GL_Context::GL_Context(int width, int height, OrientationType orientation, Prese
     if (!GLEW_VERSION_1_3)
         throw GraphicsException(lang::Format("OpenGL 1.3 is not supported"));
 
-    synchroniseCapabilities();
+    // A fresh GL context has dithering on; the shadow's defaults say off.
+    GL_State::sm_current.synchroniseCapabilities();
     applyFrontFace();
     GL_State::enable(GL_DEPTH_TEST);
     GL_State().begin(true);

@@ -14,6 +14,7 @@ GL_State GL_State::sm_current;
 
 GL_State::GL_State()
 {
+    // Besides the shared capabilities, the fixed pipeline's own ones.
     static const unsigned OFF[] = {
         GL_VERTEX_ARRAY,
         GL_NORMAL_ARRAY,
@@ -36,24 +37,6 @@ GL_State::GL_State()
         GL_SAMPLE_ALPHA_TO_ONE,
         GL_ALPHA_TEST,
         GL_COLOR_LOGIC_OP,
-        GL_CULL_FACE,
-        GL_POLYGON_OFFSET_FILL,
-        GL_SAMPLE_ALPHA_TO_COVERAGE,
-        GL_SAMPLE_COVERAGE,
-        GL_SAMPLE_COVERAGE_INVERT,
-        GL_TEXTURE_2D + 0,
-        GL_TEXTURE_2D + 1,
-        GL_TEXTURE_2D + 2,
-        GL_TEXTURE_2D + 3,
-        GL_TEXTURE_2D + 4,
-        GL_TEXTURE_2D + 5,
-        GL_TEXTURE_2D + 6,
-        GL_TEXTURE_2D + 7,
-        GL_SCISSOR_TEST,
-        GL_STENCIL_TEST,
-        GL_DEPTH_TEST,
-        GL_BLEND,
-        GL_DITHER,
     };
     capabilities[GL_MULTISAMPLE] = true;
     for (unsigned key : OFF)

@@ -9,31 +9,7 @@ namespace gl2
 
 GL_State GL_State::sm_current;
 
-GL_State::GL_State()
-{
-    static const unsigned KEYS[] = {
-        GL_CULL_FACE,
-        GL_POLYGON_OFFSET_FILL,
-        GL_SAMPLE_ALPHA_TO_COVERAGE,
-        GL_SAMPLE_COVERAGE,
-        GL_SAMPLE_COVERAGE_INVERT,
-        GL_TEXTURE_2D + 0,
-        GL_TEXTURE_2D + 1,
-        GL_TEXTURE_2D + 2,
-        GL_TEXTURE_2D + 3,
-        GL_TEXTURE_2D + 4,
-        GL_TEXTURE_2D + 5,
-        GL_TEXTURE_2D + 6,
-        GL_TEXTURE_2D + 7,
-        GL_SCISSOR_TEST,
-        GL_STENCIL_TEST,
-        GL_DEPTH_TEST,
-        GL_BLEND,
-        GL_DITHER,
-    };
-    for (unsigned key : KEYS)
-        capabilities[key] = false;
-}
+GL_State::GL_State() = default;
 
 void GL_State::enable(unsigned cap)
 {
