@@ -56,6 +56,25 @@ private:
     T* m_object;
 };
 
+// Reads the reader's levels one after another into the target (a texture or an image)
+// in its format; the levels past the first are added to levelBytes.
+template <class Target>
+void fillLevels(img::ImageReader& reader, int mipLevels, const SurfaceFormat& format, Target* target,
+    int32_t& levelBytes)
+{
+    for (int i = 0; i < mipLevels; ++i) {
+        const int w = reader.surfaceWidth();
+        const int h = reader.surfaceHeight();
+        const int size = format.getMemoryUsage(w, h);
+        std::vector<unsigned char> buffer(static_cast<size_t>(std::max(size, 0)), 0);
+        const int pitch = format.getMemoryUsage(w, 1);
+        reader.readSurface(buffer.data(), pitch, w, h, format, nullptr, SurfaceFormat());
+        target->blt(0, 0, buffer.data(), pitch, i, w, h, format);
+        if (i > 0)
+            levelBytes += size;
+    }
+}
+
 } // namespace
 
 GL_ContextBase::GL_ContextBase(int width, int height, OrientationType orientation, PresentFunction present,
@@ -246,17 +265,7 @@ Texture* GL_ContextBase::createTexture(const std::string& path)
         path.c_str(), reader.surfaceWidth(), reader.surfaceHeight(), reader.format().toString(), format.toString(),
         mipLevels - 1);
 
-    for (int i = 0; i < mipLevels; ++i) {
-        const int w = reader.surfaceWidth();
-        const int h = reader.surfaceHeight();
-        const int size = format.getMemoryUsage(w, h);
-        std::vector<unsigned char> buffer(static_cast<size_t>(std::max(size, 0)), 0);
-        const int pitch = format.getMemoryUsage(w, 1);
-        reader.readSurface(buffer.data(), pitch, w, h, format, nullptr, SurfaceFormat());
-        texture->blt(0, 0, buffer.data(), pitch, i, w, h, format);
-        if (i > 0)
-            statistics.textureBytes += size;
-    }
+    fillLevels(reader, mipLevels, format, texture, statistics.textureBytes);
     return filling.release();
 }
 
@@ -281,17 +290,7 @@ Image* GL_ContextBase::createImage(io::InputStream& stream, const std::string& n
         reader.surfaceHeight(), reader.format().toString(), texture ? texture->width() : image->width(),
         texture ? texture->height() : image->height(), format.toString(), mipLevels - 1);
 
-    for (int i = 0; i < mipLevels; ++i) {
-        const int w = reader.surfaceWidth();
-        const int h = reader.surfaceHeight();
-        const int size = format.getMemoryUsage(w, h);
-        std::vector<unsigned char> buffer(static_cast<size_t>(std::max(size, 0)), 0);
-        const int pitch = format.getMemoryUsage(w, 1);
-        reader.readSurface(buffer.data(), pitch, w, h, format, nullptr, SurfaceFormat());
-        image->blt(0, 0, buffer.data(), pitch, i, w, h, format);
-        if (i > 0)
-            statistics.imageBytes += size;
-    }
+    fillLevels(reader, mipLevels, format, image, statistics.imageBytes);
     return filling.release();
 }
 
