@@ -6,7 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+namespace gr
+{
+class Primitive;
+class Shader;
+class Texture;
+} // namespace gr
 
 // The test program's one window and GL context for the fixed-function back end.
 namespace gl1test
@@ -22,6 +31,15 @@ lang::Ptr<gr::gl1::GL_Context> createContext();
 std::string runChild(const std::string& role, const std::string& environment);
 const char* childRole();
 void reportToParent(const std::string& result);
+
+// The frame (the render target or the window) as 0xAARRGGBB, top row first.
+std::vector<uint32_t> capture(gr::Context* context);
+// Level 0 of the texture in its own format, through lock(LOCK_READ) and getData.
+std::vector<unsigned char> readBack(gr::Texture& texture);
+// begin, one pass (drawing the primitive with the shader when one is given), end.
+void runPass(gr::Shader* shader, gr::Primitive* primitive = nullptr);
+// Red, green and blue of two 0xAARRGGBB colours each within `tolerance`.
+::testing::AssertionResult nearColour(uint32_t expected, uint32_t actual, int tolerance = 2);
 
 class GL1Test : public ::testing::Test
 {
