@@ -14,6 +14,7 @@
 #include <vector>
 
 using gl1test::GL1Test;
+using gl1test::capture;
 using gr::gl1::GL_Shader_Default;
 
 namespace
@@ -30,18 +31,6 @@ void expectGLMatrix(GLenum query, const math::float4x4& expected, const char* wh
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             EXPECT_FLOAT_EQ(expected.m[r][c], gl[4 * c + r]) << what << " (" << r << ", " << c << ")";
-}
-
-// The frame as 0xAARRGGBB, top row first.
-std::vector<uint32_t> capture(gr::Context* context)
-{
-    io::ByteArrayOutputStream out;
-    context->capture(out, io::RAW);
-    const std::vector<unsigned char>& b = out.data();
-    std::vector<uint32_t> frame(b.size() / 4);
-    for (size_t i = 0; i < frame.size(); ++i)
-        frame[i] = uint32_t(b[i * 4 + 3]) << 24 | uint32_t(b[i * 4]) << 16 | uint32_t(b[i * 4 + 1]) << 8 | b[i * 4 + 2];
-    return frame;
 }
 
 } // namespace
