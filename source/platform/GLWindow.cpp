@@ -20,8 +20,21 @@ int s_videoUsers = 0;
 void acquireVideo()
 {
     std::lock_guard<std::mutex> guard(s_videoLock);
-    if (s_videoUsers == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        throw lang::Exception(lang::Format("Unable to initialize video: {0}", SDL_GetError()));
+    if (s_videoUsers == 0)
+    {
+        // GLEW resolves GL through GLX, so the window must be an X11 one: without
+        // this, a display that refuses a connection makes SDL fall back to another
+        // driver whose EGL context glewInit cannot use. SDL_VIDEODRIVER still wins.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
+        // A busy display server can refuse a connection for a moment.
+        int attempts = 0;
+        while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        {
+            if (++attempts == 5)
+                throw lang::Exception(lang::Format("Unable to initialize video: {0}", SDL_GetError()));
+            SDL_Delay(200);
+        }
+    }
     ++s_videoUsers;
 }
 
