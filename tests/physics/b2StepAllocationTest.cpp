@@ -1,3 +1,4 @@
+#include "MallocCounter.h"
 #include "b2StepTestUtil.h"
 
 #include "physics/b2StackAllocator.h"
@@ -7,72 +8,6 @@
 #include <cstddef>
 #include <memory>
 #include <vector>
-
-// Counts calls of the C library's allocator while a flag is set. Sanitizer
-// builds own malloc themselves, so there the count is not taken.
-#if defined(__SANITIZE_ADDRESS__)
-#define TUMBLE_COUNT_MALLOC 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TUMBLE_COUNT_MALLOC 0
-#endif
-#endif
-#ifndef TUMBLE_COUNT_MALLOC
-#define TUMBLE_COUNT_MALLOC 1
-#endif
-
-namespace {
-
-bool s_counting = false;
-long s_mallocCalls = 0;
-
-class MallocCounter {
-public:
-    MallocCounter()
-    {
-        s_mallocCalls = 0;
-        s_counting = true;
-    }
-    ~MallocCounter() { s_counting = false; }
-    long Calls() const { return s_mallocCalls; }
-};
-
-} // namespace
-
-#if TUMBLE_COUNT_MALLOC
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-void __libc_free(void* p);
-
-void* malloc(std::size_t size) noexcept
-{
-    if (s_counting)
-        ++s_mallocCalls;
-    return __libc_malloc(size);
-}
-
-void* calloc(std::size_t count, std::size_t size) noexcept
-{
-    if (s_counting)
-        ++s_mallocCalls;
-    return __libc_calloc(count, size);
-}
-
-void* realloc(void* p, std::size_t size) noexcept
-{
-    if (s_counting)
-        ++s_mallocCalls;
-    return __libc_realloc(p, size);
-}
-
-void free(void* p) noexcept
-{
-    __libc_free(p);
-}
-}
-#endif
 
 namespace {
 

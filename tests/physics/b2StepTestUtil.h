@@ -1,12 +1,8 @@
 #pragma once
 
-#include "physics/b2Body.h"
-#include "physics/b2CircleShape.h"
-#include "physics/b2Contact.h"
-#include "physics/b2Fixture.h"
-#include "physics/b2PolygonShape.h"
+#include "b2WorldTestUtil.h"
+
 #include "physics/b2Settings.h"
-#include "physics/b2World.h"
 
 #include <vector>
 
@@ -27,53 +23,19 @@ inline void StepWorld(b2World& world, int steps = 1)
     }
 }
 
-struct StepBody {
-    b2BodyType type = b2_dynamicBody;
-    b2Vec2 position = b2Vec2(0.0f, 0.0f);
-    float angle = 0.0f;
-    b2Vec2 velocity = b2Vec2(0.0f, 0.0f);
-    float angularVelocity = 0.0f;
-    float linearDamping = 0.0f;
-    float angularDamping = 0.0f;
-    bool allowSleep = true;
-    bool bullet = false;
-    float density = 1.0f;
-    float friction = 0.6f;
+// The step tests' bodies: those of the world tests with the host's friction.
+struct StepBody : BodySpec {
+    StepBody() { friction = 0.6f; }
 };
-
-inline b2Body* CreateStepBody(b2World& world, const StepBody& spec, const b2Shape& shape)
-{
-    b2BodyDef bd;
-    bd.type = spec.type;
-    bd.position = spec.position;
-    bd.angle = spec.angle;
-    bd.linearVelocity = spec.velocity;
-    bd.angularVelocity = spec.angularVelocity;
-    bd.linearDamping = spec.linearDamping;
-    bd.angularDamping = spec.angularDamping;
-    bd.allowSleep = spec.allowSleep;
-    bd.bullet = spec.bullet;
-    b2Body* body = world.CreateBody(&bd);
-    b2FixtureDef fd;
-    fd.shape = &shape;
-    fd.density = spec.density;
-    fd.friction = spec.friction;
-    body->CreateFixture(&fd);
-    return body;
-}
 
 inline b2Body* CreateBoxBody(b2World& world, const StepBody& spec, float hx, float hy)
 {
-    b2PolygonShape box;
-    box.SetAsBox(hx, hy);
-    return CreateStepBody(world, spec, box);
+    return MakeBox(world, spec, hx, hy);
 }
 
 inline b2Body* CreateCircleBody(b2World& world, const StepBody& spec, float radius)
 {
-    b2CircleShape circle;
-    circle.m_radius = radius;
-    return CreateStepBody(world, spec, circle);
+    return MakeCircle(world, spec, radius);
 }
 
 // Two polygons come to rest with their skins (b2_polygonRadius each)

@@ -18,6 +18,11 @@ struct BodySpec {
     b2Vec2 position = b2Vec2(0.0f, 0.0f);
     float angle = 0.0f;
     b2Vec2 velocity = b2Vec2(0.0f, 0.0f);
+    float angularVelocity = 0.0f;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.0f;
+    bool allowSleep = true;
+    bool bullet = false;
     float density = 1.0f;
     float friction = 0.2f;
     float restitution = 0.0f;
@@ -33,6 +38,11 @@ inline b2Body* MakeBody(b2World& world, const BodySpec& spec)
     bd.position = spec.position;
     bd.angle = spec.angle;
     bd.linearVelocity = spec.velocity;
+    bd.angularVelocity = spec.angularVelocity;
+    bd.linearDamping = spec.linearDamping;
+    bd.angularDamping = spec.angularDamping;
+    bd.allowSleep = spec.allowSleep;
+    bd.bullet = spec.bullet;
     bd.fixedRotation = spec.fixedRotation;
     return world.CreateBody(&bd);
 }

@@ -1,5 +1,7 @@
 #include "GL1TestSupport.h"
 
+#include "../GLTestProcess.h"
+
 #include "gr/Primitive.h"
 #include "gr/Shader.h"
 #include "gr/Texture.h"
@@ -8,9 +10,6 @@
 
 #include <GL/glew.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <iomanip>
 #include <sstream>
@@ -18,25 +17,9 @@
 namespace gl1test
 {
 
-namespace
-{
-
-platform::GLWindow* s_window = nullptr;
-
-} // namespace
-
 platform::GLWindow& window()
 {
-    if (!s_window) {
-        platform::GLWindow::Config config;
-        config.title = "gl1_tests";
-        config.width = 96;
-        config.height = 64;
-        config.resizable = false;
-        s_window = new platform::GLWindow(config);
-        s_window->makeCurrent();
-    }
-    return *s_window;
+    return gltest::keptWindow("gl1_tests");
 }
 
 lang::Ptr<gr::gl1::GL_Context> createContext()
@@ -101,40 +84,17 @@ void runPass(gr::Shader* shader, gr::Primitive* primitive)
 
 const char* childRole()
 {
-    return std::getenv("TUMBLE_GL1_CHILD");
+    return gltest::childRole("TUMBLE_GL1_CHILD");
 }
 
 void reportToParent(const std::string& result)
 {
-    std::printf("CHILD-RESULT: %s\n", result.c_str());
-    std::fflush(stdout);
+    gltest::reportToParent(result);
 }
 
 std::string runChild(const std::string& role, const std::string& environment)
 {
-    char exe[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    if (n <= 0)
-        return "NO RESULT: /proc/self/exe unreadable";
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string command = "env " + environment + " TUMBLE_GL1_CHILD=" + role + " '" +
-        std::string(exe, size_t(n)) + "' --gtest_filter=" + info->test_suite_name() + "." + info->name() + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return "NO RESULT: popen failed";
-    std::string output;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, got);
-    const int status = pclose(pipe);
-    const std::string marker = "CHILD-RESULT: ";
-    const size_t at = output.find(marker);
-    if (at == std::string::npos || status != 0)
-        return "NO RESULT (status " + std::to_string(status) + "): " + output;
-    const size_t begin = at + marker.size();
-    const size_t end = output.find('\n', begin);
-    return output.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    return gltest::runChild("TUMBLE_GL1_CHILD", role, environment);
 }
 
 void GL1Test::SetUp()

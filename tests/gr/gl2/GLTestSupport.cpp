@@ -1,24 +1,16 @@
 #include "GLTestSupport.h"
 
+#include "../GLTestProcess.h"
+
 #include "gr/gl2/GL_State.h"
 
 #include <GL/glew.h>
-
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace gl2test
 {
 
 namespace
 {
-
-// Never destroyed: closing the display would unload Mesa's driver before the leak
-// checker of the sanitizer build runs, and the driver's own allocations would then be
-// reported without the module names that tests/lsan.supp matches.
-platform::GLWindow* s_window = nullptr;
 
 bool isSentinel(const gr::Rect& r)
 {
@@ -29,16 +21,7 @@ bool isSentinel(const gr::Rect& r)
 
 platform::GLWindow& window()
 {
-    if (!s_window) {
-        platform::GLWindow::Config config;
-        config.title = "gl2_tests";
-        config.width = 96;
-        config.height = 64;
-        config.resizable = false;
-        s_window = new platform::GLWindow(config);
-        s_window->makeCurrent();
-    }
-    return *s_window;
+    return gltest::keptWindow("gl2_tests");
 }
 
 lang::Ptr<gr::gl2::GL_Context> createContext(gr::gl2::GL_Context::PresentFunction present)
@@ -149,40 +132,17 @@ std::vector<unsigned char> readPixels(int x, int y, int width, int height)
 
 const char* childRole()
 {
-    return std::getenv("TUMBLE_GL2_CHILD");
+    return gltest::childRole("TUMBLE_GL2_CHILD");
 }
 
 void reportToParent(const std::string& result)
 {
-    std::printf("CHILD-RESULT: %s\n", result.c_str());
-    std::fflush(stdout);
+    gltest::reportToParent(result);
 }
 
 std::string runChild(const std::string& role, const std::string& environment)
 {
-    char exe[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    if (n <= 0)
-        return "NO RESULT: /proc/self/exe unreadable";
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string command = "env " + environment + " TUMBLE_GL2_CHILD=" + role + " '" + std::string(exe, size_t(n)) +
-        "' --gtest_filter=" + info->test_suite_name() + "." + info->name() + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return "NO RESULT: popen failed";
-    std::string output;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, got);
-    const int status = pclose(pipe);
-    const std::string marker = "CHILD-RESULT: ";
-    const size_t at = output.find(marker);
-    if (at == std::string::npos || status != 0)
-        return "NO RESULT (status " + std::to_string(status) + "): " + output;
-    const size_t begin = at + marker.size();
-    const size_t end = output.find('\n', begin);
-    return output.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    return gltest::runChild("TUMBLE_GL2_CHILD", role, environment);
 }
 
 unsigned takeGLError()
