@@ -1,0 +1,31 @@
+#include "framework/StdoutLogger.h"
+
+#include <cstdio>
+
+namespace framework
+{
+
+StdoutLogger::StdoutLogger()
+{
+    lang::log::addListener(this);
+}
+
+StdoutLogger::~StdoutLogger()
+{
+    lang::log::removeListener(this);
+}
+
+void StdoutLogger::onLogEvent(const lang::log::Event& event)
+{
+    const char* message = event.message.c_str();
+    if (!event.file)
+        std::printf("%s", message);
+    else if (event.tag.empty())
+        std::printf("[%s]: %s\n", lang::log::priorityToString(event.priority), message);
+    else
+        std::printf("[%s] (%s): %s\n", lang::log::priorityToString(event.priority), event.tag.c_str(), message);
+    // Flushed per event so that a pipe or a crash loses nothing.
+    std::fflush(stdout);
+}
+
+} // namespace framework

@@ -1,0 +1,58 @@
+#include "framework/StdoutLogger.h"
+
+#include "lang/log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+std::string printed(const char* tag, const char* file, int priority, const char* message)
+{
+    framework::StdoutLogger logger;
+    testing::internal::CaptureStdout();
+    lang::log::log(tag, file, "function", 12, priority, "%s", message);
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(StdoutLoggerTest, PrintsOneOfThreeForms)
+{
+    struct Case
+    {
+        const char* tag;
+        const char* file;
+        int priority;
+        const char* message;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"GL", "a.cpp", lang::log::WARNING, "shader failed", "[WARNING] (GL): shader failed\n"},
+        {"", "a.cpp", lang::log::INFO, "hello", "[INFO]: hello\n"},
+        {"", "a.cpp", lang::log::ERROR, "two\n", "[ERROR]: two\n\n"},
+        {"", "a.cpp", 9, "odd", "[UNKNOWN]: odd\n"},
+        {"Audio", "a.cpp", lang::log::VERBOSE, "", "[VERBOSE] (Audio): \n"},
+        // No source file: the bare message, nothing added, tag ignored.
+        {"", nullptr, lang::log::INFO, "print output", "print output"},
+        {"Tag", nullptr, lang::log::DEBUG, "line\n", "line\n"},
+        // Text that looks like a format reaches the output unchanged.
+        {"", "a.cpp", lang::log::INFO, "100% %s %d", "[INFO]: 100% %s %d\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printed(c.tag, c.file, c.priority, c.message), c.expected) << c.message;
+}
+
+TEST(StdoutLoggerTest, RegisteredOnlyWhileAlive)
+{
+    {
+        framework::StdoutLogger logger;
+        EXPECT_GT(lang::log::formatBufferSize(), 0u);
+    }
+    EXPECT_EQ(lang::log::formatBufferSize(), 0u);
+    testing::internal::CaptureStdout();
+    lang::log::log("", "a.cpp", "f", 1, lang::log::INFO, "%s", "dropped");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+} // namespace
