@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform
+{
+
+// Starting other programs.
+class Process
+{
+public:
+    // Starts program (looked up on PATH when it has no "/") with the given
+    // arguments, each passed as one argument exactly as it stands: no shell
+    // sees them. Does not wait for the program: a background thread reaps it.
+    // True when the program was started; false when it cannot be found or
+    // executed.
+    static bool spawnDetached(const std::string& program, const std::vector<std::string>& arguments);
+};
+
+} // namespace platform
