@@ -1,7 +1,6 @@
 #include "game/TextGroupSet.h"
+#include "game/ContainerReader.h"
 #include "io/BundleInputStream.h"
-#include "io/ByteArrayInputStream.h"
-#include "io/DataInputStream.h"
 #include "io/IOException.h"
 #include "lang/Exception.h"
 
@@ -12,32 +11,45 @@ namespace
 {
 
 const char* const ALL = "ALL";
-const int MAGIC = 0x5A513454; // "ZQ4T"
+const int32_t TEXT = ContainerReader::tag("TEXT");
+const int32_t LDAT = ContainerReader::tag("LDAT");
+const int32_t LIDS = ContainerReader::tag("LIDS");
+const int32_t TXGP = ContainerReader::tag("TXGP");
+// The smallest string: its int16 length.
+const int MIN_STRING = 2;
 
-// The whole file in memory; messages of the reads name the file.
-struct FileBytes
+// The bundle file under the set's own path, so that every message of the
+// reader, the data reader's included, names the file as the set knows it.
+class BundleFile : public io::InputStream
 {
-    io::BundleInputStream file;
-    io::ByteArrayInputStream bytes;
-    io::DataInputStream in;
+public:
+    explicit BundleFile(const std::string& path) : io::InputStream(m_file), m_file(path), m_path(path) {}
+    std::string toString() const override { return m_path; }
 
-    explicit FileBytes(const std::string& path) : file(path), bytes(file), in(bytes) {}
+private:
+    io::BundleInputStream m_file;
+    std::string m_path;
 };
 
-// Passes over count bytes; a negative count is damage, not a step back.
-void skipLength(io::DataInputStream& in, int count)
+// The locale list and the ids are counted strings: the count is checked
+// against the data left before anything is read.
+std::vector<std::string> readStrings(ContainerReader& file, int count)
 {
-    if (count < 0)
-        throw io::IOException(lang::Format("Negative length {1} in {0}.", in.toString(), count));
-    in.skip(count);
+    count = file.checkCount(count, MIN_STRING);
+    std::vector<std::string> out;
+    out.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        out.push_back(file.data().readUTF());
+    return out;
 }
 
-std::vector<std::string> readStrings(io::DataInputStream& in, int count)
+// Reads one string per id into a new group; a repeated id keeps its last text.
+lang::Ptr<TextGroup> readTexts(ContainerReader& file, const std::vector<std::string>& ids)
 {
-    std::vector<std::string> out;
-    for (int i = 0; i < count; ++i)
-        out.push_back(in.readUTF());
-    return out;
+    lang::Ptr<TextGroup> group = new TextGroup();
+    for (const std::string& id : ids)
+        group->set(id, file.data().readUTF());
+    return group;
 }
 
 } // namespace
@@ -56,17 +68,18 @@ int TextGroupSet::indexOf(const std::string& locale) const
 
 void TextGroupSet::loadLocaleCodes()
 {
-    FileBytes file(m_path);
-    const bool container = file.in.readInt() == MAGIC;
-    if (!container)
-        file.in.seek(0, io::InputStream::SEEKMODE_START);
-    readLocaleCodes(file.in, container);
+    BundleFile stream(m_path);
+    ContainerReader file(stream);
+    if (file.readHeader(ContainerReader::SIZE_SIGNED))
+        readContainerCodes(file);
+    else
+        readHeaderlessCodes(file);
 }
 
 TextGroup* TextGroupSet::loadTextGroup(const std::string& locale)
 {
     if (locale == ALL) {
-        // A copy: each load reads the file again and may replace the list.
+        // A copy: each load reads the file again.
         const std::vector<std::string> codes = m_locales;
         for (const std::string& code : codes)
             loadTextGroup(code);
@@ -80,14 +93,10 @@ TextGroup* TextGroupSet::loadTextGroup(const std::string& locale)
         throw lang::Exception(lang::Format(
             "Trying to load TextGroup for language not present in data file. Language: \"{0}\"", locale));
 
-    FileBytes file(m_path);
-    lang::Ptr<TextGroup> group;
-    if (file.in.readInt() == MAGIC) {
-        group = readContainerGroup(file.in, index);
-    } else {
-        file.in.seek(0, io::InputStream::SEEKMODE_START);
-        group = readHeaderlessGroup(file.in, index);
-    }
+    BundleFile stream(m_path);
+    ContainerReader file(stream);
+    lang::Ptr<TextGroup> group = file.readHeader(ContainerReader::SIZE_SIGNED) ? readContainerGroup(file, index)
+                                                                               : readHeaderlessGroup(file, index);
     if (!group)
         return nullptr;
     m_groups[locale] = group;
@@ -118,39 +127,65 @@ TextGroup* TextGroupSet::getTextGroup(const std::string& locale) const
         lang::Format("Trying to get TextGroup for language which is not loaded. Language: \"{0}\"", locale));
 }
 
+// The sub-chunks of the first "TEXT" chunk of version 1 run to the end of the
+// file, past the chunk's own length.
+void TextGroupSet::readContainerCodes(ContainerReader& file)
+{
+    if (!file.findChunk(TEXT, 1, 1))
+        return;
+    int32_t tag = 0;
+    int32_t length = 0;
+    while (file.nextChunk(tag, length)) {
+        if (tag == LDAT)
+            m_locales = readStrings(file, file.data().readShort());
+        else
+            file.skip(length);
+    }
+}
+
+lang::Ptr<TextGroup> TextGroupSet::readContainerGroup(ContainerReader& file, int index) const
+{
+    if (!file.findChunk(TEXT, 1, 1))
+        return nullptr;
+    std::vector<std::string> ids;
+    int groups = 0;
+    int32_t tag = 0;
+    int32_t length = 0;
+    while (file.nextChunk(tag, length)) {
+        if (tag == LIDS) {
+            ids = readStrings(file, file.data().readShort());
+        } else if (tag == TXGP) {
+            if (ids.empty())
+                throw io::IOException(lang::Format("Missing LIDS chunk before TXGP chunk in file {0}", m_path));
+            if (groups == index)
+                return readTexts(file, ids);
+            file.skip(length);
+            ++groups;
+        } else {
+            file.skip(length);
+        }
+    }
+    return nullptr;
+}
+
 // The older layout: a leading byte, the locale block (its int32 length, an
 // int8 count and the codes), the ids, then one int32 offset per locale, each
 // counted from its own end to the locale's first text.
-void TextGroupSet::readLocaleCodes(io::DataInputStream& in, bool container)
+void TextGroupSet::readHeaderlessCodes(ContainerReader& file)
 {
-    if (container) {
-        // TODO container walk
-        throw io::IOException(lang::Format("not yet"));
-    }
-    in.readByte();
-    in.readInt();
-    const int count = in.readChar();
-    m_locales = readStrings(in, count);
+    file.data().readByte();
+    file.data().readInt();
+    m_locales = readStrings(file, file.data().readChar());
 }
 
-lang::Ptr<TextGroup> TextGroupSet::readContainerGroup(io::DataInputStream& in, int index)
+lang::Ptr<TextGroup> TextGroupSet::readHeaderlessGroup(ContainerReader& file, int index) const
 {
-    (void)in;
-    (void)index;
-    throw io::IOException(lang::Format("not yet"));
-}
-
-lang::Ptr<TextGroup> TextGroupSet::readHeaderlessGroup(io::DataInputStream& in, int index)
-{
-    in.readByte();
-    skipLength(in, in.readInt());
-    const std::vector<std::string> ids = readStrings(in, in.readShort());
-    skipLength(in, 4 * index);
-    skipLength(in, in.readInt());
-    lang::Ptr<TextGroup> group = new TextGroup();
-    for (const std::string& id : ids)
-        group->set(id, in.readUTF());
-    return group;
+    file.data().readByte();
+    file.skip(file.data().readInt());
+    const std::vector<std::string> ids = readStrings(file, file.data().readShort());
+    file.skip(4 * index);
+    file.skip(file.data().readInt());
+    return readTexts(file, ids);
 }
 
 } // namespace game

@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace io
-{
-class DataInputStream;
-}
-
 namespace game
 {
+
+class ContainerReader;
 
 // One localisation file of the bundle: its list of locale codes, and the
 // texts of the locales loaded so far. Every load reads the file anew, either
@@ -49,9 +46,10 @@ private:
 
     // Position of locale in the list, or -1.
     int indexOf(const std::string& locale) const;
-    void readLocaleCodes(io::DataInputStream& in, bool container);
-    lang::Ptr<TextGroup> readContainerGroup(io::DataInputStream& in, int index);
-    lang::Ptr<TextGroup> readHeaderlessGroup(io::DataInputStream& in, int index);
+    void readContainerCodes(ContainerReader& file);
+    void readHeaderlessCodes(ContainerReader& file);
+    lang::Ptr<TextGroup> readContainerGroup(ContainerReader& file, int index) const;
+    lang::Ptr<TextGroup> readHeaderlessGroup(ContainerReader& file, int index) const;
 };
 
 } // namespace game

@@ -1,5 +1,9 @@
 #pragma once
 
+// Hand-made localisation files in both layouts, and a bundle root to put them in.
+
+#include "Bytes.h"
+
 #include "io/detail.h"
 
 #include <gtest/gtest.h>
@@ -14,116 +18,81 @@
 namespace gametest
 {
 
-using Bytes = std::vector<unsigned char>;
+using Strings = std::vector<std::string>;
 
-// Big-endian writer for hand-made resource files.
-struct Writer
+// {tag, length, body} with a length of its own, for damaged files.
+inline Bytes chunkWithLength(const char* t, const Bytes& body, int64_t length)
 {
-    Bytes bytes;
-
-    Writer& u8(int v)
-    {
-        bytes.push_back(static_cast<unsigned char>(v));
-        return *this;
-    }
-    Writer& be16(int v) { return u8(v >> 8).u8(v); }
-    Writer& be32(int64_t v) { return u8(int(v >> 24)).u8(int(v >> 16)).u8(int(v >> 8)).u8(int(v)); }
-    Writer& tag(const char* t) { return u8(t[0]).u8(t[1]).u8(t[2]).u8(t[3]); }
-    Writer& utf(const std::string& s)
-    {
-        be16(int(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        return *this;
-    }
-    Writer& strings(const std::vector<std::string>& list)
-    {
-        for (const std::string& s : list)
-            utf(s);
-        return *this;
-    }
-    Writer& raw(const Bytes& b)
-    {
-        bytes.insert(bytes.end(), b.begin(), b.end());
-        return *this;
-    }
-    // {tag, length, body}; length defaults to the body's size.
-    Writer& chunk(const char* t, const Bytes& body, int64_t length = -1)
-    {
-        return tag(t).be32(length < 0 ? int64_t(body.size()) : length).raw(body);
-    }
-};
-
-// The magic and a size field over the given chunks (default: their size).
-inline Bytes container(const Bytes& chunks, int64_t size = -1)
-{
-    Writer w;
-    w.tag("ZQ4T").be32(size < 0 ? int64_t(chunks.size()) : size).raw(chunks);
-    return w.bytes;
+    return Bytes().tag(t).i32(length).raw(body);
 }
 
-inline Bytes localeList(const char* t, const std::vector<std::string>& list)
+// The magic, a given size field, the chunks.
+inline Bytes containerWithSize(const Bytes& chunks, int64_t size)
 {
-    Writer w;
-    w.be16(int(list.size())).strings(list);
-    Writer c;
-    c.chunk(t, w.bytes);
-    return c.bytes;
+    return Bytes().tag("ZQ4T").i32(size).raw(chunks);
 }
 
-inline Bytes textsChunk(const std::vector<std::string>& texts)
+// "LDAT" or "LIDS": an int16 count and the strings.
+inline Bytes stringList(const char* t, const Strings& list)
 {
-    Writer w;
-    w.strings(texts);
-    Writer c;
-    c.chunk("TXGP", w.bytes);
-    return c.bytes;
+    Bytes body;
+    body.i16(int(list.size()));
+    for (const std::string& s : list)
+        body.utf(s);
+    return Bytes().chunk(t, body);
+}
+
+inline Bytes textsChunk(const Strings& texts)
+{
+    Bytes body;
+    for (const std::string& s : texts)
+        body.utf(s);
+    return Bytes().chunk("TXGP", body);
 }
 
 // A "TEXT" chunk of the given version around its sub-chunks.
 inline Bytes textChunk(const Bytes& subChunks, int version = 1)
 {
-    Writer body;
-    body.be16(version).raw(subChunks);
-    Writer c;
-    c.chunk("TEXT", body.bytes);
-    return c.bytes;
+    return Bytes().chunk("TEXT", Bytes().i16(version).raw(subChunks));
 }
 
 // A whole container: codes, ids, and one text list per locale.
-inline Bytes textContainer(const std::vector<std::string>& codes, const std::vector<std::string>& ids,
-                           const std::vector<std::vector<std::string>>& texts)
+inline Bytes textContainer(const Strings& codes, const Strings& ids, const std::vector<Strings>& texts)
 {
-    Writer sub;
-    sub.raw(localeList("LDAT", codes)).raw(localeList("LIDS", ids));
-    for (const auto& list : texts)
+    Bytes sub;
+    sub.raw(stringList("LDAT", codes)).raw(stringList("LIDS", ids));
+    for (const Strings& list : texts)
         sub.raw(textsChunk(list));
-    return container(textChunk(sub.bytes));
+    return Bytes::container(textChunk(sub));
 }
 
 // The older layout without the magic, with its offset table.
-inline Bytes headerless(const std::vector<std::string>& codes, const std::vector<std::string>& ids,
-                        const std::vector<std::vector<std::string>>& texts)
+inline Bytes headerless(const Strings& codes, const Strings& ids, const std::vector<Strings>& texts)
 {
-    Writer block;
-    block.u8(int(codes.size())).strings(codes);
-    Writer w;
-    w.u8(0x7F).be32(int64_t(block.bytes.size())).raw(block.bytes);
-    w.be16(int(ids.size())).strings(ids);
+    Bytes block;
+    block.u8(int(codes.size()));
+    for (const std::string& s : codes)
+        block.utf(s);
+    Bytes file;
+    file.u8(0x7F).i32(block.size()).raw(block).i16(int(ids.size()));
+    for (const std::string& s : ids)
+        file.utf(s);
     std::vector<Bytes> lists;
-    for (const auto& list : texts) {
-        Writer t;
-        t.strings(list);
-        lists.push_back(t.bytes);
+    for (const Strings& list : texts) {
+        Bytes t;
+        for (const std::string& s : list)
+            t.utf(s);
+        lists.push_back(t);
     }
     // Entry i counts from its own end: the rest of the table, then the lists before i.
     int64_t before = 0;
     for (size_t i = 0; i < lists.size(); ++i) {
-        w.be32(int64_t(4 * (lists.size() - 1 - i)) + before);
-        before += int64_t(lists[i].size());
+        file.i32(int64_t(4 * (lists.size() - 1 - i)) + before);
+        before += lists[i].size();
     }
     for (const Bytes& list : lists)
-        w.raw(list);
-    return w.bytes;
+        file.raw(list);
+    return file;
 }
 
 // A bundle root of its own for the test's files; the earlier root comes back
@@ -152,7 +121,7 @@ public:
     {
         std::filesystem::create_directories(std::filesystem::path(m_root + "/" + name).parent_path());
         std::ofstream out(m_root + "/" + name, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        out.write(static_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return name;
     }
     const std::string& root() const { return m_root; }

@@ -16,9 +16,9 @@ using namespace gametest;
 namespace
 {
 
-const std::vector<std::string> CODES = {"en_EN", "fi_FI", "de_DE"};
-const std::vector<std::string> IDS = {"menu.start", "menu.quit"};
-const std::vector<std::vector<std::string>> TEXTS = {
+const Strings CODES = {"en_EN", "fi_FI", "de_DE"};
+const Strings IDS = {"menu.start", "menu.quit"};
+const std::vector<Strings> TEXTS = {
     {"Start", "Quit"}, {"Aloita", "Lopeta"}, {"Starten", "Beenden"}};
 
 std::string messageOf(const std::function<void()>& call)
@@ -31,9 +31,9 @@ std::string messageOf(const std::function<void()>& call)
     return "(nothing thrown)";
 }
 
-std::vector<std::string> idsOf(const game::TextGroup* group)
+Strings idsOf(const game::TextGroup* group)
 {
-    std::vector<std::string> ids;
+    Strings ids;
     group->getIDs(ids);
     return ids;
 }
@@ -42,8 +42,8 @@ std::vector<std::string> idsOf(const game::TextGroup* group)
 struct Layout
 {
     const char* name;
-    std::function<Bytes(const std::vector<std::string>&, const std::vector<std::string>&,
-                        const std::vector<std::vector<std::string>>&)>
+    std::function<Bytes(const Strings&, const Strings&,
+                        const std::vector<Strings>&)>
         make;
 };
 
@@ -72,7 +72,7 @@ TEST_P(TextGroupSetLayouts, LoadsEachLocaleFromItsOwnTexts)
         EXPECT_EQ(group, set->getTextGroup(CODES[i]));
         EXPECT_EQ(group->get("menu.start"), TEXTS[i][0]);
         EXPECT_EQ(group->get("menu.quit"), TEXTS[i][1]);
-        EXPECT_EQ(idsOf(group), (std::vector<std::string>{"menu.quit", "menu.start"}));
+        EXPECT_EQ(idsOf(group), (Strings{"menu.quit", "menu.start"}));
     }
 }
 
@@ -125,11 +125,12 @@ TEST_P(TextGroupSetLayouts, TruncatedTextsNameTheFileAndKeepTheLoadedGroup)
     lang::Ptr<game::TextGroupSet> set = open(good, "loc/cut.bin");
     game::TextGroup* loaded = set->loadTextGroup("de_DE");
     ASSERT_TRUE(loaded);
-    good.resize(good.size() - 3); // inside the last text of de_DE
+    good.bytes.resize(good.bytes.size() - 3); // inside the last text of de_DE
     bundle.write("loc/cut.bin", good);
     const std::string message = messageOf([&] { set->loadTextGroup("de_DE"); });
-    EXPECT_NE(message.find("Unexpected end of file in"), std::string::npos) << message;
-    EXPECT_NE(message.find("loc/cut.bin"), std::string::npos) << message;
+    // The container's chunk length runs past the end now; the older layout ends inside a text.
+    EXPECT_TRUE(message == "Malformed ZQ4T file: loc/cut.bin" || message == "Unexpected end of file in loc/cut.bin.")
+        << message;
     EXPECT_EQ(set->getTextGroup("de_DE"), loaded);
 }
 
@@ -163,80 +164,75 @@ TEST_F(TextGroupSetContainer, SubChunksRunToTheEndOfTheFile)
 {
     // The "TEXT" chunk claims only its version; every sub-chunk follows it as
     // if it were a chunk of the container, behind an unknown chunk too.
-    Writer body;
-    body.be16(1);
-    Writer file;
-    file.chunk("TEXT", body.bytes)
-        .chunk("JUNK", Bytes(6, 0xEE))
-        .raw(localeList("LDAT", {"en_EN", "fi_FI"}))
-        .raw(localeList("LIDS", IDS))
+    Bytes file;
+    file.chunk("TEXT", Bytes().i16(1))
+        .chunk("JUNK", Bytes().i32(-1).i16(-1))
+        .raw(stringList("LDAT", {"en_EN", "fi_FI"}))
+        .raw(stringList("LIDS", IDS))
         .raw(textsChunk(TEXTS[0]))
         .raw(textsChunk(TEXTS[1]));
-    lang::Ptr<game::TextGroupSet> set = open(container(file.bytes));
-    EXPECT_EQ(set->getLocales(), (std::vector<std::string>{"en_EN", "fi_FI"}));
+    lang::Ptr<game::TextGroupSet> set = open(Bytes::container(file));
+    EXPECT_EQ(set->getLocales(), (Strings{"en_EN", "fi_FI"}));
     ASSERT_TRUE(set->loadTextGroup("fi_FI"));
     EXPECT_EQ(set->getTextGroup("fi_FI")->get("menu.start"), "Aloita");
 }
 
 TEST_F(TextGroupSetContainer, OtherVersionsAndTagsArePassedOver)
 {
-    Writer v2;
-    v2.raw(localeList("LDAT", {"xx_XX"})).raw(localeList("LIDS", {"bogus"})).raw(textsChunk({"bogus"}));
-    Writer v1;
-    v1.raw(localeList("LDAT", {"en_EN"})).raw(localeList("LIDS", IDS)).raw(textsChunk(TEXTS[0]));
-    Writer file;
-    file.chunk("SPRT", Bytes(9, 1)).raw(textChunk(v2.bytes, 2)).raw(textChunk(v1.bytes, 1));
-    lang::Ptr<game::TextGroupSet> set = open(container(file.bytes));
-    EXPECT_EQ(set->getLocales(), (std::vector<std::string>{"en_EN"}));
-    EXPECT_EQ(idsOf(set->loadTextGroup("en_EN")), (std::vector<std::string>{"menu.quit", "menu.start"}));
+    Bytes v2;
+    v2.raw(stringList("LDAT", {"xx_XX"})).raw(stringList("LIDS", {"bogus"})).raw(textsChunk({"bogus"}));
+    Bytes v1;
+    v1.raw(stringList("LDAT", {"en_EN"})).raw(stringList("LIDS", IDS)).raw(textsChunk(TEXTS[0]));
+    Bytes file;
+    file.chunk("SPRT", Bytes().i32(7).i32(7).u8(1)).raw(textChunk(v2, 2)).raw(textChunk(v1, 1));
+    lang::Ptr<game::TextGroupSet> set = open(Bytes::container(file));
+    EXPECT_EQ(set->getLocales(), (Strings{"en_EN"}));
+    EXPECT_EQ(idsOf(set->loadTextGroup("en_EN")), (Strings{"menu.quit", "menu.start"}));
 }
 
 TEST_F(TextGroupSetContainer, LaterListsReplaceEarlierOnes)
 {
-    Writer sub;
-    sub.raw(localeList("LDAT", {"old"}))
-        .raw(localeList("LIDS", {"gone"}))
-        .raw(localeList("LDAT", {"en_EN", "fi_FI"}))
-        .raw(localeList("LIDS", {"a", "a", "b"}))
+    Bytes sub;
+    sub.raw(stringList("LDAT", {"old"}))
+        .raw(stringList("LIDS", {"gone"}))
+        .raw(stringList("LDAT", {"en_EN", "fi_FI"}))
+        .raw(stringList("LIDS", {"a", "a", "b"}))
         .raw(textsChunk({"first", "second", "bee"}))
         .raw(textsChunk({"eka", "toka", "bii"}));
-    lang::Ptr<game::TextGroupSet> set = open(container(textChunk(sub.bytes)));
-    EXPECT_EQ(set->getLocales(), (std::vector<std::string>{"en_EN", "fi_FI"}));
+    lang::Ptr<game::TextGroupSet> set = open(Bytes::container(textChunk(sub)));
+    EXPECT_EQ(set->getLocales(), (Strings{"en_EN", "fi_FI"}));
     game::TextGroup* fi = set->loadTextGroup("fi_FI");
     ASSERT_TRUE(fi);
     // A repeated id keeps the last text read.
     EXPECT_EQ(fi->get("a"), "toka");
-    EXPECT_EQ(idsOf(fi), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(idsOf(fi), (Strings{"a", "b"}));
 }
 
 TEST_F(TextGroupSetContainer, TextsBeforeIdsAreRefused)
 {
-    Writer sub;
-    sub.raw(localeList("LDAT", {"en_EN"})).raw(textsChunk({"x"})).raw(localeList("LIDS", {"x"}));
-    lang::Ptr<game::TextGroupSet> set = open(container(textChunk(sub.bytes)));
+    Bytes sub;
+    sub.raw(stringList("LDAT", {"en_EN"})).raw(textsChunk({"x"})).raw(stringList("LIDS", {"x"}));
+    lang::Ptr<game::TextGroupSet> set = open(Bytes::container(textChunk(sub)));
     EXPECT_EQ(messageOf([&] { set->loadTextGroup("en_EN"); }),
               "Missing LIDS chunk before TXGP chunk in file texts.bin");
 }
 
 TEST_F(TextGroupSetContainer, DeclaredSizeIsCheckedAsASignedNumber)
 {
-    const Bytes chunks = textChunk(Writer()
-                                       .raw(localeList("LDAT", {"en_EN"}))
-                                       .raw(localeList("LIDS", IDS))
-                                       .raw(textsChunk(TEXTS[0]))
-                                       .bytes);
+    const Bytes chunks =
+        textChunk(Bytes().raw(stringList("LDAT", {"en_EN"})).raw(stringList("LIDS", IDS)).raw(textsChunk(TEXTS[0])));
     for (int64_t size : {int64_t(0), int64_t(chunks.size()), int64_t(0x80000000), int64_t(0xFFFFFFFF)}) {
-        lang::Ptr<game::TextGroupSet> set = open(container(chunks, size));
+        lang::Ptr<game::TextGroupSet> set = open(containerWithSize(chunks, size));
         EXPECT_TRUE(set->loadTextGroup("en_EN")) << size;
     }
-    bundle.write("texts.bin", container(chunks, int64_t(chunks.size()) + 1));
+    bundle.write("texts.bin", containerWithSize(chunks, chunks.size() + 1));
     game::TextGroupSet set("texts.bin");
     EXPECT_EQ(messageOf([&] { set.loadLocaleCodes(); }), "Malformed ZQ4T file: texts.bin");
 }
 
 TEST_F(TextGroupSetContainer, AContainerWithoutTextHasNoLocales)
 {
-    lang::Ptr<game::TextGroupSet> set = open(container(Writer().chunk("FONT", Bytes(4, 0)).bytes));
+    lang::Ptr<game::TextGroupSet> set = open(Bytes::container(Bytes().chunk("FONT", Bytes().i32(0))));
     EXPECT_TRUE(set->getLocales().empty());
 }
 
@@ -245,7 +241,7 @@ TEST(TextGroupSetFile, MissingAndEmptyFilesThrowIOException)
     Bundle bundle;
     game::TextGroupSet missing("nowhere.bin");
     EXPECT_THROW(missing.loadLocaleCodes(), io::IOException);
-    game::TextGroupSet empty(bundle.write("empty.bin", {}));
+    game::TextGroupSet empty(bundle.write("empty.bin", Bytes()));
     const std::string message = messageOf([&] { empty.loadLocaleCodes(); });
     EXPECT_NE(message.find("empty.bin"), std::string::npos) << message;
     EXPECT_THROW(empty.loadLocaleCodes(), io::IOException);

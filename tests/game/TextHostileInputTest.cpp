@@ -25,14 +25,15 @@ struct Fixture
 
 std::vector<Fixture> fixtures()
 {
-    const std::vector<std::string> codes = {"en_EN", "fi_FI"};
-    const std::vector<std::string> ids = {"a", "menu.start", "zz"};
-    const std::vector<std::vector<std::string>> texts = {{"A", "Start", ""}, {"Ä", "Aloita", "zzz"}};
+    const Strings codes = {"en_EN", "fi_FI"};
+    const Strings ids = {"a", "menu.start", "zz"};
+    const std::vector<Strings> texts = {{"A", "Start", ""}, {"Ä", "Aloita", "zzz"}};
     return {{"container", textContainer(codes, ids, texts)}, {"headerless", headerless(codes, ids, texts)}};
 }
 
 // Reads the locale list and every listed locale; any failure must be an
-// io::IOException that names the file. Returns how many locales loaded.
+// io::IOException that names the file. Returns how many locales loaded, or -1
+// for an exception.
 int readAll(const Bundle& bundle, const Bytes& bytes, const std::string& what)
 {
     bundle.write(NAME, bytes);
@@ -59,9 +60,10 @@ TEST(TextHostileInputTest, EveryTruncationIsRefusedOrLoadsLess)
     Bundle bundle;
     for (const Fixture& f : fixtures()) {
         ASSERT_EQ(readAll(bundle, f.file, f.name), 2) << f.name;
-        for (size_t length = 0; length < f.file.size(); ++length) {
-            Bytes cut(f.file.begin(), f.file.begin() + long(length));
-            readAll(bundle, cut, std::string(f.name) + " cut at " + std::to_string(length));
+        for (size_t length = 0; length < f.file.bytes.size(); ++length) {
+            Bytes cut = f.file;
+            cut.bytes.resize(length);
+            EXPECT_LT(readAll(bundle, cut, std::string(f.name) + " cut at " + std::to_string(length)), 2);
         }
     }
 }
@@ -71,9 +73,9 @@ TEST(TextHostileInputTest, EveryFlippedByteIsSafe)
     Bundle bundle;
     for (const Fixture& f : fixtures())
         for (int mask : {0xFF, 0x80, 0x01})
-            for (size_t at = 0; at < f.file.size(); ++at) {
+            for (size_t at = 0; at < f.file.bytes.size(); ++at) {
                 Bytes damaged = f.file;
-                damaged[at] = static_cast<unsigned char>(damaged[at] ^ mask);
+                damaged.bytes[at] = static_cast<unsigned char>(damaged.bytes[at] ^ mask);
                 readAll(bundle, damaged,
                         std::string(f.name) + " byte " + std::to_string(at) + " ^ " + std::to_string(mask));
             }
@@ -83,57 +85,49 @@ struct BadCase
 {
     const char* name;
     Bytes file;
-    // What a sound reader gives: -1 an io::IOException, else the locales loaded.
+    // -1: an io::IOException naming the file; else the number of locales loaded.
     int expected;
 };
 
 TEST(TextHostileInputTest, BadLengthsAndCountsAreRefused)
 {
-    const std::vector<std::string> ids = {"a", "b"};
-    auto sub = [](const Bytes& b) { return container(textChunk(b)); };
-    Writer negativeChunk;
-    negativeChunk.chunk("JUNK", {}, -8).raw(textChunk(Writer()
-                                                          .raw(localeList("LDAT", {"en_EN"}))
-                                                          .raw(localeList("LIDS", ids))
-                                                          .raw(textsChunk({"x", "y"}))
-                                                          .bytes));
-    Writer negativeSub;
-    negativeSub.raw(localeList("LDAT", {"en_EN"})).chunk("JUNK", {}, -4).raw(localeList("LIDS", ids));
-    Writer hugeSub;
-    hugeSub.raw(localeList("LDAT", {"en_EN"})).chunk("JUNK", {}, 0x7FFFFFFF).raw(localeList("LIDS", ids));
-    Writer negativeIds;
-    negativeIds.raw(localeList("LDAT", {"en_EN"})).chunk("LIDS", Writer().be16(-1).bytes).raw(textsChunk({}));
-    Writer hugeIds;
-    hugeIds.raw(localeList("LDAT", {"en_EN"})).chunk("LIDS", Writer().be16(0x7FFF).utf("a").bytes);
-    Writer negativeLocales;
-    negativeLocales.chunk("LDAT", Writer().be16(-3).utf("en_EN").bytes);
-    Writer negativeString;
-    negativeString.raw(localeList("LDAT", {"en_EN"}))
-        .raw(localeList("LIDS", ids))
-        .chunk("TXGP", Writer().utf("x").be16(-2).bytes);
+    const Strings ids = {"a", "b"};
+    const Bytes en = stringList("LDAT", {"en_EN"});
+    auto sub = [](const Bytes& b) { return Bytes::container(textChunk(b)); };
 
-    Bytes negativeBlock = headerless({"en_EN"}, ids, {{"x", "y"}});
-    negativeBlock[1] = 0xFF; // block length 0xFF......
-    Bytes negativeOffset = headerless({"en_EN"}, ids, {{"x", "y"}});
-    const size_t table = negativeOffset.size() - 2 * 3 - 4;
-    negativeOffset[table] = 0xFF;
-    Bytes farOffset = headerless({"en_EN"}, ids, {{"x", "y"}});
-    farOffset[table] = 0x7F;
-    Bytes negativeLocaleCount = headerless({"en_EN"}, ids, {{"x", "y"}});
-    negativeLocaleCount[5] = 0x80;
+    Bytes headerlessFile = headerless({"en_EN"}, ids, {{"x", "y"}});
+    // Leading byte, block length, count; the offset table sits before the two texts.
+    const size_t table = headerlessFile.bytes.size() - 2 * 3 - 4;
+    auto patched = [&](size_t at, unsigned char value) {
+        Bytes b = headerlessFile;
+        b.bytes[at] = value;
+        return b;
+    };
 
     const std::vector<BadCase> cases = {
-        {"negative chunk length", container(negativeChunk.bytes), -1},
-        {"negative sub-chunk length", sub(negativeSub.bytes), -1},
-        {"sub-chunk longer than the file", sub(hugeSub.bytes), 0},
-        {"negative id count", sub(negativeIds.bytes), -1},
-        {"id count beyond the data", sub(hugeIds.bytes), -1},
-        {"negative locale count", sub(negativeLocales.bytes), 0},
-        {"negative string length", sub(negativeString.bytes), -1},
-        {"negative locale block length", negativeBlock, -1},
-        {"negative text offset", negativeOffset, -1},
-        {"text offset beyond the data", farOffset, -1},
-        {"negative headerless locale count", negativeLocaleCount, 0},
+        {"negative chunk length",
+         Bytes::container(
+             Bytes().raw(chunkWithLength("JUNK", Bytes(), -8)).raw(textChunk(Bytes().raw(en)))),
+         -1},
+        {"chunk longer than the file", Bytes::container(chunkWithLength("JUNK", Bytes(), 0x7FFFFFFF)), -1},
+        {"text chunk too short for its version", Bytes::container(chunkWithLength("TEXT", Bytes().i16(1), 1)), -1},
+        {"negative sub-chunk length", sub(Bytes().raw(en).raw(chunkWithLength("JUNK", Bytes(), -4))), -1},
+        {"sub-chunk longer than the file", sub(Bytes().raw(en).raw(chunkWithLength("JUNK", Bytes(), 100))), -1},
+        {"negative id count",
+         sub(Bytes().raw(en).chunk("LIDS", Bytes().i16(-1)).raw(textsChunk({}))), -1},
+        {"id count beyond the data", sub(Bytes().raw(en).chunk("LIDS", Bytes().i16(0x7FFF).utf("a"))), -1},
+        {"locale count beyond the data", sub(Bytes().chunk("LDAT", Bytes().i16(300).utf("en_EN"))), -1},
+        {"negative locale count", sub(Bytes().chunk("LDAT", Bytes().i16(-3))), 0},
+        {"negative string length",
+         sub(Bytes().raw(en).raw(stringList("LIDS", ids)).chunk("TXGP", Bytes().utf("x").i16(-2))), -1},
+        {"texts beyond their sub-chunk", sub(Bytes().raw(en).raw(stringList("LIDS", ids)).raw(textsChunk({"x"}))),
+         -1},
+        {"negative locale block length", patched(1, 0xFF), -1},
+        {"locale block beyond the data", patched(1, 0x7F), -1},
+        {"negative text offset", patched(table, 0xFF), -1},
+        {"text offset beyond the data", patched(table, 0x7F), -1},
+        {"negative headerless locale count", patched(5, 0x80), 0},
+        {"headerless locale count beyond the data", patched(5, 0x7F), -1},
     };
     Bundle bundle;
     for (const BadCase& c : cases)
