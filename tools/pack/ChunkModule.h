@@ -26,6 +26,7 @@ public:
 std::unique_ptr<ChunkModule> createSheetModule();
 std::unique_ptr<ChunkModule> createCompoModule();
 std::unique_ptr<ChunkModule> createFontModule();
+std::unique_ptr<ChunkModule> createTextModule();
 
 // Every module, in the order their keywords are listed in messages.
 std::vector<std::unique_ptr<ChunkModule>> createModules();

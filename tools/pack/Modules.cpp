@@ -9,6 +9,7 @@ std::vector<std::unique_ptr<ChunkModule>> createModules()
     modules.push_back(createSheetModule());
     modules.push_back(createCompoModule());
     modules.push_back(createFontModule());
+    modules.push_back(createTextModule());
     return modules;
 }
 

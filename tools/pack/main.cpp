@@ -1,5 +1,5 @@
 // Content tool: builds the engine's structured resource files (sprite sheets,
-// composite sprite sets, bitmap fonts) from a plain description. The format is
+// composite sprite sets, bitmap fonts, localised texts) from a plain description. The format is
 // documented in README.md beside this file.
 
 #include "Packer.h"
@@ -17,7 +17,7 @@ const char* const USAGE =
     "usage: tumble-pack [--headerless] DESCRIPTION OUTPUT\n"
     "  Builds the ZQ4T file OUTPUT from DESCRIPTION; images it makes or refers to\n"
     "  are written beside OUTPUT. --headerless writes the older layout without\n"
-    "  the container (one sheet or font block only).\n";
+    "  the container (one sheet, font or text block only).\n";
 
 } // namespace
 
