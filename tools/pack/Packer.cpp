@@ -50,6 +50,8 @@ void Packer::packFile(const std::string& descriptionPath, const std::string& out
     std::string outputFolder = fs::path(outputPath).parent_path().string();
     if (outputFolder.empty())
         outputFolder = ".";
+    std::error_code ignored;
+    fs::create_directories(outputFolder, ignored);
     ContainerWriter::writeFile(outputPath, build(blocks, descriptionFolder, outputFolder, headerless));
 }
 
