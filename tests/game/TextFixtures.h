@@ -1,17 +1,10 @@
 #pragma once
 
-// Hand-made localisation files in both layouts, and a bundle root to put them in.
+// Hand-made localisation files in both layouts.
 
 #include "Bytes.h"
 
-#include "io/detail.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -94,41 +87,5 @@ inline Bytes headerless(const Strings& codes, const Strings& ids, const std::vec
         file.raw(list);
     return file;
 }
-
-// A bundle root of its own for the test's files; the earlier root comes back
-// at the end.
-class Bundle
-{
-public:
-    Bundle() : m_saved(io::detail::bundlePath())
-    {
-        std::string pattern = ::testing::TempDir() + "tumble-game-XXXXXX";
-        if (mkdtemp(&pattern[0]))
-            m_root = pattern;
-        io::detail::setBundlePath(m_root);
-    }
-    ~Bundle()
-    {
-        io::detail::setBundlePath(m_saved);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
-    Bundle(const Bundle&) = delete;
-    Bundle& operator=(const Bundle&) = delete;
-
-    // Writes name (relative to the root) and returns the name.
-    std::string write(const std::string& name, const Bytes& bytes) const
-    {
-        std::filesystem::create_directories(std::filesystem::path(m_root + "/" + name).parent_path());
-        std::ofstream out(m_root + "/" + name, std::ios::binary | std::ios::trunc);
-        out.write(static_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return name;
-    }
-    const std::string& root() const { return m_root; }
-
-private:
-    std::string m_saved;
-    std::string m_root;
-};
 
 } // namespace gametest

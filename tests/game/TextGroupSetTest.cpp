@@ -1,3 +1,4 @@
+#include "GameTestSupport.h"
 #include "TextFixtures.h"
 
 #include "game/TextGroupSet.h"
@@ -20,16 +21,6 @@ const Strings CODES = {"en_EN", "fi_FI", "de_DE"};
 const Strings IDS = {"menu.start", "menu.quit"};
 const std::vector<Strings> TEXTS = {
     {"Start", "Quit"}, {"Aloita", "Lopeta"}, {"Starten", "Beenden"}};
-
-std::string messageOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const lang::Exception& e) {
-        return e.getMessage().format();
-    }
-    return "(nothing thrown)";
-}
 
 Strings idsOf(const game::TextGroup* group)
 {
@@ -54,9 +45,10 @@ class TextGroupSetLayouts : public ::testing::TestWithParam<Layout>
 protected:
     Bundle bundle;
 
-    lang::Ptr<game::TextGroupSet> open(const Bytes& bytes, const std::string& name = "loc/texts.bin")
+    lang::Ptr<game::TextGroupSet> open(const Bytes& bytes, const std::string& name = "texts.bin")
     {
-        lang::Ptr<game::TextGroupSet> set = new game::TextGroupSet(bundle.write(name, bytes));
+        bundle.write(name, bytes);
+        lang::Ptr<game::TextGroupSet> set = new game::TextGroupSet(name);
         set->loadLocaleCodes();
         return set;
     }
@@ -122,14 +114,14 @@ TEST_P(TextGroupSetLayouts, NoLocalesLoadsNothingForAll)
 TEST_P(TextGroupSetLayouts, TruncatedTextsNameTheFileAndKeepTheLoadedGroup)
 {
     Bytes good = GetParam().make(CODES, IDS, TEXTS);
-    lang::Ptr<game::TextGroupSet> set = open(good, "loc/cut.bin");
+    lang::Ptr<game::TextGroupSet> set = open(good, "cut.bin");
     game::TextGroup* loaded = set->loadTextGroup("de_DE");
     ASSERT_TRUE(loaded);
     good.bytes.resize(good.bytes.size() - 3); // inside the last text of de_DE
-    bundle.write("loc/cut.bin", good);
+    bundle.write("cut.bin", good);
     const std::string message = messageOf([&] { set->loadTextGroup("de_DE"); });
     // The container's chunk length runs past the end now; the older layout ends inside a text.
-    EXPECT_TRUE(message == "Malformed ZQ4T file: loc/cut.bin" || message == "Unexpected end of file in loc/cut.bin.")
+    EXPECT_TRUE(message == "Malformed ZQ4T file: cut.bin" || message == "Unexpected end of file in cut.bin.")
         << message;
     EXPECT_EQ(set->getTextGroup("de_DE"), loaded);
 }
@@ -145,7 +137,8 @@ protected:
 
     lang::Ptr<game::TextGroupSet> open(const Bytes& bytes)
     {
-        lang::Ptr<game::TextGroupSet> set = new game::TextGroupSet(bundle.write("texts.bin", bytes));
+        bundle.write("texts.bin", bytes);
+        lang::Ptr<game::TextGroupSet> set = new game::TextGroupSet("texts.bin");
         set->loadLocaleCodes();
         return set;
     }
@@ -241,7 +234,8 @@ TEST(TextGroupSetFile, MissingAndEmptyFilesThrowIOException)
     Bundle bundle;
     game::TextGroupSet missing("nowhere.bin");
     EXPECT_THROW(missing.loadLocaleCodes(), io::IOException);
-    game::TextGroupSet empty(bundle.write("empty.bin", Bytes()));
+    bundle.write("empty.bin", Bytes());
+    game::TextGroupSet empty("empty.bin");
     const std::string message = messageOf([&] { empty.loadLocaleCodes(); });
     EXPECT_NE(message.find("empty.bin"), std::string::npos) << message;
     EXPECT_THROW(empty.loadLocaleCodes(), io::IOException);

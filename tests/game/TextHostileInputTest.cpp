@@ -1,5 +1,6 @@
 // Truncated and damaged localisation files. Run under the sanitizer build too: a
 // read past a buffer shows there even where the outcome looks right.
+#include "GameTestSupport.h"
 #include "TextFixtures.h"
 
 #include "game/TextGroupSet.h"
@@ -15,7 +16,7 @@ using namespace gametest;
 namespace
 {
 
-const char* const NAME = "hostile/texts.bin";
+const char* const NAME = "hostile-texts.bin";
 
 struct Fixture
 {

@@ -1,6 +1,6 @@
 // Localised texts through the container tool: locale files in, the engine's
 // reader out, in both layouts, and the tool's errors on bad locale files.
-#include "game/TextFixtures.h"
+#include "game/GameTestSupport.h"
 
 #include "Packer.h"
 #include "game/TextGroupSet.h"
@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <sys/wait.h>
 
-using namespace gametest;
+using gametest::Bundle;
+using Strings = std::vector<std::string>;
 
 namespace
 {
@@ -25,11 +27,11 @@ class TextPack : public ::testing::Test
 protected:
     Bundle bundle;
 
-    std::string path(const std::string& name) const { return bundle.root() + "/" + name; }
+    std::string path(const std::string& name) const { return bundle.file(name); }
 
     void put(const std::string& name, const std::string& content) const
     {
-        bundle.write(name, Bytes().raw(Bytes())); // makes the folders
+        std::filesystem::create_directories(std::filesystem::path(path(name)).parent_path());
         std::ofstream out(path(name), std::ios::binary | std::ios::trunc);
         out << content;
     }
@@ -38,7 +40,7 @@ protected:
     std::string pack(bool headerless) const
     {
         try {
-            bundle.write("out/.keep", Bytes());
+            std::filesystem::create_directories(path("out"));
             pack::Packer().packFile(path("src/texts.txt"), path("out/texts.bin"), headerless);
         } catch (const lang::Exception& e) {
             return e.getMessage().format();
@@ -148,7 +150,7 @@ TEST_F(TextPack, TheToolReportsAndKeepsTheOldFile)
     put("src/en.txt", "a = A\n");
     const std::string command = std::string("'") + TUMBLE_PACK_TOOL + "' '" + path("src/texts.txt") + "' '" +
         path("out/texts.bin") + "' 2>&1";
-    bundle.write("out/.keep", Bytes());
+    std::filesystem::create_directories(path("out"));
     ASSERT_EQ(std::system(command.c_str()), 0);
     game::TextGroupSet set("out/texts.bin");
     set.loadLocaleCodes();
