@@ -79,27 +79,30 @@ void TextGroupSet::loadLocaleCodes()
 TextGroup* TextGroupSet::loadTextGroup(const std::string& locale)
 {
     if (locale == ALL) {
-        // A copy: each load reads the file again.
-        const std::vector<std::string> codes = m_locales;
-        for (const std::string& code : codes)
-            loadTextGroup(code);
-        if (codes.empty())
+        // Not through loadTextGroup: a file may list "ALL" itself.
+        for (const std::string& code : m_locales)
+            loadLocale(indexOf(code));
+        if (m_locales.empty())
             return nullptr;
-        auto it = m_groups.find(codes.front());
+        auto it = m_groups.find(m_locales.front());
         return it == m_groups.end() ? nullptr : it->second.get();
     }
     const int index = indexOf(locale);
     if (index < 0)
         throw lang::Exception(lang::Format(
             "Trying to load TextGroup for language not present in data file. Language: \"{0}\"", locale));
+    return loadLocale(index);
+}
 
+TextGroup* TextGroupSet::loadLocale(int index)
+{
     BundleFile stream(m_path);
     ContainerReader file(stream);
     lang::Ptr<TextGroup> group = file.readHeader(ContainerReader::SIZE_SIGNED) ? readContainerGroup(file, index)
                                                                                : readHeaderlessGroup(file, index);
     if (!group)
         return nullptr;
-    m_groups[locale] = group;
+    m_groups[m_locales[size_t(index)]] = group;
     return group.get();
 }
 

@@ -46,6 +46,8 @@ private:
 
     // Position of locale in the list, or -1.
     int indexOf(const std::string& locale) const;
+    // Reads the texts of the locale at index in the list and stores them.
+    TextGroup* loadLocale(int index);
     void readContainerCodes(ContainerReader& file);
     void readHeaderlessCodes(ContainerReader& file);
     lang::Ptr<TextGroup> readContainerGroup(ContainerReader& file, int index) const;

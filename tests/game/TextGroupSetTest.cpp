@@ -229,6 +229,14 @@ TEST_F(TextGroupSetContainer, AContainerWithoutTextHasNoLocales)
     EXPECT_TRUE(set->getLocales().empty());
 }
 
+TEST_F(TextGroupSetContainer, ALocaleNamedAllDoesNotLoadForever)
+{
+    lang::Ptr<game::TextGroupSet> set = open(textContainer({"en_EN", "ALL"}, IDS, {TEXTS[0], TEXTS[1]}));
+    game::TextGroup* first = set->loadTextGroup("ALL");
+    ASSERT_EQ(first, set->getTextGroup("en_EN"));
+    EXPECT_EQ(set->getTextGroup("ALL")->get("menu.start"), "Aloita");
+}
+
 TEST(TextGroupSetFile, MissingAndEmptyFilesThrowIOException)
 {
     Bundle bundle;
