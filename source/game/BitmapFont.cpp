@@ -30,6 +30,17 @@ BitmapFont::BitmapFont(gr::Context* context, const std::string& fileName)
     : m_tracking(0), m_maxAscending(0), m_maxDescending(0), m_leading(0)
 {
     ContainerReader reader(fileName);
+    load(context, reader);
+}
+
+BitmapFont::BitmapFont(gr::Context* context, ContainerReader& file)
+    : m_tracking(0), m_maxAscending(0), m_maxDescending(0), m_leading(0)
+{
+    load(context, file);
+}
+
+void BitmapFont::load(gr::Context* context, ContainerReader& reader)
+{
     if (reader.readHeader()) {
         while (reader.findChunk(ContainerReader::tag("FONT"), 1, 1))
             readBody(context, reader);

@@ -32,6 +32,9 @@ public:
     // format failures throw, and a glyph whose rectangle is not inside the
     // image throws io::IOException naming the file.
     BitmapFont(gr::Context* context, const std::string& fileName);
+    // The same from a file already in memory; the image is found beside
+    // file.fileName().
+    BitmapFont(gr::Context* context, ContainerReader& file);
     ~BitmapFont() override;
 
     void drawString(gr::Context* context, const std::string& text, float x, float y, Anchor anchor) override;
@@ -64,6 +67,7 @@ private:
     int m_maxDescending;
     int m_leading;
 
+    void load(gr::Context* context, ContainerReader& reader);
     void readBody(gr::Context* context, ContainerReader& reader);
 };
 

@@ -20,6 +20,13 @@ SpriteSheet::SpriteSheet(gr::Image* image) : m_image(image) {}
 SpriteSheet::SpriteSheet(gr::Context* context, const std::string& fileName)
 {
     ContainerReader reader(fileName);
+    load(context, reader);
+}
+
+SpriteSheet::SpriteSheet(gr::Context* context, ContainerReader& file) { load(context, file); }
+
+void SpriteSheet::load(gr::Context* context, ContainerReader& reader)
+{
     if (reader.readHeader()) {
         while (reader.findChunk(ContainerReader::tag("SPRT"), 1, 1))
             readBody(context, reader);

@@ -37,6 +37,9 @@ public:
     // format failures throw; a sprite whose rectangle is not inside its image
     // throws io::IOException naming the file.
     SpriteSheet(gr::Context* context, const std::string& fileName);
+    // The same from a file already in memory; the image is found beside
+    // file.fileName().
+    SpriteSheet(gr::Context* context, ContainerReader& file);
     ~SpriteSheet() override;
 
     // Stores a new sprite under its name, releasing one of that name, and
@@ -67,6 +70,8 @@ private:
     // Declared before the sprites so that they are released first.
     lang::Ptr<gr::Image> m_image;
     SpriteMap m_sprites;
+
+    void load(gr::Context* context, ContainerReader& reader);
 };
 
 } // namespace game

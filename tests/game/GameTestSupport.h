@@ -1,8 +1,9 @@
 #pragma once
 
-// What the resource tests share: a context whose images are described by their
-// files ("width height [textureWidth textureHeight]") and record every draw, and
-// a bundle root in a temporary folder.
+// What the resource tests share: a context whose images record every draw and
+// come from PNG files (decoded, pixels kept) or from text files that give their
+// size ("width height [textureWidth textureHeight]"), and a bundle root in a
+// temporary folder.
 
 #include "Bytes.h"
 #include "gr/FakeContext.h"
@@ -10,6 +11,8 @@
 #include "io/TempFolder.h"
 
 #include "gr/Image.h"
+#include "img/ImageReader.h"
+#include "io/ByteArrayInputStream.h"
 #include "gr/Texture.h"
 #include "io/detail.h"
 #include "lang/Exception.h"
@@ -18,6 +21,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +73,8 @@ public:
         m_texture->h = textureHeight;
     }
     std::string name;
+    // RGBA rows of a decoded PNG file; empty otherwise.
+    std::vector<unsigned char> pixels;
 
     void draw(gr::Context*, float, float, int, int, int, int, float, float) override {}
     void draw(gr::Context* context, float x, float y, float width, float height, const math::float2* uv) override
@@ -129,19 +135,49 @@ public:
     gr::Image* createImage(io::InputStream& stream, const std::string& name) override
     {
         std::string content;
-        char buffer[64];
+        char buffer[4096];
         for (int n; (n = stream.read(buffer, sizeof(buffer))) > 0;)
             content.append(buffer, size_t(n));
-        std::istringstream in(content);
-        int w = 0, h = 0;
-        in >> w >> h;
-        int tw = w, th = h;
-        in >> tw >> th;
+        std::vector<unsigned char> pixels;
+        // The hostile-input tests load the same few images thousands of times.
+        const auto cached = m_decoded.find(content);
+        if (cached != m_decoded.end()) {
+            RecordingImage* image = new RecordingImage(&draws, cached->second.w, cached->second.h, cached->second.w,
+                cached->second.h);
+            image->name = name;
+            image->pixels = cached->second.pixels;
+            images.push_back(name);
+            return image;
+        }
+        int w = 0, h = 0, tw = 0, th = 0;
+        if (content.compare(0, 4, "\x89PNG") == 0) {
+            lang::Ptr<io::InputStream> in(new io::ByteArrayInputStream(content.data(), int(content.size())));
+            img::ImageReader reader(in, io::PNG);
+            tw = w = reader.surfaceWidth();
+            th = h = reader.surfaceHeight();
+            pixels.resize(size_t(w) * size_t(h) * 4);
+            reader.readSurface(pixels.data(), w * 4, w, h, gr::SurfaceFormat::A8B8G8R8, nullptr, gr::SurfaceFormat());
+            m_decoded[content] = Decoded{w, h, pixels};
+        } else {
+            std::istringstream in(content);
+            in >> w >> h;
+            tw = w, th = h;
+            in >> tw >> th;
+        }
         RecordingImage* image = new RecordingImage(&draws, w, h, tw, th);
         image->name = name;
+        image->pixels.swap(pixels);
         images.push_back(name);
         return image;
     }
+
+private:
+    struct Decoded
+    {
+        int w, h;
+        std::vector<unsigned char> pixels;
+    };
+    std::map<std::string, Decoded> m_decoded;
 };
 
 // A temporary folder as the bundle root while the object lives.
