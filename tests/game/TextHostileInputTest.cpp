@@ -3,8 +3,12 @@
 #include "GameTestSupport.h"
 #include "TextFixtures.h"
 
+#include "Packer.h"
 #include "game/TextGroupSet.h"
 #include "io/IOException.h"
+
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -24,12 +28,29 @@ struct Fixture
     Bytes file;
 };
 
+// The same two locales as the container tool writes them.
+Bytes toolBuilt(bool headerless)
+{
+    testing_io::TempFolder folder;
+    folder.write("texts.txt", "text\nlocale en_EN en.txt\nlocale fi_FI fi.txt\n");
+    folder.write("en.txt", "a = A\nmenu.start = Start\nzz =\n");
+    folder.write("fi.txt", "zz = zzz\na = \xc3\x84\nmenu.start = Aloita\n");
+    pack::Packer().packFile(folder.file("texts.txt"), folder.file("texts.bin"), headerless);
+    std::ifstream in(folder.file("texts.bin"), std::ios::binary);
+    Bytes out;
+    out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return out;
+}
+
 std::vector<Fixture> fixtures()
 {
     const Strings codes = {"en_EN", "fi_FI"};
     const Strings ids = {"a", "menu.start", "zz"};
-    const std::vector<Strings> texts = {{"A", "Start", ""}, {"Ä", "Aloita", "zzz"}};
-    return {{"container", textContainer(codes, ids, texts)}, {"headerless", headerless(codes, ids, texts)}};
+    const std::vector<Strings> texts = {{"A", "Start", ""}, {"\xc3\x84", "Aloita", "zzz"}};
+    return {{"container", textContainer(codes, ids, texts)},
+            {"headerless", headerless(codes, ids, texts)},
+            {"tool container", toolBuilt(false)},
+            {"tool headerless", toolBuilt(true)}};
 }
 
 // Reads the locale list and every listed locale; any failure must be an

@@ -1,6 +1,7 @@
 // Localised texts through the container tool: locale files in, the engine's
 // reader out, in both layouts, and the tool's errors on bad locale files.
 #include "game/GameTestSupport.h"
+#include "game/TextFixtures.h"
 
 #include "Packer.h"
 #include "game/TextGroupSet.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <sys/wait.h>
@@ -85,6 +87,26 @@ TEST_F(TextPack, RoundTripsBothLayouts)
             for (const auto& entry : expected.second)
                 EXPECT_EQ(group->get(entry.first), entry.second) << expected.first << " " << entry.first;
         }
+    }
+}
+
+TEST_F(TextPack, WritesTheLayoutsByteForByte)
+{
+    put("src/texts.txt", "text\nlocale en_EN en.txt\nlocale fi_FI fi.txt\n");
+    put("src/en.txt", "b = B\na = A\n");
+    put("src/fi.txt", "a = \xc3\x84\nb = BB\n");
+    const Strings codes = {"en_EN", "fi_FI"};
+    const Strings ids = {"b", "a"};
+    const std::vector<Strings> texts = {{"B", "A"}, {"BB", "\xc3\x84"}};
+    for (bool headerless : {false, true}) {
+        ASSERT_EQ(pack(headerless), "");
+        std::ifstream in(path("out/texts.bin"), std::ios::binary);
+        std::vector<unsigned char> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<unsigned char> expected = headerless ? gametest::headerless(codes, ids, texts).bytes
+                                                         : gametest::textContainer(codes, ids, texts).bytes;
+        if (headerless)
+            expected[0] = 0; // the unused leading byte
+        EXPECT_EQ(written, expected) << headerless;
     }
 }
 
