@@ -1,0 +1,142 @@
+#pragma once
+
+// The pixel checks both OpenGL back ends run: a sheet's sprite and bitmap-font
+// strings drawn from tool-built content through the context's 2D batcher and
+// read back from the frame.
+
+#include "ContentFixtures.h"
+#include "GameTestSupport.h"
+
+#include "game/BitmapFont.h"
+#include "game/SpriteSheet.h"
+#include "gr/Context.h"
+#include "io/ByteArrayOutputStream.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace gametest
+{
+
+// The tool-built content in a temporary bundle root, with the engine's
+// shader folder linked in as data/.
+class GLContent : public Bundle
+{
+public:
+    GLContent()
+    {
+        buildContent(path());
+        std::filesystem::create_directory_symlink(std::string(TUMBLE_TEST_DATA) + "/../../../data", file("data"));
+    }
+};
+
+// The frame as 0xAARRGGBB, top row first.
+inline std::vector<uint32_t> captureFrame(gr::Context* context)
+{
+    context->flush();
+    io::ByteArrayOutputStream out;
+    context->capture(out, io::RAW);
+    const std::vector<unsigned char>& b = out.data();
+    std::vector<uint32_t> frame(b.size() / 4);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = uint32_t(b[i * 4 + 3]) << 24 | uint32_t(b[i * 4]) << 16 | uint32_t(b[i * 4 + 1]) << 8 | b[i * 4 + 2];
+    return frame;
+}
+
+inline bool nearRGB(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        if (std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+// Every pixel of the frame is expected(x, y) (which returns false for black).
+inline void expectFrame(gr::Context* context, const std::function<bool(int, int, uint32_t&)>& expected)
+{
+    const std::vector<uint32_t> frame = captureFrame(context);
+    const int w = context->width();
+    ASSERT_EQ(size_t(w) * size_t(context->height()), frame.size());
+    int failures = 0;
+    for (int y = 0; y < context->height(); ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint32_t colour = 0xff000000u;
+            expected(x, y, colour);
+            const uint32_t got = frame[size_t(y) * size_t(w) + size_t(x)];
+            if (!nearRGB(colour, got, 1) && failures++ < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got << ", expected " << colour;
+        }
+    }
+}
+
+inline bool inside(int x, int y, int left, int top, int width, int height)
+{
+    return x >= left && x < left + width && y >= top && y < top + height;
+}
+
+inline void drawSheetSprite(gr::Context* context)
+{
+    lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(context, "sheet.dat");
+    context->clear(0xff000000u, true, false, false);
+    // WIDE is 40 x 21 with pivot (10, 20): its top-left corner lands at (40, 20).
+    sheet->getSprite("WIDE")->draw(context, 50, 40, game::Anchor(game::Anchor::VPIVOT, game::Anchor::HPIVOT));
+    expectFrame(context, [](int x, int y, uint32_t& colour) {
+        if (!inside(x, y, 40, 20, 40, 21))
+            return false;
+        colour = artColour(x - 40, y - 20);
+        return true;
+    });
+}
+
+inline void drawCutFontString(gr::Context* context)
+{
+    lang::Ptr<game::BitmapFont> font = new game::BitmapFont(context, "digits.dat");
+    context->clear(0xff000000u, true, false, false);
+    // "0" is art (0, 0, 10, 12) with ascent 10, "1" art (10, 0, 12, 14); tracking 2.
+    font->drawString(context, "01", 10, 30, game::Anchor(game::Anchor::BASELINE, game::Anchor::LEFT));
+    expectFrame(context, [](int x, int y, uint32_t& colour) {
+        if (inside(x, y, 10, 20, 10, 12))
+            colour = artColour(x - 10, y - 20);
+        else if (inside(x, y, 22, 20, 12, 14))
+            colour = artColour(x - 22 + 10, y - 20);
+        else
+            return false;
+        return true;
+    });
+}
+
+inline void drawBakedFontString(gr::Context* context)
+{
+    lang::Ptr<game::BitmapFont> font = new game::BitmapFont(context, "font.dat");
+    context->clear(0xff000000u, true, false, false);
+    font->drawString(context, "HI", 4, 4, game::Anchor(game::Anchor::TOP, game::Anchor::LEFT));
+    const game::Sprite* h = font->getGlyph('H');
+    const game::Sprite* i = font->getGlyph('I');
+    const int baseline = 4 + font->getMaxAscending();
+    const int hTop = baseline - h->getPivotY();
+    const int iLeft = 4 + h->getWidth() + font->getTracking();
+    const int iTop = baseline - i->getPivotY();
+    const std::vector<uint32_t> frame = captureFrame(context);
+    const int w = context->width();
+    int inked = 0;
+    int strays = 0;
+    for (int y = 0; y < context->height(); ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = frame[size_t(y) * size_t(w) + size_t(x)];
+            const bool ink = inside(x, y, 4, hTop, h->getWidth(), h->getHeight()) ||
+                inside(x, y, iLeft, iTop, i->getWidth(), i->getHeight());
+            // White glyphs on black: grey levels only, and only inside the glyph cells.
+            EXPECT_TRUE(nearRGB(c, (c & 0xff) * 0x010101u, 1)) << x << "," << y;
+            if (!ink && (c & 0xffffff) != 0)
+                ++strays;
+            if (ink && (c & 0xff) >= 0x80)
+                ++inked;
+        }
+    }
+    EXPECT_EQ(0, strays);
+    // The three stems of H and I cover at least one pixel of every row mostly.
+    EXPECT_GE(inked, 3 * h->getHeight());
+}
+
+} // namespace gametest
