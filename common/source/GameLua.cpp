@@ -1,0 +1,121 @@
+#include "GameLua.h"
+
+#include "framework/App.h"
+#include "game/LuaResources.h"
+#include "game/Resources.h"
+#include "gr/Context.h"
+#include "lang/log.h"
+#include "pf/Accelerometer.h"
+#include "pf/AppSettings.h"
+#include "pf/DeviceID.h"
+#include "pf/LocalNotifications.h"
+#include "physics/b2World.h"
+
+#include <exception>
+
+GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, lua::LuaState* state,
+                 gr::Context* context)
+    : lua::LuaObject(state),
+      m_context(context),
+      m_app(app),
+      m_resources(resources),
+      m_resourceManager(resources ? resources->getResources() : nullptr),
+      m_keyPressed(state),
+      m_keyReleased(state),
+      m_keyHold(state),
+      m_cursor(state),
+      m_multitouchSweep(state),
+      m_multitouchZoom(state),
+      m_captureRequested(false),
+      m_bgColor(0xFFFFFFFFu),
+      m_world(nullptr),
+      m_objects(state),
+      m_clippedText(state),
+      m_physicsEnabled(false),
+      m_gameScriptLoaded(false),
+      m_saveKey(getVariableKey()),
+      m_safeToQuit(false),
+      m_accelerometerActive(false),
+      m_accelerometerX(0.0f),
+      m_updating(true),
+      m_timerStart(0),
+      m_timerPauseStart(0),
+      m_timerPausedTotal(0)
+{
+    registerNatives();
+    setBoolean("iapEnabled", false);
+
+    setString("uniqueDeviceId", lang::Ptr<pf::DeviceID>(new pf::DeviceID())->getDeviceIDHash());
+    setNumber("screenWidth", float(context ? context->width() : 0));
+    setNumber("screenHeight", float(context ? context->height() : 0));
+    setTable("keyPressed", m_keyPressed);
+    setTable("keyReleased", m_keyReleased);
+    setTable("keyHold", m_keyHold);
+    setTable("cursor", m_cursor);
+    setTable("multitouchSweep", m_multitouchSweep);
+    setTable("multitouchZoom", m_multitouchZoom);
+    m_multitouchZoom.setNumber("zoomCoolingTime", -1.0f);
+    setTable("clippedText", m_clippedText);
+    setTable("objects", m_objects);
+
+    // y grows downwards on screen, so gravity points to +y.
+    m_world = new b2World(b2Vec2(0.0f, 20.0f), true);
+    m_world->SetContactListener(this);
+    m_world->SetContactFilter(this);
+
+    try {
+        clearCaptureRequest();
+        setTable("nuked", lua::LuaTable(state));
+        setTable("highscores", loadPersistentFile("highscores.lua"));
+        setTable("settings", loadPersistentFile("settings.lua"));
+        setTable("bi_data", loadPersistentFile("bi_data.lua"));
+        setBoolean("MarlidEnabled", false);
+
+        m_appSettings = new pf::AppSettings();
+        m_localNotifications = new pf::LocalNotifications();
+        m_accelerometer = new pf::Accelerometer();
+    } catch (...) {
+        delete m_world;
+        m_world = nullptr;
+        throw;
+    }
+}
+
+GameLua::~GameLua()
+{
+    try {
+        call("calculatePlaytime");
+    } catch (const std::exception& e) {
+        // The saves below still run: the player's settings matter more than
+        // the play time of this session.
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                       "calculatePlaytime failed at exit: %s\n", e.what());
+    }
+    saveAtExit("settings", "settings.lua");
+    saveAtExit("bi_data", "bi_data.lua");
+
+    delete m_world;
+    m_world = nullptr;
+}
+
+void GameLua::registerNatives()
+{
+    registerCoreNatives();
+}
+
+void GameLua::activate(bool active)
+{
+    if (!m_gameScriptLoaded)
+        return;
+    const auto switchedOff = [this](const char* key) {
+        return m_appSettings->isBoolean(key) && !m_appSettings->getBoolean(key);
+    };
+    if (switchedOff("notifications") || switchedOff("gamenotifications"))
+        m_localNotifications->removeAllNotifications();
+    call(active ? "gameResumed" : "gamePaused");
+}
+
+void GameLua::notify(const std::string& name, lua::LuaTable table)
+{
+    call("notifyEventManager", name, table);
+}

@@ -1,0 +1,212 @@
+#include "GameLua.h"
+
+#include "audio/AudioOutput.h"
+#include "framework/App.h"
+#include "game/Resources.h"
+#include "io/AppDataInputStream.h"
+#include "io/AppDataOutputStream.h"
+#include "io/BundleInputStream.h"
+#include "io/ByteArrayInputStream.h"
+#include "io/ByteArrayOutputStream.h"
+#include "io/FileOutputStream.h"
+#include "io/detail.h"
+#include "lang/Exception.h"
+#include "lang/Throwable.h"
+#include "lang/log.h"
+#include "lua/LuaException.h"
+#include "util/AES.h"
+#include "util/CipherKeys.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+namespace
+{
+
+// The whole stream in one read of its available() size, as the content files
+// are small and always read whole.
+std::vector<unsigned char> readWhole(io::InputStream& in)
+{
+    std::vector<unsigned char> bytes(size_t(in.available()), 0);
+    if (!bytes.empty())
+        bytes.resize(size_t(in.read(bytes.data(), int(bytes.size()))));
+    return bytes;
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+const std::vector<unsigned char>& GameLua::getStaticKey()
+{
+    return util::CipherKeys::contentKey();
+}
+
+const std::vector<unsigned char>& GameLua::getVariableKey()
+{
+    return util::CipherKeys::saveKey();
+}
+
+std::vector<unsigned char> GameLua::readEnciphered(const std::string& bundlePath, std::string* streamName)
+{
+    io::BundleInputStream in(bundlePath);
+    if (streamName)
+        *streamName = in.toString();
+    const std::vector<unsigned char> cipher = readWhole(in);
+    std::vector<unsigned char> plain;
+    util::AES aes(getStaticKey());
+    if (!aes.decrypt(cipher, plain))
+        throw lang::Exception(lang::Format("Failed to decipher {0}", in.toString()));
+    return plain;
+}
+
+void GameLua::loadLuaFile(const std::string& path, const std::string& name)
+{
+    try {
+        const std::vector<unsigned char> plain = readEnciphered(m_app->path(path), nullptr);
+        io::ByteArrayInputStream text(plain.data(), int(plain.size()));
+        if (name.empty()) {
+            read(text);
+        } else {
+            lua::LuaTable table(luaState());
+            table.read(text);
+            setTable(name, table);
+        }
+    } catch (const lang::Exception&) {
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Unable to load lua file %s\n",
+                       path.c_str());
+        lang::Throwable::showExceptionDialog();
+    }
+}
+
+lua::LuaTable GameLua::loadPersistentFile(const std::string& file)
+{
+    std::vector<unsigned char> cipher;
+    try {
+        io::AppDataInputStream in(file);
+        cipher = readWhole(in);
+    } catch (const lang::Exception&) {
+        // No save yet: start from nothing.
+        return lua::LuaTable(luaState());
+    }
+
+    std::vector<unsigned char> plain;
+    util::AES aes(m_saveKey);
+    if (!aes.decrypt(cipher, plain)) {
+        keepBrokenSaveFile(file, "does not decipher");
+        return lua::LuaTable(luaState());
+    }
+    lua::LuaTable table(luaState());
+    try {
+        io::ByteArrayInputStream text(plain.data(), int(plain.size()));
+        table.read(text);
+    } catch (const lua::LuaException&) {
+        getTable("nuked").setBoolean(file, true);
+        keepBrokenSaveFile(file, "does not parse");
+        // Entries read before the error may be half of what the player had;
+        // the whole file is kept aside instead.
+        return lua::LuaTable(luaState());
+    }
+    return table;
+}
+
+void GameLua::keepBrokenSaveFile(const std::string& file, const char* reason)
+{
+    // Saving at exit would replace the file with what the scripts rebuild
+    // from an empty table, losing the player's data for good; a copy under a
+    // free name keeps it for repair.
+    std::string from;
+    try {
+        from = io::detail::pathUnderRoot(io::detail::appdataPath(), file);
+    } catch (const lang::Exception&) {
+        m_keptBack.insert(file);
+        return;
+    }
+    std::string to = from + ".broken";
+    for (int n = 2; fileExists(to) && n < 1000; ++n)
+        to = from + ".broken-" + std::to_string(n);
+    if (!fileExists(to) && std::rename(from.c_str(), to.c_str()) == 0) {
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                       "Save file %s %s; kept as %s, starting from an empty table\n", from.c_str(), reason,
+                       to.c_str());
+        return;
+    }
+    // The broken file stays where it is, and nothing may overwrite it.
+    m_keptBack.insert(file);
+    lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                   "Save file %s %s and could not be moved aside (%s); it will not be overwritten\n", from.c_str(),
+                   reason, std::strerror(errno));
+}
+
+void GameLua::saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt)
+{
+    if (!encrypt) {
+        io::FileOutputStream out(m_app->path(file));
+        table.write(out, 0, false);
+        return;
+    }
+    io::AppDataOutputStream out(file);
+    io::ByteArrayOutputStream text;
+    table.write(text, 0, false);
+    std::vector<unsigned char> cipher;
+    util::AES aes(m_saveKey);
+    aes.encrypt(text.data(), cipher);
+    out.write(cipher.data(), int(cipher.size()));
+    // Publishing the file can fail too (a full disk at fsync); close() says so.
+    out.close();
+}
+
+void GameLua::saveAtExit(const char* name, const char* file)
+{
+    if (m_keptBack.count(file)) {
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                       "Not saving %s: the unreadable file there is kept\n", file);
+        return;
+    }
+    try {
+        if (!isTable(name))
+            return;
+        lua::LuaTable table = getTable(name);
+        saveLuaTable(file, table, true);
+    } catch (const std::exception& e) {
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Unable to save %s: %s\n", file,
+                       e.what());
+    }
+}
+
+void GameLua::compile(const std::string& path)
+{
+    try {
+        std::string chunkName;
+        const std::vector<unsigned char> plain = readEnciphered(path, &chunkName);
+        io::ByteArrayInputStream text(plain.data(), int(plain.size()));
+        luaState()->compile(text, chunkName, this);
+        call("updateValues");
+        m_gameScriptLoaded = true;
+    } catch (const lang::Exception&) {
+        // A broken game script is dropped; the first callback it would have
+        // defined then fails where the application reports it.
+        lang::Throwable::showExceptionDialog();
+    }
+}
+
+void GameLua::createAssets()
+{
+    loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
+    m_blockTable = getTable("blockTable");
+    call("createStartUpAssets");
+    audio::AudioOutput* output = m_resourceManager ? m_resourceManager->getAudioOutput() : nullptr;
+    if (output) {
+        static const int LIMITS[][2] = {{1, 4}, {2, 6}, {3, 3}, {4, 3}, {5, 3}};
+        for (const auto& limit : LIMITS)
+            output->setClipCountLimit(limit[0], limit[1]);
+    }
+}

@@ -1,0 +1,15 @@
+#include "GameLua.h"
+
+// The frame grows stage by stage with the subsystems it drives (audio
+// restart, published values, physics steps, mirroring, theme and particles);
+// the scripts' own frame is its core.
+void GameLua::update(float dt)
+{
+    call("update", dt, dt);
+}
+
+void GameLua::clearCaptureRequest()
+{
+    m_captureRequested = false;
+    m_captureFileName.clear();
+}
