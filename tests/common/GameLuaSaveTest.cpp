@@ -1,0 +1,226 @@
+#include "HostFixture.h"
+
+#include "io/ByteArrayInputStream.h"
+#include "lua/LuaTable.h"
+
+#include <sys/stat.h>
+
+using hosttest::HostTest;
+using hosttest::exists;
+
+namespace
+{
+
+class GameLuaSaveTest : public HostTest
+{
+protected:
+    // The Lua-text save parsed back into the script host's state, as the next
+    // start would read it; "" when the text does not parse.
+    std::string savedField(const std::string& file, const char* key)
+    {
+        const std::string text = readSave(file);
+        lua::LuaState state;
+        lua::LuaTable table(&state);
+        try {
+            io::ByteArrayInputStream in(text.data(), int(text.size()));
+            table.read(in);
+        } catch (const lua::LuaException&) {
+            return "";
+        }
+        return table.getString(key);
+    }
+};
+
+} // namespace
+
+TEST_F(GameLuaSaveTest, SavesSettingsAndPlayDataEncipheredAtExitButNotHighscores)
+{
+    writeSave("settings.lua", "volume = 0.5");
+    writeSave("highscores.lua", "best = 10");
+    start();
+    EXPECT_EQ(host().getTable("settings").getNumber("volume"), 0.5f);
+    EXPECT_EQ(host().getTable("highscores").getNumber("best"), 10.0f);
+    run("settings.language = 'fr' highscores.best = 99");
+    const std::vector<unsigned char> highscoresBefore = hosttest::readFile(m_appdata + "/highscores.lua");
+    m_app.reset();
+
+    const std::string settings = readSave("settings.lua");
+    EXPECT_NE(settings.find("language"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("volume"), std::string::npos) << settings;
+    // Enciphered: the plain text does not appear in the file.
+    const std::vector<unsigned char> raw = hosttest::readFile(m_appdata + "/settings.lua");
+    EXPECT_EQ(std::string(raw.begin(), raw.end()).find("language"), std::string::npos);
+    // calculatePlaytime ran before the play data was saved.
+    EXPECT_EQ(savedField("bi_data.lua", "playtime"), "1");
+    EXPECT_EQ(hosttest::readFile(m_appdata + "/highscores.lua"), highscoresBefore);
+    EXPECT_FALSE(exists(m_appdata + "/settings.lua.tmp"));
+}
+
+TEST_F(GameLuaSaveTest, SavesReadBackAtTheNextStart)
+{
+    start();
+    run("settings.name = 'player one' bi_data.sessions = 7");
+    m_app.reset();
+    start();
+    EXPECT_EQ(host().getTable("settings").getString("name"), "player one");
+    EXPECT_EQ(host().getTable("bi_data").getNumber("sessions"), 7.0f);
+    EXPECT_EQ(host().getTable("bi_data").getNumber("playtime"), 1.0f);
+}
+
+// Whatever happens to calculatePlaytime, the player's settings are saved.
+TEST_F(GameLuaSaveTest, AFailingOrMissingCalculatePlaytimeStillSaves)
+{
+    const char* const variants[] = {
+        "function calculatePlaytime() _G.error('no clock') end",
+        "calculatePlaytime = nil",
+        "function calculatePlaytime() local x = nil; return x.field end",
+    };
+    for (const char* variant : variants) {
+        hosttest::LogRecorder log;
+        start();
+        run(variant);
+        run("settings.kept = 'yes' bi_data.kept = 'also'");
+        EXPECT_NO_THROW(m_app.reset()) << variant;
+        EXPECT_EQ(savedField("settings.lua", "kept"), "yes") << variant;
+        EXPECT_EQ(savedField("bi_data.lua", "kept"), "also") << variant;
+        EXPECT_TRUE(log.contains("calculatePlaytime failed")) << variant;
+    }
+}
+
+TEST_F(GameLuaSaveTest, ASaveThatFailsAtExitIsLoggedAndTheOtherStillWritten)
+{
+    start();
+    run("settings.kept = 'yes' bi_data.kept = 'also'");
+    // The temporary file cannot be created where a folder stands.
+    ASSERT_EQ(::mkdir((m_appdata + "/settings.lua.tmp").c_str(), 0755), 0);
+    hosttest::LogRecorder log;
+    EXPECT_NO_THROW(m_app.reset());
+    EXPECT_TRUE(log.contains("Unable to save settings.lua"));
+    EXPECT_EQ(readSave("settings.lua"), "<missing>");
+    EXPECT_EQ(savedField("bi_data.lua", "kept"), "also");
+}
+
+TEST_F(GameLuaSaveTest, WithoutASettingsTableOnlyThePlayDataIsSaved)
+{
+    start();
+    run("settings = 3");
+    m_app.reset();
+    EXPECT_EQ(readSave("settings.lua"), "<missing>");
+    EXPECT_EQ(savedField("bi_data.lua", "playtime"), "1");
+}
+
+// A save that cannot be read is moved aside before anything can replace it,
+// and the game starts from an empty table.
+TEST_F(GameLuaSaveTest, ABrokenSaveFileIsKeptAsideAndNotOverwritten)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        bool nuked;
+    };
+    const std::string unparsable = "volume = = 0.5";
+    const Case cases[] = {
+        {"not enciphered", std::vector<unsigned char>{'v', 'o', 'l', 'u', 'm', 'e', '=', '1'}, false},
+        {"wrong length", std::vector<unsigned char>(37, 0x5A), false},
+        {"wrong key", hosttest::encipher("volume = 0.5", util::CipherKeys::contentKey()), false},
+        {"deciphers but does not parse", hosttest::encipher("good = 1\n" + unparsable,
+                                                             util::CipherKeys::saveKey()), true},
+    };
+    for (const Case& c : cases) {
+        hosttest::writeFile(m_appdata + "/settings.lua", c.bytes);
+        hosttest::LogRecorder log;
+        start();
+        lua::LuaTable settings = host().getTable("settings");
+        EXPECT_EQ(settings.size(), 0) << c.what;
+        EXPECT_EQ(host().getTable("nuked").getBoolean("settings.lua"), c.nuked) << c.what;
+        EXPECT_EQ(hosttest::readFile(m_appdata + "/settings.lua.broken"), c.bytes) << c.what;
+        EXPECT_TRUE(log.contains(m_appdata + "/settings.lua.broken")) << c.what;
+        run("settings.fresh = true");
+        m_app.reset();
+        // The new settings are saved, and the broken file is still there.
+        EXPECT_NE(readSave("settings.lua").find("fresh"), std::string::npos) << c.what;
+        EXPECT_EQ(hosttest::readFile(m_appdata + "/settings.lua.broken"), c.bytes) << c.what;
+        std::remove((m_appdata + "/settings.lua.broken").c_str());
+    }
+}
+
+TEST_F(GameLuaSaveTest, AnEarlierKeptFileIsNotReplacedByALaterOne)
+{
+    const std::vector<unsigned char> first(32, 1), second(48, 2);
+    hosttest::writeFile(m_appdata + "/bi_data.lua", first);
+    start();
+    m_app.reset();
+    hosttest::writeFile(m_appdata + "/bi_data.lua", second);
+    start();
+    m_app.reset();
+    EXPECT_EQ(hosttest::readFile(m_appdata + "/bi_data.lua.broken"), first);
+    EXPECT_EQ(hosttest::readFile(m_appdata + "/bi_data.lua.broken-2"), second);
+}
+
+TEST_F(GameLuaSaveTest, ABrokenFileThatCannotBeMovedAsideIsNeverOverwritten)
+{
+    const std::vector<unsigned char> broken(32, 7);
+    hosttest::writeFile(m_appdata + "/settings.lua", broken);
+    // Every name it could be kept under is taken.
+    hosttest::writeFile(m_appdata + "/settings.lua.broken", {1});
+    for (int n = 2; n < 1000; ++n)
+        hosttest::writeFile(m_appdata + "/settings.lua.broken-" + std::to_string(n), {1});
+    hosttest::LogRecorder log;
+    start();
+    EXPECT_TRUE(log.contains("will not be overwritten"));
+    run("settings.fresh = true bi_data.kept = 'also'");
+    m_app.reset();
+    EXPECT_EQ(hosttest::readFile(m_appdata + "/settings.lua"), broken);
+    EXPECT_EQ(savedField("bi_data.lua", "kept"), "also");
+}
+
+TEST_F(GameLuaSaveTest, AMissingSaveFileGivesAnEmptyTableAndNothingKeptAside)
+{
+    start();
+    EXPECT_EQ(host().getTable("highscores").size(), 0);
+    EXPECT_FALSE(exists(m_appdata + "/highscores.lua.broken"));
+    EXPECT_EQ(host().getTable("nuked").size(), 0);
+}
+
+TEST_F(GameLuaSaveTest, SaveLuaTableWritesPlainTextUnderTheDataPath)
+{
+    start();
+    run("export = { a = 1, name = 'x' }");
+    lua::LuaTable table = host().getTable("export");
+    // The data path is relative here, so the file lands under the working folder.
+    hosttest::makeFolders(m_root + "/data");
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
+    ASSERT_EQ(::chdir(m_root.c_str()), 0);
+    host().saveLuaTable("plain.lua", table, false);
+    ASSERT_EQ(::chdir(cwd), 0);
+    const std::vector<unsigned char> text = hosttest::readFile(m_root + "/data/plain.lua");
+    const std::string s(text.begin(), text.end());
+    EXPECT_NE(s.find("name"), std::string::npos) << s;
+}
+
+// Enciphered bundle tables: into a named entry, merged into the host's
+// table, or logged and left alone when they cannot be read.
+TEST_F(GameLuaSaveTest, LoadLuaFileReadsEncipheredTablesAndLogsFailures)
+{
+    writeContent("scripts/extra.lua", "alpha = 1\nbeta = { 2, 3 }");
+    hosttest::writeFile(m_bundle + "/data/scripts/plain.lua", {'a', '=', '1'});
+    writeContent("scripts/broken.lua", "alpha = = 1");
+    start();
+    EXPECT_EQ(host().getTable("starTable").getTable("level1").getNumber(2), 200.0f);
+
+    host().loadLuaFile("scripts/extra.lua", "extra");
+    EXPECT_EQ(host().getTable("extra").getNumber("alpha"), 1.0f);
+    host().loadLuaFile("scripts/extra.lua", "");
+    EXPECT_EQ(host().getNumber("alpha"), 1.0f);
+    EXPECT_TRUE(host().isTable("beta"));
+
+    run("extra = 'kept'");
+    for (const char* path : {"scripts/missing.lua", "scripts/plain.lua", "scripts/broken.lua"}) {
+        hosttest::LogRecorder log;
+        host().loadLuaFile(path, "extra");
+        EXPECT_TRUE(log.contains(std::string("Unable to load lua file ") + path)) << path;
+        EXPECT_EQ(host().getString("extra"), "kept") << path;
+    }
+}
