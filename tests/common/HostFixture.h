@@ -164,7 +164,7 @@ function resolutionChanged(w, h) resized = w .. "x" .. h end
 
 class HostTest : public ::testing::Test
 {
-protected:
+public:
     std::string m_root;
     std::string m_bundle;
     std::string m_appdata;

@@ -1,0 +1,176 @@
+#include "HostFixture.h"
+
+#include "io/URI.h"
+#include "io/InputStream.h"
+#include "io/VFS.h"
+
+#include <functional>
+
+using hosttest::HostTest;
+
+namespace
+{
+
+class GameAppStartupTest : public HostTest
+{
+};
+
+} // namespace
+
+TEST_F(GameAppStartupTest, TheGameScriptRunsWithEveryNativeAndPublishedValueInPlace)
+{
+    writeSave("settings.lua", "volume = 0.25");
+    writeGameScript(std::string(hosttest::GOOD_SCRIPT) + R"(
+seen = scriptPath .. "|" .. commonScriptPath .. "|" .. levelPath .. "|" .. imagePath .. "|" .. fontPath ..
+       "|" .. audioPath .. "|" .. localizationPath .. "|" .. deviceModel
+seenEditions = (isLiteVersion == false and isHDVersion == false and isBetaVersion == false)
+seenScreen = screenWidth .. "x" .. screenHeight
+seenSettings = settings.volume
+seenStars = starTable.level1[3]
+seenNatives = (_G.type(print) == "function" and _G.type(getGameTimer) == "function")
+seenKeysCleared = (keyPressed.A == nil)
+)");
+    start();
+    GameLua& lua = host();
+    EXPECT_EQ(lua.getString("seen"), "scripts|common/scripts/game|levels|images|fonts|audio|localization|osx");
+    EXPECT_TRUE(lua.getBoolean("seenEditions"));
+    EXPECT_EQ(lua.getString("seenScreen"), "1024x768");
+    EXPECT_EQ(lua.getNumber("seenSettings"), 0.25f);
+    EXPECT_EQ(lua.getNumber("seenStars"), 300.0f);
+    EXPECT_TRUE(lua.getBoolean("seenNatives"));
+    // The key tables are filled after the script ran.
+    EXPECT_TRUE(lua.getBoolean("seenKeysCleared"));
+    EXPECT_TRUE(lua.keyPressed().isBoolean("A"));
+    EXPECT_TRUE(lua.keyHold().isBoolean("KEY_ZOOM"));
+    EXPECT_TRUE(lua.keyReleased().isBoolean("NONE"));
+
+    EXPECT_TRUE(lua.getBoolean("valuesUpdated"));
+    EXPECT_TRUE(lua.gameScriptLoaded());
+    EXPECT_TRUE(lua.getBoolean("assetsCreated"));
+    EXPECT_EQ(lua.getTable("blockTable").getTable("wood").getNumber("strength"), 3.0f);
+    EXPECT_EQ(m_context.shaderPath(), "data/shaders/gl");
+    EXPECT_EQ(m_app->dataPath().path, std::string("data"));
+}
+
+TEST_F(GameAppStartupTest, ConfigureFillsTheStartUpConfiguration)
+{
+    framework::App::Configuration config;
+    framework::configure(config, m_os);
+    ASSERT_EQ(config.autoOrientations.size(), 2u);
+    EXPECT_EQ(config.autoOrientations[0], gr::Context::ORIENTATION_90);
+    EXPECT_EQ(config.autoOrientations[1], gr::Context::ORIENTATION_270);
+    EXPECT_FALSE(config.showCursor);
+    EXPECT_EQ(config.publisher, "Tarnwick");
+    EXPECT_EQ(config.product, "Pelmora");
+}
+
+TEST_F(GameAppStartupTest, LinksTheLevelsFolderIntoTheFileSystem)
+{
+    hosttest::writeFile(m_bundle + "/data/levels/first.lua", {'x', '=', '1'});
+    start();
+    lang::Ptr<io::InputStream> in = io::VFS::openRead(io::URI("/levels/first.lua"));
+    char text[4] = {};
+    EXPECT_EQ(in->read(text, 3), 3);
+    EXPECT_STREQ(text, "x=1");
+}
+
+TEST_F(GameAppStartupTest, TheRendererGetsItsShaderFolderAndTheOrientationIsKept)
+{
+    m_context.orientationType = gr::Context::ORIENTATION_180;
+    start();
+    EXPECT_EQ(gCurrentOrientation, 2);
+    m_context.orientationType = gr::Context::ORIENTATION_90;
+    m_app->orientationChanged();
+    EXPECT_EQ(gCurrentOrientation, 1);
+}
+
+TEST_F(GameAppStartupTest, ASilentProfileSwitchesAudioOffInTheSettings)
+{
+    m_os.silent = true;
+    start();
+    EXPECT_TRUE(host().getTable("settings").isBoolean("audioEnabled"));
+    EXPECT_FALSE(host().getTable("settings").getBoolean("audioEnabled"));
+}
+
+TEST_F(GameAppStartupTest, ACustomerStringIsLogged)
+{
+    writeGameScript(std::string(hosttest::GOOD_SCRIPT) + "customerString = 'shop-42 %s'");
+    hosttest::LogRecorder log;
+    start();
+    bool found = false;
+    for (const auto& line : log.lines)
+        if (line.message == "Customer string: shop-42 %s") {
+            found = true;
+            EXPECT_EQ(line.tag, "");
+            EXPECT_EQ(line.priority, lang::log::INFO);
+        }
+    EXPECT_TRUE(found);
+}
+
+// A game script that cannot be read or run is dropped; the start-up then
+// fails at the first callback it would have defined, and the whole
+// application is released.
+TEST_F(GameAppStartupTest, ABrokenGameScriptFailsTheStartUp)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(GameAppStartupTest&)> prepare;
+    };
+    const Case cases[] = {
+        {"no updateValues", [](GameAppStartupTest& t) { t.writeGameScript("function update() end"); }},
+        {"syntax error", [](GameAppStartupTest& t) { t.writeGameScript("function update( end"); }},
+        {"run-time error",
+         [](GameAppStartupTest& t) {
+             t.writeGameScript("_G.error('top level')\nfunction createStartUpAssets() end");
+         }},
+        {"updateValues fails",
+         [](GameAppStartupTest& t) { t.writeGameScript("function updateValues() _G.error('values') end"); }},
+        {"not enciphered",
+         [](GameAppStartupTest& t) {
+             hosttest::writeFile(t.m_bundle + "/data/common/scripts/game/gamelogic.lua",
+                                 {'x', ' ', '=', ' ', '1'});
+         }},
+        {"missing", [](GameAppStartupTest& t) {
+             std::remove((t.m_bundle + "/data/common/scripts/game/gamelogic.lua").c_str());
+         }},
+        {"createStartUpAssets fails",
+         [](GameAppStartupTest& t) {
+             t.writeGameScript(
+                 "function updateValues() end\nfunction createStartUpAssets() _G.error('no assets') end");
+         }},
+        {"no block table",
+         [](GameAppStartupTest& t) {
+             t.writeGameScript(hosttest::GOOD_SCRIPT);
+             std::remove((t.m_bundle + "/data/scripts/blocks.lua").c_str());
+         }},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        c.prepare(*this);
+        EXPECT_THROW(start(), lua::LuaException) << c.what;
+        EXPECT_TRUE(m_app == nullptr) << c.what;
+        EXPECT_FALSE(framework::App::initialized()) << c.what;
+    }
+}
+
+// The script ran, so its callbacks exist, but without updateValues it does
+// not count as loaded: activation does not reach it.
+TEST_F(GameAppStartupTest, AScriptWithoutUpdateValuesIsNotToldAboutActivation)
+{
+    writeGameScript("resumed = 0 function createStartUpAssets() end function gameResumed() resumed = 1 end");
+    start();
+    EXPECT_FALSE(host().gameScriptLoaded());
+    m_app->activate(true);
+    EXPECT_EQ(host().getNumber("resumed"), 0.0f);
+}
+
+TEST_F(GameAppStartupTest, ResolutionChangesReachTheScriptsWithTheContextSize)
+{
+    start();
+    m_context.contextWidth = 800;
+    m_context.contextHeight = 600;
+    m_app->resolutionChanged();
+    EXPECT_EQ(host().getString("resized"), "800x600");
+}
