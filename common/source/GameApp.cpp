@@ -162,7 +162,7 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
         if (settings.isNumber("volume"))
             volume = settings.getNumber("volume");
     }
-    m_resources->getResources()->setMasterVolume(volume);
+    m_resources->getResources().setMasterVolume(volume);
 
     if (os && os->isSilentProfile() && host.isTable("settings"))
         host.getTable("settings").setBoolean("audioEnabled", false);

@@ -19,7 +19,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_context(context),
       m_app(app),
       m_resources(resources),
-      m_resourceManager(resources ? resources->getResources() : nullptr),
+      m_resourceManager(resources ? &resources->getResources() : nullptr),
       m_keyPressed(state),
       m_keyReleased(state),
       m_keyHold(state),
