@@ -1,5 +1,7 @@
 #include "platform/GLWindow.h"
 
+#include "platform/Video.h"
+
 #include "lang/Exception.h"
 #include "lang/Format.h"
 
@@ -11,11 +13,14 @@
 namespace platform
 {
 
-namespace
+namespace detail
 {
 
+namespace
+{
 std::mutex s_videoLock;
 int s_videoUsers = 0;
+}
 
 void acquireVideo()
 {
@@ -45,7 +50,10 @@ void releaseVideo()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-} // namespace
+} // namespace detail
+
+using detail::acquireVideo;
+using detail::releaseVideo;
 
 class GLWindow::Impl
 {
@@ -159,5 +167,34 @@ int GLWindow::height() const
 }
 
 void* GLWindow::nativeWindow() const { return m_impl->window; }
+
+uint32_t GLWindow::id() const { return SDL_GetWindowID(m_impl->window); }
+
+void GLWindow::raise() { SDL_RaiseWindow(m_impl->window); }
+
+void GLWindow::setPosition(int x, int y) { SDL_SetWindowPosition(m_impl->window, x, y); }
+
+void GLWindow::getSize(int& width, int& height) const { SDL_GetWindowSize(m_impl->window, &width, &height); }
+
+bool GLWindow::setFullscreen(bool fullscreen)
+{
+    return SDL_SetWindowFullscreen(m_impl->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
+bool GLWindow::isFullscreen() const
+{
+    return (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+bool GLWindow::setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+
+double GLWindow::refreshRate() const
+{
+    const int display = SDL_GetWindowDisplayIndex(m_impl->window);
+    SDL_DisplayMode mode;
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
+        return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
 
 } // namespace platform

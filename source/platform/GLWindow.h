@@ -3,6 +3,7 @@
 #include "lang/Object.h"
 #include "lang/Ptr.h"
 
+#include <cstdint>
 #include <string>
 
 namespace platform
@@ -48,6 +49,23 @@ public:
     // Size of the drawable area in pixels.
     int width() const;
     int height() const;
+
+    // The window's size in points (the drawable may have more pixels).
+    void getSize(int& width, int& height) const;
+    void setPosition(int x, int y);
+    // Puts the window in front and gives it the keyboard.
+    void raise();
+    // Desktop full screen (the window covers its display at the display's
+    // mode) or back to the window; false when the system refused.
+    bool setFullscreen(bool fullscreen);
+    bool isFullscreen() const;
+    // Swap interval of the context current on the calling thread; false when
+    // the driver cannot set it.
+    bool setSwapInterval(int interval);
+    // Refresh rate in Hz of the display the window is on; 0 when unknown.
+    double refreshRate() const;
+    // The id the window's events carry (WindowEvent::windowId).
+    uint32_t id() const;
 
     // The platform window handle (an SDL_Window*), for the desktop shell.
     void* nativeWindow() const;

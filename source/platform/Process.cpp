@@ -7,6 +7,7 @@
 
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -39,6 +40,13 @@ bool Process::spawnDetached(const std::string& program, const std::vector<std::s
         // No thread for the reaper: the child stays a zombie until we exit.
     }
     return true;
+}
+
+std::string Process::executablePath()
+{
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    return n > 0 ? std::string(buffer, size_t(n)) : std::string();
 }
 
 } // namespace platform

@@ -15,6 +15,10 @@ public:
     // sees them. Does not wait for the program: a background thread reaps it.
     // True when the program was started; false when it cannot be found or
     // executed.
+    // The running program's own file (from /proc/self/exe); empty when the
+    // system does not say.
+    static std::string executablePath();
+
     static bool spawnDetached(const std::string& program, const std::vector<std::string>& arguments);
 };
 

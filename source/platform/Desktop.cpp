@@ -1,0 +1,72 @@
+#include "platform/Desktop.h"
+
+#include "platform/GLWindow.h"
+#include "platform/SdlEvents.h"
+#include "platform/Video.h"
+
+#include <SDL.h>
+
+namespace platform
+{
+
+Desktop::Desktop() { detail::acquireVideo(); }
+
+Desktop::~Desktop()
+{
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    SDL_ShowCursor(SDL_ENABLE);
+    detail::releaseVideo();
+}
+
+bool Desktop::screenSize(int& width, int& height) const
+{
+    width = height = 0;
+    SDL_Rect rect;
+    if (SDL_GetNumVideoDisplays() < 1 || SDL_GetDisplayUsableBounds(0, &rect) != 0)
+        return false;
+    width = rect.w;
+    height = rect.h;
+    return width > 0 && height > 0;
+}
+
+bool Desktop::waitEvent(WindowEvent& event, int timeoutMs, const GLWindow* window)
+{
+    SDL_Event raw;
+    for (;;) {
+        if (!SDL_WaitEventTimeout(&raw, timeoutMs))
+            return false;
+        if (translateEvent(raw, event))
+            break;
+        // An event the shell ignores does not end the wait early; the next
+        // one is looked for without waiting again.
+        timeoutMs = 0;
+    }
+    if (event.type == WindowEvent::RESIZED && window) {
+        event.width = window->width();
+        event.height = window->height();
+    }
+    return true;
+}
+
+void Desktop::wake()
+{
+    SDL_Event raw;
+    SDL_zero(raw);
+    raw.type = SDL_USEREVENT;
+    SDL_PushEvent(&raw);
+}
+
+bool Desktop::setRelativeMouse(bool on) { return SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0; }
+
+void Desktop::pointerPosition(const GLWindow& window, int& x, int& y) const
+{
+    int gx = 0, gy = 0, wx = 0, wy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(static_cast<SDL_Window*>(window.nativeWindow()), &wx, &wy);
+    x = gx - wx;
+    y = gy - wy;
+}
+
+void Desktop::showCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/WindowEvent.h"
+
+namespace platform
+{
+
+class GLWindow;
+
+// The desktop session of the program: the display connection, its events,
+// the pointer and the cursor. One lives on the main thread for the run; its
+// operations but wake are for the main thread only.
+class Desktop
+{
+public:
+    // Throws lang::Exception when there is no display.
+    Desktop();
+    ~Desktop();
+
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    // Size of the primary display's usable desktop; false (and 0, 0) when
+    // there is none.
+    bool screenSize(int& width, int& height) const;
+
+    // Waits up to timeoutMs (-1: no limit) for the next event the shell uses;
+    // false when none came. Resize events carry the window's drawable size.
+    bool waitEvent(WindowEvent& event, int timeoutMs, const GLWindow* window);
+
+    // Makes a waitEvent on the main thread return a WAKE event soon. Any
+    // thread; never blocks.
+    static void wake();
+
+    // Relative mouse mode: the pointer is hidden and held, motion arrives as
+    // deltas. False when the system refused.
+    bool setRelativeMouse(bool on);
+    // The pointer's position relative to the window's top left, in points.
+    void pointerPosition(const GLWindow& window, int& x, int& y) const;
+    void showCursor(bool visible);
+};
+
+} // namespace platform

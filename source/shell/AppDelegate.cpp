@@ -1,0 +1,443 @@
+#include "shell/AppDelegate.h"
+
+#include "gr/GraphicsException.h"
+#include "io/detail.h"
+#include "lang/Exception.h"
+#include "lang/System.h"
+#include "lang/log.h"
+#include "pf/AlertBox.h"
+#include "shell/AppDataFolder.h"
+#include "shell/DesktopOSInterface.h"
+#include "shell/OpenGLView.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace shell
+{
+
+namespace
+{
+
+using platform::WindowEvent;
+
+void logError(const std::string& title, const std::string& text)
+{
+    lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::ERROR, "%s: %s\n", title.c_str(), text.c_str());
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(Platform& platform, Game game, ShellPaths paths)
+    : m_platform(platform),
+      m_game(std::move(game)),
+      m_paths(std::move(paths)),
+      m_clock(&lang::System::currentTimeMicros),
+      m_mainThread(std::this_thread::get_id())
+{
+}
+
+AppDelegate::~AppDelegate() { shutdown(); }
+
+framework::OSInterface* AppDelegate::getOSInterface() const { return m_os.get(); }
+
+int AppDelegate::run()
+{
+    if (start()) {
+        // The launch makes the application active once; later the window's
+        // focus decides.
+        becomeActive();
+        while (!runPosted()) {
+            WindowEvent event;
+            if (m_platform.waitEvent(event, 250))
+                handleEvent(event);
+        }
+    }
+    shutdown();
+    return m_exitCode;
+}
+
+bool AppDelegate::start()
+{
+    try {
+        startUp();
+        return true;
+    } catch (const lang::Exception& e) {
+        fail("Error while initializing", &e);
+    } catch (const std::exception& e) {
+        const lang::Exception error(lang::Format("{0}", e.what()));
+        fail("Error while initializing", &error);
+    } catch (...) {
+        fail("Error while initializing", nullptr);
+    }
+    showFailure();
+    return false;
+}
+
+void AppDelegate::startUp()
+{
+    int screenWidth = 0, screenHeight = 0;
+    if (!m_platform.screenSize(screenWidth, screenHeight)) {
+        // No screen to measure: 80% of this is the minimum window.
+        screenWidth = 1000;
+        screenHeight = 750;
+    }
+    const int width = int(screenWidth * 0.8f);
+    const int height = int(screenHeight * 0.8f);
+    m_window = m_platform.createWindow(int(screenWidth * 0.1f), int(screenHeight * 0.1f), width, height);
+    m_supportsProperFullscreenMode = true;
+
+    m_view.reset(new OpenGLView(m_platform, *m_window, this));
+    m_view->setFullScreen(false);
+
+    m_os.reset(new DesktopOSInterface(*this));
+    io::detail::setBundlePath(m_paths.bundleRoot);
+
+    m_config.width = width;
+    m_config.height = height;
+    m_config.orientation = gr::Context::ORIENTATION_0;
+    if (m_game.configure)
+        m_game.configure(m_config, *m_os);
+
+    setUpAppData();
+    m_os->captureMouse(m_config.captureMouse);
+
+    withContext([&] {
+        m_window->setSwapInterval(1);
+        std::string report;
+        m_context = gr::gl::createContextFromList(m_config.renderer, m_platform.rendererFactories(), width,
+                                                  height, m_config.orientation, [this] { flushBuffer(); }, &report);
+        if (!report.empty())
+            lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::INFO, "%s", report.c_str());
+        m_view->setContext(m_context.get());
+        if (m_game.init)
+            m_app = m_game.init(m_os.get(), m_context.get());
+    });
+
+    m_window->setMinimumSize(800, 600);
+    m_window->show();
+    m_window->raise();
+    if (m_config.fullscreen)
+        m_goFullScreenAfterActive = true;
+    // The window manager may have given the window another size than asked.
+    m_view->reshape();
+}
+
+void AppDelegate::setUpAppData()
+{
+    if (m_paths.appDataBase.empty())
+        return;
+    const std::string folder =
+        AppDataFolder::prepare(m_paths.appDataBase, m_game.identifier, m_config.publisher, m_config.product);
+    if (folder.empty()) {
+        lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                       "Unable to make the application-data folder under %s\n", m_paths.appDataBase.c_str());
+        return;
+    }
+    io::detail::setAppdataPath(folder);
+}
+
+void AppDelegate::withContext(const std::function<void()>& fn)
+{
+    lang::MutexLock update(m_view->updateLock());
+    lang::MutexLock context(m_view->contextLock());
+    m_window->makeCurrent();
+    try {
+        fn();
+    } catch (...) {
+        m_window->releaseCurrent();
+        throw;
+    }
+    m_window->releaseCurrent();
+}
+
+void AppDelegate::handleEvent(const WindowEvent& event)
+{
+    switch (event.type) {
+    case WindowEvent::KEY_DOWN:
+    case WindowEvent::KEY_UP:
+    case WindowEvent::MOUSE_DOWN:
+    case WindowEvent::MOUSE_UP:
+    case WindowEvent::MOUSE_MOVE:
+    case WindowEvent::WHEEL:
+    case WindowEvent::TOUCH_DOWN:
+    case WindowEvent::TOUCH_MOVE:
+    case WindowEvent::TOUCH_UP:
+        if (!handleMenuKey(event))
+            m_view->handleInput(event);
+        break;
+    case WindowEvent::FOCUS_GAINED:
+        if (!m_active)
+            becomeActive();
+        break;
+    case WindowEvent::FOCUS_LOST:
+        if (m_active)
+            resignActive();
+        break;
+    case WindowEvent::RESIZED:
+        m_view->reshape();
+        break;
+    case WindowEvent::CLOSE:
+        windowWillClose();
+        terminate(0);
+        break;
+    case WindowEvent::QUIT:
+        terminate(0);
+        break;
+    default:
+        break;
+    }
+}
+
+bool AppDelegate::handleMenuKey(const WindowEvent& event)
+{
+    if (event.type != WindowEvent::KEY_DOWN || event.repeat)
+        return false;
+    const bool alt = (event.modifiers & WindowEvent::MOD_ALT) != 0;
+    const int others = event.modifiers & ~WindowEvent::MOD_ALT;
+    if (others != 0)
+        return false;
+    if ((event.character == WindowEvent::CODE_F1 + 10 && !alt) || (event.character == 13 && alt))
+        toggleFullScreen();
+    else if (event.character == '1' && alt)
+        goWindowed1024();
+    else if (event.character == '2' && alt)
+        goWindowed1280();
+    else
+        return false;
+    return true;
+}
+
+void AppDelegate::post(std::function<void()> task)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_postLock);
+        m_posted.push_back(std::move(task));
+    }
+    m_platform.wake();
+}
+
+bool AppDelegate::runPosted()
+{
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard<std::mutex> lock(m_postLock);
+        tasks.swap(m_posted);
+    }
+    for (const std::function<void()>& task : tasks)
+        if (!m_terminate)
+            task();
+    if (m_failed)
+        showFailure();
+    return m_terminate;
+}
+
+void AppDelegate::terminate(int exitCode)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_postLock);
+        if (!m_terminate && !m_failed)
+            m_exitCode = exitCode;
+    }
+    m_terminate = true;
+    m_platform.wake();
+}
+
+void AppDelegate::fail(const char* title, const lang::Exception* error)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_postLock);
+        if (!m_failed) {
+            m_failed = true;
+            m_failureTitle = title;
+            m_failureHasText = error != nullptr;
+            m_failureText = error ? error->getMessage().format() : std::string();
+        }
+        m_exitCode = 1;
+    }
+    logError(title, error ? error->getMessage().format() : std::string("unknown exception"));
+    m_terminate = true;
+    // From the frame thread this returns at once and the frames end after
+    // this one; the alert waits for the main thread.
+    if (m_view)
+        m_view->frames().stop();
+    m_platform.wake();
+}
+
+void AppDelegate::showFailure()
+{
+    std::string title, text;
+    bool hasText;
+    {
+        std::lock_guard<std::mutex> lock(m_postLock);
+        if (!m_failed || m_failureTitle.empty())
+            return;
+        title = m_failureTitle;
+        text = m_failureText;
+        hasText = m_failureHasText;
+        // Shown once.
+        m_failureTitle.clear();
+    }
+    if (!hasText)
+        return;
+    pf::AlertBox box;
+    box.show(title, text, pf::AlertBox::TYPE_OK, nullptr);
+}
+
+void AppDelegate::becomeActive()
+{
+    if (!m_os)
+        return;
+    m_active = true;
+    if (!m_os->userDisabledUpdate() && !m_isMiniaturized)
+        startUpdate();
+    m_activatedOnce = true;
+    if (m_goFullScreenAfterActive) {
+        m_goFullScreenAfterActive = false;
+        goFullScreen(true);
+    }
+}
+
+void AppDelegate::resignActive()
+{
+    m_active = false;
+    if (m_os && !m_os->userDisabledUpdate() && !m_isMiniaturized)
+        stopUpdate();
+}
+
+void AppDelegate::windowWillClose() { resignActive(); }
+
+void AppDelegate::startUpdate()
+{
+    m_oldtime = m_clock();
+    if (m_view)
+        m_view->startAnimation();
+}
+
+void AppDelegate::stopUpdate()
+{
+    if (m_view)
+        m_view->stopAnimation();
+}
+
+void AppDelegate::update()
+{
+    const int64_t now = m_clock();
+    const int64_t delta = now - m_oldtime;
+    m_oldtime = now;
+    try {
+        if (m_context && m_context->ready() && m_app) {
+            const float h = std::min(std::max(float(delta) * 0.000001f, 0.f), 0.1f);
+            m_context->setTime(m_context->time() + h);
+            m_app->update(m_isPausedForTransition ? 0.f : h, m_context.get(), 3);
+        }
+        if (m_app && m_app->quitRequested()) {
+            // No frame runs after the one that asked to quit.
+            m_view->frames().stop();
+            terminate(m_app->exitCode());
+        }
+    } catch (const lang::Exception& e) {
+        fail("Error!", &e);
+    } catch (...) {
+        fail("Error!", nullptr);
+    }
+}
+
+void AppDelegate::flushBuffer()
+{
+    if (m_view)
+        m_view->present();
+}
+
+void AppDelegate::toggleFullScreen()
+{
+    if (m_isInFullScreenMode)
+        goWindow(true);
+    else
+        goFullScreen(true);
+}
+
+void AppDelegate::goFullScreen(bool)
+{
+    if (!m_activatedOnce) {
+        m_goFullScreenAfterActive = true;
+        return;
+    }
+    if (m_isInFullScreenMode || !m_window)
+        return;
+    m_window->getSize(m_windowedWidth, m_windowedHeight);
+    // Frames during the switch get dt 0.
+    m_isPausedForTransition = true;
+    m_isInFullScreenMode = true;
+    if (!m_window->setFullscreen(true)) {
+        lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING, "Full screen refused\n");
+        m_isInFullScreenMode = false;
+    }
+    m_isPausedForTransition = false;
+    m_view->reshape();
+}
+
+void AppDelegate::goWindowed(float width, float height, bool)
+{
+    if (!m_activatedOnce) {
+        m_goFullScreenAfterActive = false;
+        return;
+    }
+    if (!m_isInFullScreenMode || !m_window)
+        return;
+    m_isPausedForTransition = true;
+    m_window->setFullscreen(false);
+    m_isInFullScreenMode = false;
+    m_isPausedForTransition = false;
+    if (width > 0 && height > 0)
+        m_window->setSize(int(width), int(height));
+    else if (m_windowedWidth > 0 && m_windowedHeight > 0)
+        m_window->setSize(m_windowedWidth, m_windowedHeight);
+    try {
+        withContext([this] {
+            int w = 0, h = 0;
+            m_window->getDrawableSize(w, h);
+            m_os->setResolution(w, h);
+        });
+    } catch (const lang::Exception& e) {
+        fail("Error!", &e);
+    } catch (...) {
+        fail("Error!", nullptr);
+    }
+}
+
+void AppDelegate::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    if (m_view) {
+        if (m_os && !m_os->userDisabledUpdate() && !m_isMiniaturized)
+            stopUpdate();
+        // Whatever the state, no frame may run past this point.
+        m_view->frames().stop();
+    }
+    try {
+        if (m_window && m_view && (m_app || m_context)) {
+            withContext([this] {
+                if (m_app) {
+                    framework::App::deleteApp();
+                    m_app = nullptr;
+                }
+                m_view->setContext(nullptr);
+                m_context = nullptr;
+            });
+        }
+    } catch (const lang::Exception& e) {
+        logError("Shutdown", e.getMessage().format());
+    } catch (...) {
+        logError("Shutdown", "unknown exception");
+    }
+    if (m_os && m_os->isMouseCaptured())
+        m_platform.setRelativeMouse(false);
+    m_os.reset();
+    m_view.reset();
+    m_window.reset();
+}
+
+} // namespace shell

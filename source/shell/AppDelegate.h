@@ -1,0 +1,174 @@
+#pragma once
+
+#include "framework/App.h"
+#include "gr/Context.h"
+#include "lang/Ptr.h"
+#include "shell/Platform.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lang
+{
+class Exception;
+}
+
+namespace shell
+{
+
+class DesktopOSInterface;
+class OpenGLView;
+
+// The game the shell runs: its identifier (the name of its application-data
+// folder) and the two functions through which it configures itself and
+// makes its application object.
+struct Game
+{
+    std::string identifier;
+    std::function<void(framework::App::Configuration&, framework::OSInterface&)> configure;
+    std::function<framework::App*(framework::OSInterface*, gr::Context*)> init;
+};
+
+// Where the shell finds its files, and its clock.
+struct ShellPaths
+{
+    std::string bundleRoot;   // the game's content
+    std::string appDataBase;  // where the game's data folder goes; empty: keep the default root
+};
+
+// The desktop shell: builds the window and the view, fills the start-up
+// configuration, sets the file roots, makes the rendering context and the
+// application object, runs the main thread's event loop, switches window
+// modes, starts and stops the frames as the window gains and loses the
+// focus, shows fatal errors and tears everything down in order.
+class AppDelegate
+{
+public:
+    AppDelegate(Platform& platform, Game game, ShellPaths paths);
+    ~AppDelegate();
+
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // Start-up, the event loop until the end, shutdown. The exit code: the
+    // one the application asked for with its quit, 1 after a fatal error,
+    // else 0.
+    int run();
+
+    // The pieces of run, for tests. start answers false after a start-up
+    // failure (its alert shown, the shell terminated).
+    bool start();
+    // Handles one window event (main thread).
+    void handleEvent(const platform::WindowEvent& event);
+    // Runs what other threads posted; shows a pending fatal error. True when
+    // the shell is to end.
+    bool runPosted();
+    void shutdown();
+
+    // Activation (main thread).
+    void becomeActive();
+    void resignActive();
+    void windowWillClose();
+
+    // The tick, on the frame thread with the update and context locks held.
+    void update();
+
+    // Window modes (main thread).
+    void toggleFullScreen();
+    void goFullScreenAndStart() { goFullScreen(true); }
+    void goWindowAndStart() { goWindow(true); }
+    void goFullScreen(bool start);
+    void goWindow(bool start) { goWindowed(-1, -1, start); }
+    void goWindowed(float width, float height, bool start);
+    void goWindowed1024() { goWindowed(1024, 768, true); }
+    void goWindowed1280() { goWindowed(1280, 1024, true); }
+    bool isInFullscreen() const { return m_isInFullScreenMode; }
+    bool isPausedForTransition() const { return m_isPausedForTransition; }
+    bool goFullScreenAfterActive() const { return m_goFullScreenAfterActive; }
+
+    // The menu actions as keys: F11 or Alt+Return toggles full screen, Alt+1
+    // and Alt+2 leave it at 1024x768 and 1280x1024. True when the event was
+    // one of them (it is then not given to the application).
+    bool handleMenuKey(const platform::WindowEvent& event);
+
+    void flushBuffer();
+    void startUpdate();
+    void stopUpdate();
+
+    gr::Context* getContext() const { return m_context.get(); }
+    const framework::App::Configuration& getConfig() const { return m_config; }
+    framework::OSInterface* getOSInterface() const;
+    DesktopOSInterface* osInterface() const { return m_os.get(); }
+    Window* getCurrentWindow() const { return m_window.get(); }
+    OpenGLView* view() const { return m_view.get(); }
+    framework::App* app() const { return m_app; }
+    Platform& platform() { return m_platform; }
+
+    // Any thread: runs task on the main thread soon; never waits.
+    void post(std::function<void()> task);
+    bool onMainThread() const { return std::this_thread::get_id() == m_mainThread; }
+    // Any thread: ends the run after the current frame with the exit code.
+    void terminate(int exitCode);
+    // Any thread, with no lock of the view held by a caller up the stack
+    // except the frame's own: a fatal error. The frames stop, the message
+    // (null: none) goes to the log and, on the main thread, to an alert with
+    // the title, and the run ends with exit code 1.
+    void fail(const char* title, const lang::Exception* error);
+    bool terminating() const { return m_terminate; }
+    int exitCode() const { return m_exitCode; }
+
+    // The microsecond clock of the tick (tests replace it).
+    void setClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
+
+    // Runs fn with the update and context locks held and the context
+    // current on this thread (main thread, outside a frame).
+    void withContext(const std::function<void()>& fn);
+
+private:
+    void startUp();
+    void setUpAppData();
+    void createContext();
+    void showFailure();
+
+    Platform& m_platform;
+    Game m_game;
+    ShellPaths m_paths;
+    std::function<int64_t()> m_clock;
+    std::thread::id m_mainThread;
+
+    int64_t m_oldtime = 0;
+    lang::Ptr<gr::Context> m_context;
+    framework::App* m_app = nullptr;
+    std::unique_ptr<DesktopOSInterface> m_os;
+    framework::App::Configuration m_config;
+    std::atomic<bool> m_isInFullScreenMode{false};
+    bool m_isMiniaturized = false;
+    bool m_supportsProperFullscreenMode = true;
+    std::atomic<bool> m_isPausedForTransition{false};
+    bool m_goFullScreenAfterActive = false;
+    bool m_activatedOnce = false;
+    bool m_active = false;
+    std::unique_ptr<Window> m_window;
+    std::unique_ptr<OpenGLView> m_view;
+    // The window's size before full screen, restored when leaving it.
+    int m_windowedWidth = 0;
+    int m_windowedHeight = 0;
+
+    std::mutex m_postLock;
+    std::vector<std::function<void()>> m_posted;
+    std::atomic<bool> m_terminate{false};
+    int m_exitCode = 0;
+    bool m_failed = false;
+    std::string m_failureTitle;
+    std::string m_failureText;
+    bool m_failureHasText = false;
+    bool m_shutDown = false;
+};
+
+} // namespace shell

@@ -1,0 +1,420 @@
+#include "shell/OpenGLView.h"
+
+#include "framework/App.h"
+#include "framework/OSInterface.h"
+#include "gr/Context.h"
+#include "lang/Exception.h"
+#include "shell/AppDelegate.h"
+
+#include <cmath>
+
+namespace shell
+{
+
+namespace
+{
+
+typedef framework::App App;
+using platform::WindowEvent;
+
+struct KeyEntry
+{
+    uint32_t character;
+    int key;
+};
+
+const KeyEntry KEY_TABLE[] = {
+    {13, App::KEY_RETURN},
+    {27, App::KEY_ESCAPE},
+    {32, App::KEY_SPACE},
+    {127, App::KEY_BACKSPACE},
+    {WindowEvent::CODE_UP, App::KEY_UP},
+    {WindowEvent::CODE_DOWN, App::KEY_DOWN},
+    {WindowEvent::CODE_LEFT, App::KEY_LEFT},
+    {WindowEvent::CODE_RIGHT, App::KEY_RIGHT},
+    {WindowEvent::CODE_INSERT, App::KEY_INSERT},
+    {WindowEvent::CODE_DELETE, App::KEY_DELETE},
+    {WindowEvent::CODE_HOME, App::KEY_HOME},
+    {WindowEvent::CODE_END, App::KEY_END},
+    {WindowEvent::CODE_PAGEUP, App::KEY_PAGEUP},
+    {WindowEvent::CODE_PAGEDOWN, App::KEY_PAGEDOWN},
+    {WindowEvent::CODE_PAUSE, App::KEY_PAUSE},
+};
+
+const int CURSOR_CORNER = 15;
+
+} // namespace
+
+OpenGLView::OpenGLView(Platform& platform, Window& window, AppDelegate* controller)
+    : m_platform(platform), m_window(window), m_controller(controller)
+{
+    m_frames = platform.createFrameSource([this] { updateGame(); }, window.refreshRate());
+}
+
+OpenGLView::~OpenGLView() { m_frames->stop(); }
+
+int OpenGLView::mapKey(uint32_t c)
+{
+    for (const KeyEntry& entry : KEY_TABLE)
+        if (entry.character == c)
+            return entry.key;
+    if (c >= '0' && c <= '9')
+        return int(c) + 12;
+    if (c >= 'A' && c <= 'Z')
+        return int(c) - 64;
+    if (c >= 'a' && c <= 'z')
+        return int(c) - 96;
+    if (c >= WindowEvent::CODE_F1 && c < WindowEvent::CODE_F1 + 12)
+        return int(c - 0xF6DB);
+    return App::KEY_NONE;
+}
+
+void OpenGLView::append(const MyEvent& event)
+{
+    lang::MutexLock lock(m_inputLock);
+    m_eventQueue.push_back(event);
+}
+
+std::vector<MyEvent> OpenGLView::queued()
+{
+    lang::MutexLock lock(m_inputLock);
+    return m_eventQueue;
+}
+
+void OpenGLView::flagsChanged(int modifiers)
+{
+    if (modifiers & WindowEvent::MOD_COMMAND) {
+        append({MyEvent::RELEASE_ALL_KEYS, 0, 0, 0, 0});
+        return;
+    }
+    struct Flag
+    {
+        int bit;
+        bool* state;
+        int code;
+    };
+    const Flag flags[] = {
+        {WindowEvent::MOD_SHIFT, &m_shiftKeyDown, App::KEY_SHIFT},
+        {WindowEvent::MOD_ALT, &m_altKeyDown, App::KEY_ALT},
+        {WindowEvent::MOD_CONTROL, &m_controlKeyDown, App::KEY_CONTROL},
+    };
+    for (const Flag& flag : flags) {
+        const bool down = (modifiers & flag.bit) != 0;
+        if (down != *flag.state) {
+            *flag.state = down;
+            append({down ? MyEvent::KEY_DOWN : MyEvent::KEY_UP, 0, 0, flag.code, 0});
+        }
+    }
+}
+
+void OpenGLView::scaleToPixels(int& x, int& y) const
+{
+    int w = 0, h = 0, pw = 0, ph = 0;
+    m_window.getSize(w, h);
+    m_window.getDrawableSize(pw, ph);
+    if (w > 0 && h > 0 && (w != pw || h != ph)) {
+        x = int(double(x) * pw / w);
+        y = int(double(y) * ph / h);
+    }
+}
+
+void OpenGLView::pointerRecord(int type, const WindowEvent& event)
+{
+    framework::OSInterface* os = m_controller ? m_controller->getOSInterface() : nullptr;
+    MyEvent record;
+    record.type = type;
+    if (os && os->isMouseCaptured()) {
+        record.x = event.dx;
+        record.y = event.dy;
+    } else {
+        record.x = event.x;
+        record.y = event.y;
+        scaleToPixels(record.x, record.y);
+    }
+    append(record);
+}
+
+void OpenGLView::handleInput(const WindowEvent& event)
+{
+    switch (event.type) {
+    case WindowEvent::KEY_DOWN:
+        if (event.modifierKey)
+            flagsChanged(event.modifiers);
+        else if (event.character != 0 && !event.repeat && !(event.modifiers & WindowEvent::MOD_COMMAND))
+            append({MyEvent::KEY_DOWN, 0, 0, mapKey(event.character), 0});
+        break;
+    case WindowEvent::KEY_UP:
+        if (event.modifierKey)
+            flagsChanged(event.modifiers);
+        else if (event.character != 0)
+            append({MyEvent::KEY_UP, 0, 0, mapKey(event.character), 0});
+        break;
+    case WindowEvent::MOUSE_DOWN:
+    case WindowEvent::MOUSE_UP:
+        // Only the left button is a key of the application.
+        if (event.button == 1)
+            pointerRecord(event.type == WindowEvent::MOUSE_DOWN ? MyEvent::MOUSE_DOWN : MyEvent::MOUSE_UP, event);
+        break;
+    case WindowEvent::MOUSE_MOVE:
+        pointerRecord(MyEvent::MOUSE_MOVE, event);
+        updateCursor(event.x, event.y);
+        break;
+    case WindowEvent::WHEEL:
+        if (event.wheel != 0.f && !std::isnan(event.wheel))
+            append({MyEvent::WHEEL, 0, event.wheel > 0 ? 1 : -1, 0, 0});
+        break;
+    case WindowEvent::TOUCH_DOWN:
+    case WindowEvent::TOUCH_MOVE:
+    case WindowEvent::TOUCH_UP: {
+        int w = 0, h = 0;
+        m_window.getDrawableSize(w, h);
+        const int type = event.type == WindowEvent::TOUCH_DOWN   ? MyEvent::TOUCH_BEGAN
+                         : event.type == WindowEvent::TOUCH_MOVE ? MyEvent::TOUCH_MOVED
+                                                                 : MyEvent::TOUCH_ENDED;
+        append({type, int(event.touchX * w), int(event.touchY * h), 0, event.touchId});
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool OpenGLView::cursorShownAt(int x, int y, int width, int height, bool fullScreen, bool showCursor)
+{
+    if (showCursor)
+        return true;
+    if (fullScreen)
+        return false;
+    return x >= width - CURSOR_CORNER && x < width && y >= height - CURSOR_CORNER && y < height;
+}
+
+void OpenGLView::updateCursor(int x, int y)
+{
+    if (!m_controller)
+        return;
+    int w = 0, h = 0;
+    m_window.getSize(w, h);
+    const bool shown = cursorShownAt(x, y, w, h, m_fullScreen, m_controller->getConfig().showCursor);
+    if (int(shown) != m_cursorShown) {
+        m_cursorShown = shown;
+        m_platform.showCursor(shown);
+    }
+}
+
+void OpenGLView::updateGame()
+{
+    try {
+        lang::MutexLock update(m_updateLock);
+        lang::MutexLock contextLock(m_contextLock);
+        m_window.makeCurrent();
+        try {
+            delegateEvents();
+            if (m_controller)
+                m_controller->update();
+        } catch (...) {
+            m_window.releaseCurrent();
+            throw;
+        }
+        m_window.releaseCurrent();
+    } catch (const lang::Exception& e) {
+        // The tick handles the application's exceptions; what reaches here
+        // came from the input delivery or the context, and ends the run the
+        // same way. The locks are released by now.
+        if (m_controller)
+            m_controller->fail("Error!", &e);
+    } catch (...) {
+        if (m_controller)
+            m_controller->fail("Error!", nullptr);
+    }
+}
+
+void OpenGLView::delegateEvents()
+{
+    if (!App::initialized())
+        return;
+    lang::MutexLock lock(m_inputLock);
+    // The count is read anew before each record.
+    for (size_t i = 0; i < m_eventQueue.size(); ++i) {
+        const MyEvent event = m_eventQueue[i];
+        switch (event.type) {
+        case MyEvent::KEY_DOWN:
+        case MyEvent::KEY_UP:
+        case MyEvent::RELEASE_ALL_KEYS:
+            keyEventDelegate(event);
+            break;
+        case MyEvent::MOUSE_DOWN: mouseDownDelegate(event); break;
+        case MyEvent::MOUSE_UP: mouseUpDelegate(event); break;
+        case MyEvent::MOUSE_MOVE: mouseMoveDelegate(event); break;
+        case MyEvent::WHEEL: App::get()->mouseWheel(event.y); break;
+        case MyEvent::TOUCH_BEGAN:
+        case MyEvent::TOUCH_MOVED:
+        case MyEvent::TOUCH_ENDED:
+            touchDelegate(event);
+            break;
+        default:
+            break;
+        }
+    }
+    m_eventQueue.clear();
+}
+
+void OpenGLView::keyEventDelegate(const MyEvent& event)
+{
+    App* app = App::get();
+    if (event.type == MyEvent::RELEASE_ALL_KEYS) {
+        for (int code = 0; code <= App::KEY_ZOOM; ++code) {
+            const App::KeyType key = App::KeyType(code);
+            if (app->isKeyDown(key)) {
+                app->keyUp(key);
+                app->setKeyDown(key, false);
+            }
+        }
+        return;
+    }
+    if (event.key < 0 || event.key >= App::KEY_COUNT)
+        return;
+    const App::KeyType key = App::KeyType(event.key);
+    if (event.type == MyEvent::KEY_DOWN) {
+        if (!app->isKeyDown(key))
+            app->keyDown(key);
+        app->setKeyDown(key, true);
+    } else {
+        if (app->isKeyDown(key))
+            app->keyUp(key);
+        app->setKeyDown(key, false);
+    }
+}
+
+void OpenGLView::mouseDownDelegate(const MyEvent& event)
+{
+    mouseMoveDelegate(event);
+    App* app = App::get();
+    if (!app->isKeyDown(App::KEY_LBUTTON)) {
+        app->keyDown(App::KEY_LBUTTON);
+        app->setKeyDown(App::KEY_LBUTTON, true);
+    }
+}
+
+void OpenGLView::mouseUpDelegate(const MyEvent& event)
+{
+    mouseMoveDelegate(event);
+    App* app = App::get();
+    if (app->isKeyDown(App::KEY_LBUTTON)) {
+        app->keyUp(App::KEY_LBUTTON);
+        app->setKeyDown(App::KEY_LBUTTON, false);
+    }
+}
+
+void OpenGLView::mouseMoveDelegate(const MyEvent& event)
+{
+    int x = event.x, y = event.y;
+    if (m_context)
+        m_context->transformPointToScreen(x, y);
+    App::get()->mouseMove(x, y);
+}
+
+int OpenGLView::touchIdFor(int64_t touch, int type)
+{
+    for (size_t i = 0; i < m_touchIds.size(); ++i) {
+        if (m_touchIds[i].first == touch) {
+            const int id = m_touchIds[i].second;
+            if (type == MyEvent::TOUCH_ENDED)
+                m_touchIds.erase(m_touchIds.begin() + i);
+            return id;
+        }
+    }
+    // A finger seen first in a move or an end still gets an id of its own.
+    const int id = m_nextTouchId++;
+    if (m_nextTouchId <= 0)
+        m_nextTouchId = 1;
+    if (type != MyEvent::TOUCH_ENDED)
+        m_touchIds.push_back({touch, id});
+    return id;
+}
+
+void OpenGLView::touchDelegate(const MyEvent& event)
+{
+    int x = event.x, y = event.y;
+    if (m_context)
+        m_context->transformPointToScreen(x, y);
+    const framework::TouchEvent touch(touchIdFor(event.touch, event.type), x, y);
+    App* app = App::get();
+    if (event.type == MyEvent::TOUCH_BEGAN)
+        app->touchBegan(touch);
+    else if (event.type == MyEvent::TOUCH_MOVED)
+        app->touchMoved(touch);
+    else
+        app->touchEnded(touch);
+}
+
+void OpenGLView::present() { m_window.present(); }
+
+void OpenGLView::reshape()
+{
+    try {
+        lang::MutexLock update(m_updateLock);
+        lang::MutexLock contextLock(m_contextLock);
+        gr::Context* context = m_controller ? m_controller->getContext() : nullptr;
+        int w = 0, h = 0;
+        m_window.getDrawableSize(w, h);
+        if (!context || (context->width() == w && context->height() == h))
+            return;
+        m_window.makeCurrent();
+        try {
+            context->reset(w, h);
+            if (App::initialized()) {
+                App::get()->resolutionChanged();
+                App::get()->update(0.f, context, 1);
+            }
+        } catch (...) {
+            m_window.releaseCurrent();
+            throw;
+        }
+        m_window.releaseCurrent();
+    } catch (const lang::Exception& e) {
+        if (m_controller)
+            m_controller->fail("Error!", &e);
+    } catch (...) {
+        if (m_controller)
+            m_controller->fail("Error!", nullptr);
+    }
+}
+
+void OpenGLView::startAnimation()
+{
+    if (!App::initialized())
+        return;
+    framework::OSInterface* os = m_controller ? m_controller->getOSInterface() : nullptr;
+    if (!os || !os->isMouseCaptured()) {
+        int x = 0, y = 0;
+        m_platform.pointerPosition(x, y);
+        scaleToPixels(x, y);
+        append({MyEvent::MOUSE_MOVE, x, y, 0, 0});
+    }
+    {
+        lang::MutexLock update(m_updateLock);
+        App::get()->activate(true);
+        App::get()->activateAudio(true);
+        m_animating = true;
+    }
+    if (!m_frames->isRunning())
+        m_frames->start();
+}
+
+void OpenGLView::stopAnimation()
+{
+    // Also when the frames stopped themselves: this waits for their last
+    // frame to end.
+    m_frames->stop();
+    // Told once: a close after a deactivation, or a shutdown after a close,
+    // does not tell the application again.
+    if (m_animating && App::initialized()) {
+        m_animating = false;
+        App::get()->activate(false);
+        App::get()->activateAudio(false);
+    }
+}
+
+bool OpenGLView::isAnimating() const { return m_animating; }
+
+} // namespace shell

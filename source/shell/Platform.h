@@ -1,0 +1,79 @@
+#pragma once
+
+#include "gr/gl/RendererList.h"
+#include "platform/WindowEvent.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace shell
+{
+
+// The window the shell draws into. Main thread, except makeCurrent,
+// releaseCurrent and present, which the thread holding the context lock
+// calls.
+class Window
+{
+public:
+    virtual ~Window() {}
+
+    virtual void show() = 0;
+    virtual void raise() = 0;
+    virtual void setMinimumSize(int width, int height) = 0;
+    // The content size in points.
+    virtual void setSize(int width, int height) = 0;
+    virtual void getSize(int& width, int& height) const = 0;
+    // The drawable size in pixels.
+    virtual void getDrawableSize(int& width, int& height) const = 0;
+    // Throws lang::Exception when the context cannot be made current.
+    virtual void makeCurrent() = 0;
+    virtual void releaseCurrent() = 0;
+    virtual void present() = 0;
+    virtual void setSwapInterval(int interval) = 0;
+    // Desktop full screen on or off; false when the system refused. Returns
+    // when the switch is done.
+    virtual bool setFullscreen(bool fullscreen) = 0;
+    // Refresh rate of the window's display in Hz, 0 when unknown.
+    virtual double refreshRate() const = 0;
+};
+
+// The periodic frame callback on a thread of its own.
+class FrameSource
+{
+public:
+    virtual ~FrameSource() {}
+    virtual void start() = 0;
+    // Waits for a frame that is running, unless called from the frame.
+    virtual void stop() = 0;
+    virtual bool isRunning() const = 0;
+};
+
+// What the shell needs of the desktop. SdlPlatform is the real one; tests
+// put a fake in its place.
+class Platform
+{
+public:
+    virtual ~Platform() {}
+
+    // The usable size of the main screen; false (0, 0) without one.
+    virtual bool screenSize(int& width, int& height) = 0;
+    // A hidden, titled, resizable window with an OpenGL context.
+    virtual std::unique_ptr<Window> createWindow(int x, int y, int width, int height) = 0;
+    virtual std::unique_ptr<FrameSource> createFrameSource(std::function<void()> frame, double refreshRate) = 0;
+    // The renderers the platform can make, for gr::gl::createContextFromList.
+    virtual std::vector<gr::gl::RendererFactory> rendererFactories() = 0;
+
+    // Main thread: the next event within timeoutMs; false when none came.
+    virtual bool waitEvent(platform::WindowEvent& event, int timeoutMs) = 0;
+    // Any thread: makes a waiting waitEvent return soon. Never blocks.
+    virtual void wake() = 0;
+
+    // Main thread. Relative mouse mode; false when refused.
+    virtual bool setRelativeMouse(bool on) = 0;
+    // The pointer's position relative to the window's top left, in points.
+    virtual void pointerPosition(int& x, int& y) = 0;
+    virtual void showCursor(bool visible) = 0;
+};
+
+} // namespace shell

@@ -1,0 +1,41 @@
+#include "framework/StdoutLogger.h"
+#include "lang/Exception.h"
+#include "platform/Process.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppDataFolder.h"
+#include "shell/SdlPlatform.h"
+#include "shell/StandInApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace
+{
+
+// The one place that names the game. The game host replaces the stand-in
+// with {"tumble", framework::configure, framework::init}.
+shell::Game game()
+{
+    return {"tumble", &shell::StandInApp::configure, &shell::StandInApp::init};
+}
+
+} // namespace
+
+int main(int, char**)
+{
+    framework::StdoutLogger logger;
+    shell::ShellPaths paths;
+    paths.bundleRoot = (std::filesystem::path(platform::Process::executablePath()).parent_path() / "content").string();
+    paths.appDataBase = shell::AppDataFolder::base(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+
+    std::unique_ptr<shell::SdlPlatform> desktop;
+    try {
+        desktop.reset(new shell::SdlPlatform);
+    } catch (const lang::Exception& e) {
+        std::fprintf(stderr, "tumble: no display to open the window on (%s)\n", e.getMessage().format().c_str());
+        return 1;
+    }
+    shell::AppDelegate delegate(*desktop, game(), paths);
+    return delegate.run();
+}
