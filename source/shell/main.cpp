@@ -4,7 +4,6 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppDataFolder.h"
 #include "shell/SdlPlatform.h"
-#include "shell/StandInApp.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +12,11 @@
 namespace
 {
 
-// The one place that names the game. The game host replaces the stand-in
-// with {"tumble", framework::configure, framework::init}.
+// The one place that names the game: the game host's configuration and
+// application object.
 shell::Game game()
 {
-    return {"tumble", &shell::StandInApp::configure, &shell::StandInApp::init};
+    return {"tumble", &framework::configure, &framework::init};
 }
 
 } // namespace
