@@ -197,7 +197,7 @@ void GameApp::orientationChanged()
 void GameApp::resolutionChanged()
 {
     if (m_gameLua)
-        m_gameLua->call("resolutionChanged", float(m_gameLua->context()->width()),
+        m_gameLua->callScript("resolutionChanged", float(m_gameLua->context()->width()),
                         float(m_gameLua->context()->height()));
 }
 

@@ -84,7 +84,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
 GameLua::~GameLua()
 {
     try {
-        call("calculatePlaytime");
+        callScript("calculatePlaytime");
     } catch (const std::exception& e) {
         // The saves below still run: the player's settings matter more than
         // the play time of this session.
@@ -112,10 +112,10 @@ void GameLua::activate(bool active)
     };
     if (switchedOff("notifications") || switchedOff("gamenotifications"))
         m_localNotifications->removeAllNotifications();
-    call(active ? "gameResumed" : "gamePaused");
+    callScript(active ? "gameResumed" : "gamePaused");
 }
 
 void GameLua::notify(const std::string& name, lua::LuaTable table)
 {
-    call("notifyEventManager", name, table);
+    callScript("notifyEventManager", name, table);
 }

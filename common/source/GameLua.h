@@ -95,6 +95,15 @@ public:
     // Calls the scripts' notifyEventManager(name, table).
     void notify(const std::string& name, lua::LuaTable table);
 
+    // Calls the script function stored under name in the host's table,
+    // unprotected. One that is not defined throws lua::LuaException "Script
+    // function {0} is not defined"; what the function raises passes through.
+    template <class... Args> void callScript(const char* name, const Args&... args)
+    {
+        checkScriptFunction(name);
+        call(name, args...);
+    }
+
     // --- Files (GameLuaFiles.cpp) -------------------------------------------
 
     // Reads the enciphered bundle table App::path(path) into the table under
@@ -156,6 +165,8 @@ private:
     // runs.
     void registerNatives();
     void registerCoreNatives();
+
+    void checkScriptFunction(const char* name) const;
 
     // Saves the host's table under name to file at exit; logs instead of
     // throwing.

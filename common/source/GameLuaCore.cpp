@@ -3,6 +3,7 @@
 #include "framework/App.h"
 #include "lang/System.h"
 #include "lang/log.h"
+#include "lua/LuaException.h"
 
 void GameLua::registerCoreNatives()
 {
@@ -11,6 +12,13 @@ void GameLua::registerCoreNatives()
     registerMethod("requestExit", this, &GameLua::requestExit);
     registerMethod("print", this, &GameLua::print);
     registerMethod("setUpdating", this, &GameLua::setUpdating);
+}
+
+void GameLua::checkScriptFunction(const char* name) const
+{
+    // Lua's own message for calling nil does not say what was called.
+    if (isNil(name))
+        throw lua::LuaException(lang::Format("Script function {0} is not defined", name));
 }
 
 void GameLua::resetTimer()

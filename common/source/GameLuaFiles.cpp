@@ -189,7 +189,7 @@ void GameLua::compile(const std::string& path)
         const std::vector<unsigned char> plain = readEnciphered(path, &chunkName);
         io::ByteArrayInputStream text(plain.data(), int(plain.size()));
         luaState()->compile(text, chunkName, this);
-        call("updateValues");
+        callScript("updateValues");
         m_gameScriptLoaded = true;
     } catch (const lang::Exception&) {
         // A broken game script is dropped; the first callback it would have
@@ -202,7 +202,7 @@ void GameLua::createAssets()
 {
     loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
     m_blockTable = getTable("blockTable");
-    call("createStartUpAssets");
+    callScript("createStartUpAssets");
     audio::AudioOutput* output = m_resourceManager ? m_resourceManager->getAudioOutput() : nullptr;
     if (output) {
         static const int LIMITS[][2] = {{1, 4}, {2, 6}, {3, 3}, {4, 3}, {5, 3}};

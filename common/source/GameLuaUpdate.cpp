@@ -5,7 +5,7 @@
 // the scripts' own frame is its core.
 void GameLua::update(float dt)
 {
-    call("update", dt, dt);
+    callScript("update", dt, dt);
 }
 
 void GameLua::clearCaptureRequest()

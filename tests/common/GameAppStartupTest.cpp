@@ -116,40 +116,54 @@ TEST_F(GameAppStartupTest, ABrokenGameScriptFailsTheStartUp)
     {
         const char* what;
         std::function<void(GameAppStartupTest&)> prepare;
+        const char* message;
     };
     const Case cases[] = {
-        {"no updateValues", [](GameAppStartupTest& t) { t.writeGameScript("function update() end"); }},
-        {"syntax error", [](GameAppStartupTest& t) { t.writeGameScript("function update( end"); }},
+        {"no updateValues", [](GameAppStartupTest& t) { t.writeGameScript("function update() end"); },
+         "Script function createStartUpAssets is not defined"},
+        {"syntax error", [](GameAppStartupTest& t) { t.writeGameScript("function update( end"); },
+         "Script function createStartUpAssets is not defined"},
         {"run-time error",
          [](GameAppStartupTest& t) {
              t.writeGameScript("_G.error('top level')\nfunction createStartUpAssets() end");
-         }},
+         },
+         "Script function createStartUpAssets is not defined"},
         {"updateValues fails",
-         [](GameAppStartupTest& t) { t.writeGameScript("function updateValues() _G.error('values') end"); }},
+         [](GameAppStartupTest& t) { t.writeGameScript("function updateValues() _G.error('values') end"); },
+         "Script function createStartUpAssets is not defined"},
         {"not enciphered",
          [](GameAppStartupTest& t) {
              hosttest::writeFile(t.m_bundle + "/data/common/scripts/game/gamelogic.lua",
                                  {'x', ' ', '=', ' ', '1'});
-         }},
+         },
+         "Script function createStartUpAssets is not defined"},
         {"missing", [](GameAppStartupTest& t) {
              std::remove((t.m_bundle + "/data/common/scripts/game/gamelogic.lua").c_str());
-         }},
+         },
+         "Script function createStartUpAssets is not defined"},
         {"createStartUpAssets fails",
          [](GameAppStartupTest& t) {
              t.writeGameScript(
                  "function updateValues() end\nfunction createStartUpAssets() _G.error('no assets') end");
-         }},
+         },
+         "no assets"},
         {"no block table",
          [](GameAppStartupTest& t) {
              t.writeGameScript(hosttest::GOOD_SCRIPT);
              std::remove((t.m_bundle + "/data/scripts/blocks.lua").c_str());
-         }},
+         },
+         "blockTable"},
     };
     for (const Case& c : cases) {
         TearDown();
         SetUp();
         c.prepare(*this);
-        EXPECT_THROW(start(), lua::LuaException) << c.what;
+        try {
+            start();
+            ADD_FAILURE() << c.what << ": the start-up succeeded";
+        } catch (const lua::LuaException& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+        }
         EXPECT_TRUE(m_app == nullptr) << c.what;
         EXPECT_FALSE(framework::App::initialized()) << c.what;
     }
