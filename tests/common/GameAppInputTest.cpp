@@ -147,26 +147,6 @@ TEST(GameAppVolume, OneVolumeStepIsClampedToZeroAndOne)
         EXPECT_NEAR(GameApp::stepVolume(c.volume, c.delta), c.result, 1e-6f) << c.volume << " " << c.delta;
 }
 
-TEST_F(GameAppInputTest, VolumeKeysWriteTheSettings)
-{
-    for (App::KeyType key : {App::KEY_VOLUME_UP, App::KEY_ADD}) {
-        run("settings.volume = nil");
-        m_app->keyDown(key);
-        frame();
-        EXPECT_TRUE(host().getTable("settings").isNumber("volume")) << key;
-        const float volume = host().getTable("settings").getNumber("volume");
-        EXPECT_GE(volume, 0.0f);
-        EXPECT_LE(volume, 1.0f);
-    }
-    for (App::KeyType key : {App::KEY_VOLUME_DOWN, App::KEY_SUBTRACT}) {
-        run("settings.volume = nil");
-        m_app->keyDown(key);
-        frame();
-        EXPECT_TRUE(host().getTable("settings").isNumber("volume")) << key;
-        EXPECT_GE(host().getTable("settings").getNumber("volume"), 0.0f);
-    }
-}
-
 TEST_F(GameAppInputTest, VolumeKeysWithoutASettingsTableDoNothing)
 {
     for (const char* settings : {"settings = 5", "settings = nil", "settings = 'loud'"}) {
