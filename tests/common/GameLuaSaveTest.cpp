@@ -131,8 +131,7 @@ TEST_F(GameLuaSaveTest, ABrokenSaveFileIsKeptAsideAndNotOverwritten)
         hosttest::writeFile(m_appdata + "/settings.lua", c.bytes);
         hosttest::LogRecorder log;
         start();
-        lua::LuaTable settings = host().getTable("settings");
-        EXPECT_EQ(settings.size(), 0) << c.what;
+        EXPECT_EQ(host().getTable("settings").size(), 0) << c.what;
         EXPECT_EQ(host().getTable("nuked").getBoolean("settings.lua"), c.nuked) << c.what;
         EXPECT_EQ(hosttest::readFile(m_appdata + "/settings.lua.broken"), c.bytes) << c.what;
         EXPECT_TRUE(log.contains(m_appdata + "/settings.lua.broken")) << c.what;

@@ -10,9 +10,26 @@
 #include "shell/SdlPlatform.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
+#include <link.h>
 
 namespace
 {
+
+// Keeps every library loaded now (the GL driver among them) until exit. The
+// shell closes the display at shutdown, which unloads the driver; what the
+// driver keeps for the frame thread would then reach the leak checker
+// without the module names that tests/lsan.supp matches.
+void pinLoadedLibraries()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && *info->dlpi_name)
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
 
 // Everything as the real platform does it, except that the window stays
 // hidden.
@@ -20,7 +37,8 @@ class HiddenWindow : public shell::Window
 {
 public:
     explicit HiddenWindow(std::unique_ptr<shell::Window> window) : m_window(std::move(window)) {}
-    void show() override {}
+    // Called once the renderer and the application exist.
+    void show() override { pinLoadedLibraries(); }
     void raise() override {}
     void setMinimumSize(int w, int h) override { m_window->setMinimumSize(w, h); }
     void setSize(int w, int h) override { m_window->setSize(w, h); }
