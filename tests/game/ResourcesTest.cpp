@@ -410,17 +410,17 @@ TEST_F(ResourcesTest, DrawingByNameAndTheClipRectangle)
     EXPECT_EQ(gr::Rect(1, 2, 30, 40), res.getClipRect()) << "the stored rectangle, not the context's";
 }
 
-// A context that gives images for captures and counts them.
+// A context that gives images for captures.
 class CaptureContext : public SheetContext
 {
 public:
-    int captures = 0;
+    int imagesMade = 0;
     gr::Image* createImage(int width, int height, int, const gr::SurfaceFormat&, UsageFlags) override
     {
+        ++imagesMade;
         return new RecordingImage(&draws, width, height, width, height);
     }
     using SheetContext::createImage;
-    void capture(gr::Image*) override { ++captures; }
 };
 
 TEST(ResourcesCaptureTest, CaptureRegistersOneFrameSizedSpriteAndReusesItsImage)
@@ -428,17 +428,19 @@ TEST(ResourcesCaptureTest, CaptureRegistersOneFrameSizedSpriteAndReusesItsImage)
     CaptureContext context;
     Resources res(&context);
     res.captureSprite("shot");
-    EXPECT_EQ(1, context.captures);
     game::SpriteSheet* sheet = res.getSpriteSheet("shot");
     ASSERT_NE(nullptr, sheet);
+    const gr::Image* image = sheet->getImage();
     game::Sprite* shot = res.getSprite("shot");
     ASSERT_NE(nullptr, shot);
     EXPECT_EQ(context.width(), shot->getWidth());
     EXPECT_EQ(context.height(), shot->getHeight());
     EXPECT_EQ(0, shot->getPivotX());
+    EXPECT_EQ(0, shot->getPivotY());
     res.captureSprite("shot");
-    EXPECT_EQ(2, context.captures);
+    EXPECT_EQ(1, context.imagesMade) << "a second capture fills the same image";
     EXPECT_EQ(sheet, res.getSpriteSheet("shot"));
+    EXPECT_EQ(image, sheet->getImage());
     EXPECT_EQ(shot, res.getSprite("shot"));
 
     // A context that cannot make the image is reported.
