@@ -24,7 +24,7 @@ class LabelPool
 {
 public:
     // Bytes of label images the pool holds before it evicts (5 MiB).
-    static const int BUDGET = 5242880;
+    static constexpr int BUDGET = 5242880;
 
     // The key of a label: the 32-bit hash orders the map; the values it was
     // made from are kept so that two labels with the same hash stay apart.

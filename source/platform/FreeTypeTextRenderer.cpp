@@ -127,13 +127,20 @@ public:
         const unsigned char gr = channel(colour.green);
         const unsigned char b = channel(colour.blue);
         const unsigned alpha = channel(colour.alpha);
+        // Untouched pixels stay 0, 0, 0, 0: a back end that blends as if the
+        // colour were premultiplied then adds nothing there.
         for (int y = 0; y < height; ++y) {
             unsigned char* p = pixels + size_t(y) * size_t(pitch);
             for (int x = 0; x < width; ++x, p += 4) {
+                const unsigned a = (p[3] * alpha + 127) / 255;
+                if (!a) {
+                    p[3] = 0;
+                    continue;
+                }
                 p[0] = r;
                 p[1] = gr;
                 p[2] = b;
-                p[3] = static_cast<unsigned char>((p[3] * alpha + 127) / 255);
+                p[3] = static_cast<unsigned char>(a);
             }
         }
     }

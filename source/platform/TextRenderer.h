@@ -49,9 +49,9 @@ public:
     virtual TextSize measure(const std::string& text) = 0;
 
     // Draws text anti-aliased into width x height pixels of 4 bytes each (red,
-    // green, blue, alpha), pitch bytes per row, top row first. The pixels are
-    // cleared to transparent first; ink keeps the colour's red, green and blue,
-    // its alpha is the colour's alpha times the glyph coverage. The pen starts
+    // green, blue, alpha), pitch bytes per row, top row first. Ink has the
+    // colour's red, green and blue, and its alpha times the glyph coverage (not
+    // premultiplied); every other pixel is 0, 0, 0, 0. The pen starts
     // at x 0 with the baseline leading + ascender below the top row; what falls
     // outside the rectangle is cut off.
     virtual void render(const std::string& text, const TextColour& colour, int width, int height,
