@@ -11,6 +11,7 @@
 #include "game/IFont.h"
 #include "game/Sprite.h"
 #include "game/SpriteSheet.h"
+#include "game/SystemFont.h"
 #include "game/TextGroup.h"
 #include "game/TextGroupSet.h"
 #include "gr/Context.h"
@@ -54,7 +55,11 @@ bool climbsOut(const std::string& key)
 } // namespace
 
 Resources::Resources(gr::Context* context)
-    : m_context(context), m_clipRect(-10000, -10000, 10000, 10000), m_locale("en_EN")
+    : m_context(context), m_clipRect(-10000, -10000, 10000, 10000), m_locale("en_EN"),
+      m_systemFontFactory([](gr::Context* c, const std::string& fontName, int size, uint32_t colour, int style) {
+          return lang::Ptr<IFont>(new SystemFont(c, fontName, size, int(colour), style));
+      }),
+      m_systemFontLister([] { return SystemFont::getAvailableFontNames(); })
 {
 }
 

@@ -156,7 +156,6 @@ TEST_F(LuaResourcesTest, Results)
         {"r = res.getLocale(1, 2, 3)", "en_EN"},
         {"res.useLocale('fi_FI', 'ignored') r = res.getLocale()", "fi_FI"},
         {"r = res.getString('nosuch', 'ID')", "ID"},
-        {"r = #res.getAvailableSystemFonts()", "0"},
         {"r = tostring(res.openURL('file:///etc/passwd'))", "false"},
         {"res.setTrackVolume(0.5, 1) res.setMasterVolume(0.5) r = 'nothing without output'",
             "nothing without output"},
@@ -166,6 +165,8 @@ TEST_F(LuaResourcesTest, Results)
         EXPECT_EQ(c.expected, result(c.code)) << c.code;
         run("res.setClipRect(-10000, -10000, 20000, 20000) res.useLocale('en_EN')");
     }
+    res.setSystemFontLister(nullptr);
+    EXPECT_EQ("0", result("r = #res.getAvailableSystemFonts()"));
     res.setSystemFontLister([] { return std::vector<std::string>{"Sans", "Serif"}; });
     EXPECT_EQ("Sans,Serif", result("r = table.concat(res.getAvailableSystemFonts(), ',')"));
 }

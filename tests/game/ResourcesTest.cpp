@@ -13,6 +13,7 @@
 #include "game/CompoSpriteSet.h"
 #include "game/Resources.h"
 #include "game/SpriteSheet.h"
+#include "game/SystemFont.h"
 #include "game/TextGroupSet.h"
 #include "io/IOException.h"
 
@@ -408,6 +409,22 @@ TEST_F(ResourcesTest, DrawingByNameAndTheClipRectangle)
     EXPECT_EQ(gr::Rect(1, 2, 30, 40), context.getRenderState2D().clipRect);
     context.getRenderState2D() = gr::RenderState2D();
     EXPECT_EQ(gr::Rect(1, 2, 30, 40), res.getClipRect()) << "the stored rectangle, not the context's";
+}
+
+TEST_F(ResourcesTest, SystemFontsOfThePlatform)
+{
+    const std::vector<std::string> names = res.getAvailableSystemFonts();
+    EXPECT_FALSE(names.empty());
+    EXPECT_EQ(game::SystemFont::getAvailableFontNames(), names);
+    game::IFont* font = res.createSystemFont("ui", "DejaVu Sans", 20, 0xffffffffu, false);
+    ASSERT_NE(nullptr, font);
+    EXPECT_EQ(font, res.createSystemFont("ui", "DejaVu Sans", 30, 0xffffffffu, false));
+    res.useFont("ui");
+    EXPECT_GT(res.getFontHeight(), 10);
+    EXPECT_GT(res.getStringWidth("HH", 0, 2), res.getStringWidth("H", 0, 1));
+    EXPECT_EQ("Font No Such Face is not available.",
+        messageOf([&] { res.createSystemFont("bad", "No Such Face", 20, 0, false); }));
+    EXPECT_EQ(nullptr, res.getRegisteredFont("bad"));
 }
 
 // A context that gives images for captures.

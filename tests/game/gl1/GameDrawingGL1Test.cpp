@@ -32,3 +32,7 @@ TEST_F(GameDrawingGL1Test, SheetLoadedDrawnCapturedAndReleasedByAScript)
 {
     gametest::drawSheetFromScript(context.get());
 }
+
+TEST_F(GameDrawingGL1Test, SystemFontLabel) { gametest::drawSystemFontLabel(context.get(), false); }
+
+TEST_F(GameDrawingGL1Test, RedSystemFontFromAScript) { gametest::drawRedSystemFontFromScript(context.get()); }

@@ -33,3 +33,7 @@ TEST_F(GameDrawingGL2Test, SheetLoadedDrawnCapturedAndReleasedByAScript)
 {
     gametest::drawSheetFromScript(context.get());
 }
+
+TEST_F(GameDrawingGL2Test, SystemFontLabel) { gametest::drawSystemFontLabel(context.get(), true); }
+
+TEST_F(GameDrawingGL2Test, RedSystemFontFromAScript) { gametest::drawRedSystemFontFromScript(context.get()); }
