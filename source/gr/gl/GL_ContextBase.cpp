@@ -65,13 +65,13 @@ void fillLevels(img::ImageReader& reader, int mipLevels, const SurfaceFormat& fo
     for (int i = 0; i < mipLevels; ++i) {
         const int w = reader.surfaceWidth();
         const int h = reader.surfaceHeight();
-        const int size = format.getMemoryUsage(w, h);
-        std::vector<unsigned char> buffer(static_cast<size_t>(std::max(size, 0)), 0);
-        const int pitch = format.getMemoryUsage(w, 1);
+        // Sized from the file: refused before anything is decoded when too large.
+        std::vector<unsigned char> buffer(format.getBufferSize(w, h), 0);
+        const int pitch = static_cast<int>(format.getMemoryUsage(w, 1));
         reader.readSurface(buffer.data(), pitch, w, h, format, nullptr, SurfaceFormat());
         target->blt(0, 0, buffer.data(), pitch, i, w, h, format);
         if (i > 0)
-            levelBytes += size;
+            levelBytes += static_cast<int32_t>(buffer.size());
     }
 }
 
@@ -119,7 +119,8 @@ void GL_ContextBase::releaseSharedResources()
 Texture* GL_ContextBase::addTexture(GL_TextureBase* texture)
 {
     statistics.textures += 1;
-    statistics.textureBytes += texture->format().getMemoryUsage(texture->width(), texture->height());
+    statistics.textureBytes +=
+        static_cast<int32_t>(texture->format().getMemoryUsage(texture->width(), texture->height()));
     registerTexture(texture);
     return texture;
 }
@@ -127,7 +128,7 @@ Texture* GL_ContextBase::addTexture(GL_TextureBase* texture)
 Image* GL_ContextBase::addImage(Image* image)
 {
     statistics.images += 1;
-    statistics.imageBytes += image->format().getMemoryUsage(image->width(), image->height());
+    statistics.imageBytes += static_cast<int32_t>(image->format().getMemoryUsage(image->width(), image->height()));
     return image;
 }
 
