@@ -25,4 +25,17 @@ void BM_PresentFrame(benchmark::State& state)
 }
 BENCHMARK(BM_PresentFrame)->Unit(benchmark::kMillisecond);
 
+// The same with a capture asked for every frame: present copies the frame first.
+void BM_PresentFrameForCapture(benchmark::State& state)
+{
+    Scene& s = scene();
+    for (auto _ : state) {
+        s.context->clear(0xFF000000, true, false, false);
+        s.context->requestFrameCapture();
+        s.context->present();
+        glFinish();
+    }
+}
+BENCHMARK(BM_PresentFrameForCapture)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -98,7 +98,8 @@ GL_ContextBase::GL_ContextBase(int width, int height, OrientationType orientatio
       m_presentedFrame(0),
       m_presentedWidth(0),
       m_presentedHeight(0),
-      m_presentedFrameValid(false)
+      m_presentedFrameValid(false),
+      m_frameCaptureRequested(false)
 {
 }
 
@@ -369,15 +370,18 @@ void GL_ContextBase::beginScene()
 void GL_ContextBase::present()
 {
     flushBatcher();
-    if (!m_renderTarget)
+    // A copy kept for an earlier frame is not this one's.
+    m_presentedFrameValid = false;
+    if (m_frameCaptureRequested && !m_renderTarget)
         keepPresentedFrame();
+    m_frameCaptureRequested = false;
     if (m_presentCallback)
         m_presentCallback();
 }
 
 // The back buffer is undefined after a swap on X11, and the frame loop captures after
-// presenting: the frame is copied into a texture before the swap, and a capture that
-// follows reads the copy.
+// presenting: a frame a capture was requested for is copied into a texture before the
+// swap, and a capture that follows reads the copy. Other frames are not copied.
 void GL_ContextBase::keepPresentedFrame()
 {
     if (m_width <= 0 || m_height <= 0)
@@ -495,7 +499,7 @@ void GL_ContextBase::capture(io::OutputStream& stream, io::FileFormat format)
     img::ImageWriter::write(stream, format, image.data(), w, h, SurfaceFormat::A8B8G8R8, SurfaceFormat::A8B8G8R8);
 }
 
-Image* GL_ContextBase::captureImage(Image* image)
+Image* GL_ContextBase::capture(Image* image)
 {
     const int w = m_renderTarget ? m_renderTarget->width() : m_width;
     const int h = m_renderTarget ? m_renderTarget->height() : m_height;
@@ -508,15 +512,6 @@ Image* GL_ContextBase::captureImage(Image* image)
         target->blt(0, 0, bytes.data().data(), w * 4, 0, w, h, SurfaceFormat::A8B8G8R8);
     created.release();
     return target;
-}
-
-void GL_ContextBase::capture(Image* image)
-{
-    if (image) {
-        captureImage(image);
-        return;
-    }
-    lang::Ptr<Image> dropped(captureImage(nullptr));
 }
 
 void GL_ContextBase::flipWindingOrder()
