@@ -29,7 +29,7 @@ public:
     ~GameCenter() override;
 
     // Whether the service exists, as the last facade made found it; false
-    // for good once the service has refused a sign-in as not supported.
+    // from the moment the service refuses a sign-in as not supported.
     static bool isSupported();
 
     bool isLocalPlayerAuthenticated() const;

@@ -420,8 +420,11 @@ TEST_F(WebViewBindingTest, CallbacksOfAViewMadeInAFinishedCoroutineStillRun)
     run(state, "local co = coroutine.wrap(function()\n"
                "  w = WebView.new(0, 0, 1, 1)\n"
                "  w:setOnPageLoadedCallback(function(view, ok, url) heard = url end)\n"
+               "  w:loadPage('inside')\n"
+               "  coroutine.yield()\n"
                "end)\n"
-               "co() co = nil collectgarbage('collect') collectgarbage('collect')");
+               "co() first = heard co() co = nil collectgarbage('collect') collectgarbage('collect')");
+    EXPECT_EQ(luatest::globalString(state, "first"), "inside");
     views.last->getListener()->onWebViewPageLoaded(true, "later", *views.last);
     EXPECT_EQ(luatest::globalString(state, "heard"), "later");
 }
