@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace
@@ -410,6 +411,68 @@ TEST_F(SystemFontTest, FontNamesAreAskedOnce)
     renderer.names.push_back("Late");
     EXPECT_EQ(2u, SystemFont::getAvailableFontNames().size());
     EXPECT_EQ(1, renderer.nameListings);
+}
+
+} // namespace
+
+namespace
+{
+
+// The platform's own renderer, over the DejaVu fonts of fonts-dejavu-core.
+class SystemFontDejaVuTest : public ::testing::Test
+{
+protected:
+    labeltest::LabelContext context;
+
+    void TearDown() override { EXPECT_EQ(0, game::LabelPool::instance().size()); }
+};
+
+TEST_F(SystemFontDejaVuTest, NamesNotInstalledAreNotAvailable)
+{
+    for (const char* name : {"No Such Font 4711", "sans-serif", "Helvetica", ""}) {
+        EXPECT_EQ("Font " + std::string(name) + " is not available.",
+            gametest::messageOf([&] { SystemFont(&context, name, 16, RED, 0); }));
+    }
+    EXPECT_EQ("Style Italic is not available for font DejaVu Sans.",
+        gametest::messageOf([&] { SystemFont(&context, "DejaVu Sans", 16, RED, 2); }));
+    EXPECT_EQ(0, SystemFont::liveFonts());
+}
+
+TEST_F(SystemFontDejaVuTest, MetricsAreThePlatformsTruncated)
+{
+    for (int size : {9, 16, 40}) {
+        lang::Ptr<SystemFont> font = new SystemFont(&context, "DejaVuSans", size, RED, 0);
+        lang::Ptr<platform::TextFont> ref = platform::TextRenderer::system().findFont("DejaVuSans", float(size));
+        EXPECT_EQ(int(ref->ascender()), font->getMaxAscending()) << size;
+        EXPECT_EQ(int(-ref->descender()), font->getMaxDescending()) << size;
+        EXPECT_EQ(int(ref->leading()), font->getLeading()) << size;
+        EXPECT_EQ(int(ref->measure("Hello").width), font->getStringWidth("Hello", 0, INT_MAX)) << size;
+        EXPECT_GT(font->getMaxAscending(), size * 3 / 4);
+    }
+    const std::vector<std::string>& names = SystemFont::getAvailableFontNames();
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "DejaVuSans"));
+}
+
+TEST_F(SystemFontDejaVuTest, LabelHoldsTheInkInTheFontsColour)
+{
+    lang::Ptr<SystemFont> font = new SystemFont(&context, "DejaVu Sans", 20, int(0xc0336699u), 0);
+    font->drawString(&context, "Ag", 0, 0, Anchor(Anchor::TOP, Anchor::LEFT));
+    const LabelImage* image = context.lastImage();
+    ASSERT_NE(nullptr, image);
+    int ink = 0;
+    for (int y = 0; y < image->height(); ++y) {
+        for (int x = 0; x < image->width(); ++x) {
+            const unsigned char* p = image->at(x, y);
+            if (!p[3])
+                continue;
+            ++ink;
+            ASSERT_EQ(0x33, p[0]);
+            ASSERT_EQ(0x66, p[1]);
+            ASSERT_EQ(0x99, p[2]);
+            ASSERT_LE(p[3], 0xc0);
+        }
+    }
+    EXPECT_GT(ink, 40);
 }
 
 } // namespace
