@@ -15,7 +15,6 @@
 #include "gr/Context.h"
 #include "gr/Image.h"
 #include "gr/RenderState2D.h"
-#include "gr/SurfaceFormat.h"
 #include "io/BundleInputStream.h"
 #include "io/ByteArrayInputStream.h"
 #include "io/IOException.h"
@@ -169,13 +168,10 @@ void Resources::captureSprite(const std::string& name)
             m_context->capture(image);
         return;
     }
-    const int width = m_context->width();
-    const int height = m_context->height();
-    lang::Ptr<gr::Image> image(
-        m_context->createImage(width, height, 0, gr::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_STATIC));
+    // A new window-sized image, the caller's to hold.
+    lang::Ptr<gr::Image> image(m_context->capture(static_cast<gr::Image*>(nullptr)));
     if (!image)
         throw lang::Exception(lang::Format("Cannot capture the frame into sprite {0}", name));
-    m_context->capture(image.get());
     lang::Ptr<SpriteSheet> sheet(new SpriteSheet(image.get()));
     sheet->createSprite(name, 0, 0, image->width(), image->height(), 0, 0);
     registerSheet(name, sheet);

@@ -427,17 +427,21 @@ TEST_F(ResourcesTest, SystemFontsOfThePlatform)
     EXPECT_EQ(nullptr, res.getRegisteredFont("bad"));
 }
 
-// A context that gives images for captures.
+// A context whose captures fill or make window-sized images.
 class CaptureContext : public SheetContext
 {
 public:
+    int captures = 0;
     int imagesMade = 0;
-    gr::Image* createImage(int width, int height, int, const gr::SurfaceFormat&, UsageFlags) override
+    gr::Image* capture(gr::Image* image) override
     {
+        ++captures;
+        if (image)
+            return image;
         ++imagesMade;
-        return new RecordingImage(&draws, width, height, width, height);
+        return new RecordingImage(&draws, width(), height(), width(), height());
     }
-    using SheetContext::createImage;
+    using SheetContext::capture;
 };
 
 TEST(ResourcesCaptureTest, CaptureRegistersOneFrameSizedSpriteAndReusesItsImage)
@@ -445,6 +449,7 @@ TEST(ResourcesCaptureTest, CaptureRegistersOneFrameSizedSpriteAndReusesItsImage)
     CaptureContext context;
     Resources res(&context);
     res.captureSprite("shot");
+    EXPECT_EQ(1, context.captures);
     game::SpriteSheet* sheet = res.getSpriteSheet("shot");
     ASSERT_NE(nullptr, sheet);
     const gr::Image* image = sheet->getImage();
@@ -455,6 +460,7 @@ TEST(ResourcesCaptureTest, CaptureRegistersOneFrameSizedSpriteAndReusesItsImage)
     EXPECT_EQ(0, shot->getPivotX());
     EXPECT_EQ(0, shot->getPivotY());
     res.captureSprite("shot");
+    EXPECT_EQ(2, context.captures);
     EXPECT_EQ(1, context.imagesMade) << "a second capture fills the same image";
     EXPECT_EQ(sheet, res.getSpriteSheet("shot"));
     EXPECT_EQ(image, sheet->getImage());
