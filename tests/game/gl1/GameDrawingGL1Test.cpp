@@ -27,3 +27,5 @@ TEST_F(GameDrawingGL1Test, SheetSprite) { gametest::drawSheetSprite(context.get(
 TEST_F(GameDrawingGL1Test, CutFontString) { gametest::drawCutFontString(context.get()); }
 
 TEST_F(GameDrawingGL1Test, BakedFontString) { gametest::drawBakedFontString(context.get()); }
+
+TEST_F(GameDrawingGL1Test, SystemFontLabel) { gametest::drawSystemFontLabel(context.get(), false); }
