@@ -9,8 +9,10 @@
 
 #include "game/BitmapFont.h"
 #include "game/LabelPool.h"
+#include "game/LuaResources.h"
 #include "game/SystemFont.h"
 #include "game/SpriteSheet.h"
+#include "lua/LuaState.h"
 #include "gr/Context.h"
 #include "io/ByteArrayOutputStream.h"
 #include "platform/TextRenderer.h"
@@ -140,6 +142,64 @@ inline void drawBakedFontString(gr::Context* context)
     EXPECT_EQ(0, strays);
     // The three stems of H and I cover at least one pixel of every row mostly.
     EXPECT_GE(inked, 3 * h->getHeight());
+}
+
+inline void runLua(lua::LuaState& state, const std::string& code)
+{
+    state.compile(code.data(), int(code.size()), "test", nullptr);
+}
+
+// A script loads the art sheet, draws a sprite, captures the frame as a sprite
+// and draws that back, then releases the sheet: the names draw nothing after,
+// nor does a sprite the host kept.
+inline void drawSheetFromScript(gr::Context* context)
+{
+    lua::LuaState state;
+    game::LuaResources res(&state, context);
+    const auto wideAt40x20 = [](int x, int y, uint32_t& colour) {
+        if (!inside(x, y, 40, 20, 40, 21))
+            return false;
+        colour = artColour(x - 40, y - 20);
+        return true;
+    };
+    const auto black = [](int, int, uint32_t&) { return false; };
+
+    context->clear(0xff000000u, true, false, false);
+    runLua(state, "res.setPath('') res.createSpriteSheet('sheet.dat') res:drawSprite('WIDE', 50, 40)");
+    expectFrame(context, wideAt40x20);
+    lang::Ptr<game::Sprite> kept = res.getResources().getSprite("WIDE");
+
+    runLua(state, "res.captureSprite('shot')");
+    context->clear(0xff000000u, true, false, false);
+    expectFrame(context, black);
+    runLua(state, "res.drawSprite('shot', 0, 0, 'TOP', 'LEFT')");
+    expectFrame(context, wideAt40x20);
+
+    context->clear(0xff000000u, true, false, false);
+    runLua(state, "res.releaseSpriteSheet('sheet.dat') res.drawSprite('WIDE', 50, 40)");
+    kept->draw(context, 50, 40, game::Anchor(game::Anchor::VPIVOT, game::Anchor::HPIVOT));
+    expectFrame(context, black);
+    EXPECT_TRUE(kept->isReleased());
+    runLua(state, "w, h = res.getSpriteBounds('WIDE')");
+    EXPECT_EQ(0.f, state.globals().getNumber("w"));
+}
+
+// res.createSystemFont with a, r, g, b = 255, 255, 0, 0 draws opaque red.
+inline void drawRedSystemFontFromScript(gr::Context* context)
+{
+    lua::LuaState state;
+    game::LuaResources res(&state, context);
+    context->clear(0xff000000u, true, false, false);
+    runLua(state, "res.createSystemFont('red', 'DejaVu Sans', 24, 255, 255, 0, 0) res.useFont('red') "
+                  "res.drawString('', 'H', 10, 10)");
+    const std::vector<uint32_t> frame = captureFrame(context);
+    int solid = 0, others = 0;
+    for (uint32_t c : frame) {
+        others += (c & 0xffff) != 0;
+        solid += (c & 0xffffff) == 0xff0000u;
+    }
+    EXPECT_EQ(0, others);
+    EXPECT_GT(solid, 2 * 15) << "the stems of H";
 }
 
 // A system-font label in opaque red on black, compared with the coverage

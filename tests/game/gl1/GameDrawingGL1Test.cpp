@@ -28,4 +28,11 @@ TEST_F(GameDrawingGL1Test, CutFontString) { gametest::drawCutFontString(context.
 
 TEST_F(GameDrawingGL1Test, BakedFontString) { gametest::drawBakedFontString(context.get()); }
 
+TEST_F(GameDrawingGL1Test, SheetLoadedDrawnCapturedAndReleasedByAScript)
+{
+    gametest::drawSheetFromScript(context.get());
+}
+
 TEST_F(GameDrawingGL1Test, SystemFontLabel) { gametest::drawSystemFontLabel(context.get(), false); }
+
+TEST_F(GameDrawingGL1Test, RedSystemFontFromAScript) { gametest::drawRedSystemFontFromScript(context.get()); }

@@ -29,4 +29,11 @@ TEST_F(GameDrawingGL2Test, CutFontString) { gametest::drawCutFontString(context.
 
 TEST_F(GameDrawingGL2Test, BakedFontString) { gametest::drawBakedFontString(context.get()); }
 
+TEST_F(GameDrawingGL2Test, SheetLoadedDrawnCapturedAndReleasedByAScript)
+{
+    gametest::drawSheetFromScript(context.get());
+}
+
 TEST_F(GameDrawingGL2Test, SystemFontLabel) { gametest::drawSystemFontLabel(context.get(), true); }
+
+TEST_F(GameDrawingGL2Test, RedSystemFontFromAScript) { gametest::drawRedSystemFontFromScript(context.get()); }
