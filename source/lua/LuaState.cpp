@@ -56,7 +56,7 @@ LuaState::LuaState() : m_lua(nullptr), m_threadRef(OWNER_REF), m_owner(this), m_
         lua_rawset(m_lua, LUA_REGISTRYINDEX);
         checkType(LUA_GLOBALSINDEX, TYPE_TABLE);
         lua_pushvalue(m_lua, LUA_GLOBALSINDEX);
-        m_globals = LuaTable::adoptTop(this);
+        m_globals = LuaTable::adoptTop(m_lua, this);
     } catch (...) {
         m_globals.m_ref = -1;
         m_pending = nullptr;
@@ -78,15 +78,14 @@ LuaState::LuaState(lua_State* parent)
     lua_pushlightuserdata(parent, this);
     lua_rawset(parent, LUA_REGISTRYINDEX);
     lua_pushvalue(m_lua, LUA_GLOBALSINDEX);
-    m_globals = LuaTable::adoptTop(this);
+    m_globals = LuaTable::adoptTop(m_lua, this);
 }
 
 LuaState::LuaState(LuaState* owner, lua_State* lua, BorrowTag)
     : m_lua(lua), m_threadRef(BORROWED_REF), m_owner(owner), m_yieldResults(-1)
 {
     lua_pushvalue(m_lua, LUA_GLOBALSINDEX);
-    m_globals = LuaTable::adoptTop(this);
-    m_globals.m_state = owner;
+    m_globals = LuaTable::adoptTop(m_lua, owner);
 }
 
 void* LuaState::allocate(void*, void* block, size_t, size_t newSize)
@@ -187,7 +186,7 @@ LuaTable LuaState::toTable(int index)
     checkType(index, TYPE_TABLE);
     ensureStack(1);
     lua_pushvalue(m_lua, index);
-    return LuaTable::adoptTop(handleState());
+    return LuaTable::adoptTop(m_lua, handleState());
 }
 
 LuaFunction LuaState::toFunction(int index)

@@ -46,7 +46,9 @@ int takeReference(lua_State* L, int ref)
 
 LuaTable::LuaTable() : m_state(nullptr), m_ref(-1) {}
 
-LuaTable::LuaTable(LuaState* state) : m_state(state), m_ref(-1)
+// A native running on a coroutine the scripts made gets a temporary state;
+// the handle binds to the interpreter's owning state instead, which outlives it.
+LuaTable::LuaTable(LuaState* state) : m_state(state ? state->handleState() : nullptr), m_ref(-1)
 {
     if (!state)
         return;
@@ -102,11 +104,11 @@ void LuaTable::release()
     m_ref = -1;
 }
 
-LuaTable LuaTable::adoptTop(LuaState* state)
+LuaTable LuaTable::adoptTop(lua_State* lua, LuaState* state)
 {
     LuaTable table;
     table.m_state = state;
-    table.m_ref = luaL_ref(state->getLuaState(), LUA_REGISTRYINDEX);
+    table.m_ref = luaL_ref(lua, LUA_REGISTRYINDEX);
     return table;
 }
 
@@ -203,7 +205,7 @@ LuaTable LuaTable::tableField(const Key& key) const
             throw LuaException(lang::Format("Tried to get value {0} from table, but type was {1} instead of {2}",
                                             key.name(), LuaState::toString(static_cast<LuaState::Type>(type)),
                                             "TABLE"));
-        return adoptTop(m_state);
+        return adoptTop(L, m_state);
     });
 }
 

@@ -141,8 +141,9 @@ private:
     LuaState* m_state;
     int m_ref;
 
-    // Adopts the value on top of the stack of state (popped) as a new handle.
-    static LuaTable adoptTop(LuaState* state);
+    // Adopts the value on top of lua's stack (popped) as a new handle bound to
+    // state.
+    static LuaTable adoptTop(lua_State* lua, LuaState* state);
     lua_State* checkedLua() const;
     // Pushes the table, then t[key] raw; the caller restores the stack.
     void pushField(lua_State* L, const Key& key) const;
