@@ -32,7 +32,8 @@ static const LibraryRow libsToOpen[] = {
     {LUA_IOLIBNAME, luaopen_io}, {LUA_OSLIBNAME, luaopen_os},        {LUA_STRLIBNAME, luaopen_string},
     {LUA_MATHLIBNAME, luaopen_math}, {nullptr, nullptr}};
 
-LuaState::LuaState() : m_lua(nullptr), m_threadRef(OWNER_REF), m_owner(this), m_yieldResults(-1)
+LuaState::LuaState() : m_lua(nullptr), m_threadRef(OWNER_REF), m_owner(this), m_yieldResults(-1), m_memoryUsed(0), m_memoryLimit(0), m_instructionsLeft(0),
+      m_budgetRunning(false), m_memoryRefused(false)
 {
     // The allocator's user data is the owning state: every thread of the
     // interpreter finds it in constant time (see ownerOf).
@@ -66,7 +67,8 @@ LuaState::LuaState() : m_lua(nullptr), m_threadRef(OWNER_REF), m_owner(this), m_
 }
 
 LuaState::LuaState(lua_State* parent)
-    : m_lua(nullptr), m_threadRef(LUA_NOREF), m_owner(ownerOf(parent)), m_yieldResults(-1)
+    : m_lua(nullptr), m_threadRef(LUA_NOREF), m_owner(ownerOf(parent)), m_yieldResults(-1), m_memoryUsed(0), m_memoryLimit(0), m_instructionsLeft(0),
+      m_budgetRunning(false), m_memoryRefused(false)
 {
     if (!m_owner)
         throw LuaException(lang::Format("Failed to create a Lua thread: the parent has no owning state"));
@@ -82,19 +84,33 @@ LuaState::LuaState(lua_State* parent)
 }
 
 LuaState::LuaState(LuaState* owner, lua_State* lua, BorrowTag)
-    : m_lua(lua), m_threadRef(BORROWED_REF), m_owner(owner), m_yieldResults(-1)
+    : m_lua(lua), m_threadRef(BORROWED_REF), m_owner(owner), m_yieldResults(-1), m_memoryUsed(0), m_memoryLimit(0), m_instructionsLeft(0),
+      m_budgetRunning(false), m_memoryRefused(false)
 {
     lua_pushvalue(m_lua, LUA_GLOBALSINDEX);
     m_globals = LuaTable::adoptTop(m_lua, owner);
 }
 
-void* LuaState::allocate(void*, void* block, size_t, size_t newSize)
+void* LuaState::allocate(void* ud, void* block, size_t oldSize, size_t newSize)
 {
+    LuaState* owner = static_cast<LuaState*>(ud);
     if (newSize == 0) {
         std::free(block);
+        if (block)
+            owner->m_memoryUsed -= oldSize;
         return nullptr;
     }
-    return std::realloc(block, newSize);
+    // Lua's old size of a new block is not a size; shrinking never fails.
+    const size_t held = block ? oldSize : 0;
+    if (newSize > held && owner->m_memoryLimit != 0 &&
+        owner->m_memoryUsed - held + newSize > owner->m_memoryLimit) {
+        owner->m_memoryRefused = true;
+        return nullptr;
+    }
+    void* result = std::realloc(block, newSize);
+    if (result)
+        owner->m_memoryUsed = owner->m_memoryUsed - held + newSize;
+    return result;
 }
 
 LuaState::~LuaState()

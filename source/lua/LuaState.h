@@ -185,6 +185,12 @@ public:
 
     LuaTable& globals() { return m_globals; }
 
+    // The interpreter's memory: what its allocations hold, and a cap past which
+    // they fail with Lua's memory error (0: none). Shared by all its coroutines.
+    size_t memoryUsed() const { return m_owner->m_memoryUsed; }
+    size_t memoryLimit() const { return m_owner->m_memoryLimit; }
+    void setMemoryLimit(size_t bytes) { m_owner->m_memoryLimit = bytes; }
+
     // Native support.
     // The state registered for lua (null for a coroutine the scripts made) and
     // the functor in the running closure's upvalues 1 to 3.
@@ -224,6 +230,12 @@ private:
     // The C++ exception travelling through Lua frames (owning state only).
     std::exception_ptr m_pending;
     int m_yieldResults;
+    // Memory accounting and the budget of a limited run (owning state only).
+    size_t m_memoryUsed;
+    size_t m_memoryLimit;
+    long long m_instructionsLeft;
+    bool m_budgetRunning;
+    bool m_memoryRefused;
 
     LuaState(LuaState* owner, lua_State* lua, BorrowTag);
 
@@ -252,8 +264,13 @@ private:
     static bool isMarker(lua_State* lua, int index);
 
     friend class LuaTable;
-    // Compiles text only: a precompiled chunk is refused.
-    void compileText(io::InputStream& in, const std::string& name, LuaTable* env);
+    // Compiles text only: a precompiled chunk is refused. The chunk is
+    // compiled and run with at most maxMemory more bytes and maxInstructions
+    // Lua instructions, and without the string methods (their loops in C are
+    // not counted); past either limit it is refused with lua::LuaException.
+    void compileText(io::InputStream& in, const std::string& name, LuaTable* env, long long maxInstructions,
+                     size_t maxMemory);
+    static void budgetHook(lua_State* lua, lua_Debug* ar);
     void compileStream(io::InputStream& in, const std::string& name, LuaTable* env, bool textOnly);
 };
 

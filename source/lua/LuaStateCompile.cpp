@@ -4,6 +4,10 @@
 #include "io/InputStream.h"
 #include "lua/LuaStackRestore.h"
 
+extern "C" {
+#include "lauxlib.h"
+}
+
 namespace lua
 {
 
@@ -89,9 +93,109 @@ void LuaState::compile(io::InputStream& in, const std::string& name, LuaTable* e
     compileStream(in, name, env, false);
 }
 
-void LuaState::compileText(io::InputStream& in, const std::string& name, LuaTable* env)
+namespace
 {
-    compileStream(in, name, env, true);
+
+// Instructions between two budget checks.
+const int BUDGET_STEP = 1000;
+
+} // namespace
+
+void LuaState::budgetHook(lua_State* lua, lua_Debug*)
+{
+    LuaState* owner = ownerOf(lua);
+    if (!owner || !owner->m_budgetRunning)
+        return;
+    owner->m_instructionsLeft -= BUDGET_STEP;
+    if (owner->m_instructionsLeft >= 0)
+        return;
+    lua_pushstring(lua, "instruction budget exhausted");
+    lua_error(lua);
+}
+
+namespace
+{
+
+// Puts back the hook, the memory cap and the string methods that a limited
+// run took away, also when it fails.
+class LimitedRun
+{
+public:
+    LimitedRun(LuaState* owner, lua_State* lua, long long& instructionsLeft, bool& budgetRunning, size_t& memoryLimit,
+               bool& memoryRefused)
+        : m_lua(lua), m_hook(lua_gethook(lua)), m_mask(lua_gethookmask(lua)), m_count(lua_gethookcount(lua)),
+          m_instructionsLeft(instructionsLeft), m_budgetRunning(budgetRunning), m_memoryLimit(memoryLimit),
+          m_memoryRefused(memoryRefused), m_savedLeft(instructionsLeft), m_savedRunning(budgetRunning),
+          m_savedLimit(memoryLimit), m_stringMeta(LUA_NOREF)
+    {
+        (void)owner;
+        lua_pushstring(lua, "");
+        if (lua_getmetatable(lua, -1)) {
+            m_stringMeta = luaL_ref(lua, LUA_REGISTRYINDEX);
+            lua_pushnil(lua);
+            lua_setmetatable(lua, -2);
+        }
+        lua_pop(lua, 1);
+    }
+    ~LimitedRun()
+    {
+        m_memoryLimit = m_savedLimit;
+        m_budgetRunning = m_savedRunning;
+        m_instructionsLeft = m_savedLeft;
+        m_memoryRefused = false;
+        lua_sethook(m_lua, m_hook, m_mask, m_count);
+        if (m_stringMeta != LUA_NOREF) {
+            lua_pushstring(m_lua, "");
+            lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_stringMeta);
+            lua_setmetatable(m_lua, -2);
+            lua_pop(m_lua, 1);
+            luaL_unref(m_lua, LUA_REGISTRYINDEX, m_stringMeta);
+        }
+    }
+
+private:
+    lua_State* m_lua;
+    lua_Hook m_hook;
+    int m_mask;
+    int m_count;
+    long long& m_instructionsLeft;
+    bool& m_budgetRunning;
+    size_t& m_memoryLimit;
+    bool& m_memoryRefused;
+    long long m_savedLeft;
+    bool m_savedRunning;
+    size_t m_savedLimit;
+    int m_stringMeta;
+};
+
+} // namespace
+
+void LuaState::compileText(io::InputStream& in, const std::string& name, LuaTable* env, long long maxInstructions,
+                           size_t maxMemory)
+{
+    LuaState* owner = m_owner;
+    ensureStack(3);
+    LimitedRun run(owner, m_lua, owner->m_instructionsLeft, owner->m_budgetRunning, owner->m_memoryLimit,
+                   owner->m_memoryRefused);
+    const size_t cap = owner->m_memoryUsed + maxMemory;
+    if (owner->m_memoryLimit == 0 || cap < owner->m_memoryLimit)
+        owner->m_memoryLimit = cap;
+    owner->m_memoryRefused = false;
+    owner->m_instructionsLeft = maxInstructions;
+    owner->m_budgetRunning = true;
+    lua_sethook(m_lua, budgetHook, LUA_MASKCOUNT, BUDGET_STEP);
+    try {
+        compileStream(in, name, env, true);
+    } catch (const LuaException&) {
+        // The limits are told apart from the chunk's own failures.
+        if (owner->m_instructionsLeft < 0)
+            throw LuaException(lang::Format("Refused Lua table text {0}: it runs for more than {1} instructions", name,
+                                            std::to_string(maxInstructions)));
+        if (owner->m_memoryRefused)
+            throw LuaException(lang::Format("Refused Lua table text {0}: it needs more than {1} bytes of memory", name,
+                                            std::to_string(maxMemory)));
+        throw;
+    }
 }
 
 void LuaState::compileStream(io::InputStream& in, const std::string& name, LuaTable* env, bool textOnly)

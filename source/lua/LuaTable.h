@@ -125,8 +125,14 @@ public:
     // Writes the value at a stack index of this handle's state.
     void writeValue(io::OutputStream& out, int index, int indent) const;
     // Runs the stream's text as a chunk in an empty environment and stores
-    // every global it assigns into this table. Precompiled chunks are refused.
+    // every global it assigns into this table. Precompiled chunks are refused,
+    // and so is text that runs for more than maxInstructions Lua instructions
+    // or needs more than maxMemory bytes (the defaults leave ample room for
+    // any real level or save).
+    static const long long READ_INSTRUCTION_LIMIT = 50000000;
+    static const size_t READ_MEMORY_LIMIT = 64u << 20;
     void read(io::InputStream& in);
+    void read(io::InputStream& in, long long maxInstructions, size_t maxMemory);
 
     static void writeChar(io::OutputStream& out, int c);
     static void writeMargin(io::OutputStream& out, int n);

@@ -265,6 +265,11 @@ void LuaTable::writeItem(io::OutputStream& out, int index, int indent, std::vect
 // this table, also when it fails half-way.
 void LuaTable::read(io::InputStream& in)
 {
+    read(in, READ_INSTRUCTION_LIMIT, READ_MEMORY_LIMIT);
+}
+
+void LuaTable::read(io::InputStream& in, long long maxInstructions, size_t maxMemory)
+{
     lua_State* L = checkedLua();
     LuaTable env(m_state);
     auto adopt = [&] {
@@ -279,7 +284,7 @@ void LuaTable::read(io::InputStream& in)
         }
     };
     try {
-        m_state->compileText(in, in.toString(), &env);
+        m_state->compileText(in, in.toString(), &env, maxInstructions, maxMemory);
     } catch (...) {
         adopt();
         throw;
