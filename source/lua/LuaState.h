@@ -13,6 +13,7 @@ extern "C" {
 #include <exception>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace io
 {
@@ -148,8 +149,12 @@ public:
     void rawSet(int index);
     void rawGetI(int index, int n);
     void rawSetI(int index, int n);
-    // One lua_next step; the key on top must come from the previous step.
+    // One lua_next step: the key on top is replaced by the next key and its
+    // value, or popped at the end (false). A key that is not in the table
+    // throws lua::LuaException.
     bool next(int index);
+    // The same on any thread of the interpreter.
+    static bool nextEntry(lua_State* lua, int index);
     void setFEnv(int index);
     void getFEnv(int index);
 
@@ -197,6 +202,23 @@ public:
     static void getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor);
     static void* getThisPtr(lua_State* lua, int index);
 
+    // Runs body(lua) inside a protected call, with the nargs values on top of
+    // lua's stack as its arguments 1 to nargs; afterwards nresults values are
+    // left in their place (LUA_MULTRET: all that body returned). A Lua error
+    // inside, a memory error included, becomes the exception of every other
+    // Lua failure. body may only use the Lua C interface: a Lua error jumps
+    // over it, so nothing in it may throw or need destroying. Returns the
+    // number of values left.
+    template <class F> static int protect(lua_State* lua, int nargs, int nresults, F&& body);
+    // Room for n more values on lua's stack; growing the stack is protected.
+    // checkStack answers false at Lua's stack limit, reserveStack throws.
+    static bool checkStack(lua_State* lua, int n);
+    static void reserveStack(lua_State* lua, int n);
+    // luaL_ref of the value on top of lua's stack (popped), protected.
+    static int reference(lua_State* lua);
+    // A number as Lua converts it to a string, made without Lua's memory.
+    static std::string numberText(lua_Number value);
+
     // Runs body, the C++ part of a native called from Lua. An exception that
     // leaves it is parked and re-raised as a Lua error once no C++ frame of
     // the native is left on the stack. Returns body's result.
@@ -239,7 +261,19 @@ private:
 
     LuaState(LuaState* owner, lua_State* lua, BorrowTag);
 
+    struct ProtectedBody
+    {
+        int (*run)(lua_State*, void*);
+        void* body;
+    };
+    // The registry reference of the closure that runs protected bodies.
+    int m_trampolineRef;
+    static int protectedCall(lua_State* lua, ProtectedBody* body, int nargs, int nresults);
+    static int trampoline(lua_State* lua);
+    static int growStack(lua_State* lua);
+
     LuaState* handleState() { return m_threadRef == BORROWED_REF ? m_owner : this; }
+    void dropThread() noexcept;
     void ensureStack(int extra) const;
     [[noreturn]] void typeMismatch(int index, Type expected) const;
     void installScriptFunctions();
@@ -283,6 +317,14 @@ template <class F> bool LuaState::runCaught(lua_State* lua, F& body, int& result
         parkException(lua, std::current_exception());
         return false;
     }
+}
+
+template <class F> int LuaState::protect(lua_State* lua, int nargs, int nresults, F&& body)
+{
+    using B = std::remove_reference_t<F>;
+    ProtectedBody call = {[](lua_State* L, void* b) -> int { return (*static_cast<B*>(b))(L); },
+                          const_cast<void*>(static_cast<const void*>(&body))};
+    return protectedCall(lua, &call, nargs, nresults);
 }
 
 template <class F> int LuaState::nativeBoundary(lua_State* lua, F&& body)

@@ -2,6 +2,7 @@
 #include "lua/LuaState.h"
 
 #include "io/InputStream.h"
+#include "lang/log.h"
 #include "lua/LuaStackRestore.h"
 
 extern "C" {
@@ -129,13 +130,17 @@ public:
           m_savedLimit(memoryLimit), m_stringMeta(LUA_NOREF)
     {
         (void)owner;
-        lua_pushstring(lua, "");
-        if (lua_getmetatable(lua, -1)) {
-            m_stringMeta = luaL_ref(lua, LUA_REGISTRYINDEX);
-            lua_pushnil(lua);
-            lua_setmetatable(lua, -2);
-        }
-        lua_pop(lua, 1);
+        int ref = LUA_NOREF;
+        LuaState::protect(lua, 0, 0, [&ref](lua_State* L) {
+            lua_pushstring(L, "");
+            if (lua_getmetatable(L, -1)) {
+                ref = luaL_ref(L, LUA_REGISTRYINDEX);
+                lua_pushnil(L);
+                lua_setmetatable(L, -2);
+            }
+            return 0;
+        });
+        m_stringMeta = ref;
     }
     ~LimitedRun()
     {
@@ -144,12 +149,20 @@ public:
         m_instructionsLeft = m_savedLeft;
         m_memoryRefused = false;
         lua_sethook(m_lua, m_hook, m_mask, m_count);
-        if (m_stringMeta != LUA_NOREF) {
-            lua_pushstring(m_lua, "");
-            lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_stringMeta);
-            lua_setmetatable(m_lua, -2);
-            lua_pop(m_lua, 1);
-            luaL_unref(m_lua, LUA_REGISTRYINDEX, m_stringMeta);
+        if (m_stringMeta == LUA_NOREF)
+            return;
+        const int ref = m_stringMeta;
+        try {
+            LuaState::protect(m_lua, 0, 0, [ref](lua_State* L) {
+                lua_pushstring(L, "");
+                lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+                lua_setmetatable(L, -2);
+                luaL_unref(L, LUA_REGISTRYINDEX, ref);
+                return 0;
+            });
+        } catch (...) {
+            lang::log::log("LuaState", __FILE__, __func__, __LINE__, lang::log::ERROR,
+                           "The string methods could not be given back after reading table text");
         }
     }
 
