@@ -78,14 +78,20 @@ LuaState::LuaState(lua_State* parent)
 {
     if (!m_owner)
         throw LuaException(lang::Format("Failed to create a Lua thread: the parent has no owning state"));
-    protect(parent, 0, 0, [this](lua_State* L) {
-        m_lua = lua_newthread(L);
-        m_threadRef = luaL_ref(L, LUA_REGISTRYINDEX);
-        lua_pushlightuserdata(L, m_lua);
-        lua_pushlightuserdata(L, this);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-        return 0;
-    });
+    try {
+        protect(parent, 0, 0, [this](lua_State* L) {
+            m_lua = lua_newthread(L);
+            m_threadRef = luaL_ref(L, LUA_REGISTRYINDEX);
+            lua_pushlightuserdata(L, m_lua);
+            lua_pushlightuserdata(L, this);
+            lua_rawset(L, LUA_REGISTRYINDEX);
+            return 0;
+        });
+    } catch (...) {
+        if (m_threadRef >= 0)
+            luaL_unref(parent, LUA_REGISTRYINDEX, m_threadRef);
+        throw;
+    }
     try {
         reserveStack(m_lua, 1);
         lua_pushvalue(m_lua, LUA_GLOBALSINDEX);
