@@ -33,7 +33,9 @@ namespace lua
 // and the native call that started the Lua call rethrows the parked exception
 // once Lua has unwound. To callers this looks like an unprotected call: Lua
 // runtime errors, error(...) and failing natives arrive as exceptions, and a
-// script's pcall does not catch error(...) or a failing native.
+// script's pcall does not catch error(...) or a failing native. The bridge's
+// own operations that can raise a Lua error (allocating, walking a table) run
+// in protected calls too, so running out of memory is a lua::LuaException.
 class LuaState : public lang::Object
 {
 public:
@@ -305,6 +307,7 @@ private:
     void compileText(io::InputStream& in, const std::string& name, LuaTable* env, long long maxInstructions,
                      size_t maxMemory);
     static void budgetHook(lua_State* lua, lua_Debug* ar);
+    class LimitedRun;
     void compileStream(io::InputStream& in, const std::string& name, LuaTable* env, bool textOnly);
 };
 

@@ -114,24 +114,18 @@ void LuaState::budgetHook(lua_State* lua, lua_Debug*)
     lua_error(lua);
 }
 
-namespace
-{
-
 // Puts back the hook, the memory cap and the string methods that a limited
 // run took away, also when it fails.
-class LimitedRun
+class LuaState::LimitedRun
 {
 public:
-    LimitedRun(LuaState* owner, lua_State* lua, long long& instructionsLeft, bool& budgetRunning, size_t& memoryLimit,
-               bool& memoryRefused)
-        : m_lua(lua), m_hook(lua_gethook(lua)), m_mask(lua_gethookmask(lua)), m_count(lua_gethookcount(lua)),
-          m_instructionsLeft(instructionsLeft), m_budgetRunning(budgetRunning), m_memoryLimit(memoryLimit),
-          m_memoryRefused(memoryRefused), m_savedLeft(instructionsLeft), m_savedRunning(budgetRunning),
-          m_savedLimit(memoryLimit), m_stringMeta(LUA_NOREF)
+    LimitedRun(LuaState* owner, lua_State* lua)
+        : m_owner(owner), m_lua(lua), m_hook(lua_gethook(lua)), m_mask(lua_gethookmask(lua)),
+          m_count(lua_gethookcount(lua)), m_savedLeft(owner->m_instructionsLeft),
+          m_savedRunning(owner->m_budgetRunning), m_savedLimit(owner->m_memoryLimit), m_stringMeta(LUA_NOREF)
     {
-        (void)owner;
         int ref = LUA_NOREF;
-        LuaState::protect(lua, 0, 0, [&ref](lua_State* L) {
+        protect(lua, 0, 0, [&ref](lua_State* L) {
             lua_pushstring(L, "");
             if (lua_getmetatable(L, -1)) {
                 ref = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -142,18 +136,19 @@ public:
         });
         m_stringMeta = ref;
     }
+
     ~LimitedRun()
     {
-        m_memoryLimit = m_savedLimit;
-        m_budgetRunning = m_savedRunning;
-        m_instructionsLeft = m_savedLeft;
-        m_memoryRefused = false;
+        m_owner->m_memoryLimit = m_savedLimit;
+        m_owner->m_budgetRunning = m_savedRunning;
+        m_owner->m_instructionsLeft = m_savedLeft;
+        m_owner->m_memoryRefused = false;
         lua_sethook(m_lua, m_hook, m_mask, m_count);
         if (m_stringMeta == LUA_NOREF)
             return;
         const int ref = m_stringMeta;
         try {
-            LuaState::protect(m_lua, 0, 0, [ref](lua_State* L) {
+            protect(m_lua, 0, 0, [ref](lua_State* L) {
                 lua_pushstring(L, "");
                 lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
                 lua_setmetatable(L, -2);
@@ -166,30 +161,27 @@ public:
         }
     }
 
+    LimitedRun(const LimitedRun&) = delete;
+    LimitedRun& operator=(const LimitedRun&) = delete;
+
 private:
+    LuaState* m_owner;
     lua_State* m_lua;
     lua_Hook m_hook;
     int m_mask;
     int m_count;
-    long long& m_instructionsLeft;
-    bool& m_budgetRunning;
-    size_t& m_memoryLimit;
-    bool& m_memoryRefused;
     long long m_savedLeft;
     bool m_savedRunning;
     size_t m_savedLimit;
     int m_stringMeta;
 };
 
-} // namespace
-
 void LuaState::compileText(io::InputStream& in, const std::string& name, LuaTable* env, long long maxInstructions,
                            size_t maxMemory)
 {
     LuaState* owner = m_owner;
     ensureStack(3);
-    LimitedRun run(owner, m_lua, owner->m_instructionsLeft, owner->m_budgetRunning, owner->m_memoryLimit,
-                   owner->m_memoryRefused);
+    LimitedRun run(owner, m_lua);
     const size_t cap = owner->m_memoryUsed + maxMemory;
     if (owner->m_memoryLimit == 0 || cap < owner->m_memoryLimit)
         owner->m_memoryLimit = cap;

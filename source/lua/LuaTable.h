@@ -130,7 +130,7 @@ public:
     // or needs more than maxMemory bytes (the defaults leave ample room for
     // any real level or save).
     static const long long READ_INSTRUCTION_LIMIT = 50000000;
-    static const size_t READ_MEMORY_LIMIT = 64u << 20;
+    static const size_t READ_MEMORY_LIMIT = 128u << 20;
     void read(io::InputStream& in);
     void read(io::InputStream& in, long long maxInstructions, size_t maxMemory);
 

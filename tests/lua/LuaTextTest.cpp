@@ -382,15 +382,18 @@ TEST_F(LuaTextTest, ReadingRefusesRunawayText)
     EXPECT_EQ(0, state.top());
 }
 
-// The largest real files, tens of thousands of entries and megabytes of text,
-// stay well inside the default limits.
+// Files far larger than real levels and saves, tens of thousands of entries
+// and megabytes of text, stay well inside the default limits.
 TEST_F(LuaTextTest, ReadingAcceptsLargeFiles)
 {
     run(state, "t = {}\n"
                "for i = 1, 60000 do t['object' .. i] = {x = i, y = -i, name = ('n'):rep(40) .. i, flags = {1, 2, 3}} end");
     const std::string text = written("t");
-    ASSERT_GT(text.size(), 5u << 20);
+    ASSERT_GT(text.size(), 8u << 20);
+    run(state, "t = nil collectgarbage('collect')");
+    const size_t before = state.memoryUsed();
     LuaTable table = readText(text);
     EXPECT_EQ(60000, table.size());
+    EXPECT_LT(state.memoryUsed() - before, LuaTable::READ_MEMORY_LIMIT / 2);
     EXPECT_EQ(-60000.0f, table.getTable("object60000").getNumber("y"));
 }
