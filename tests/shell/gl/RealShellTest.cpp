@@ -38,6 +38,18 @@ protected:
                ("realshell-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(root / "content");
+        // One hidden OpenGL window lives for the whole program, so that the
+        // driver stays loaded until the sanitizer build's leak checker has
+        // named the driver's own allocations (tests/lsan.supp matches them by
+        // module).
+        static platform::GLWindow* s_kept = nullptr;
+        if (!s_kept) {
+            platform::GLWindow::Config config;
+            config.width = 16;
+            config.height = 16;
+            config.visible = false;
+            s_kept = new platform::GLWindow(config);
+        }
         platform.reset(new shell::SdlPlatform);
         shell::Game game;
         game.identifier = "tumble";
