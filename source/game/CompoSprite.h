@@ -1,7 +1,9 @@
 #pragma once
 
 #include "game/Anchor.h"
+#include "game/Sprite.h"
 #include "lang/Object.h"
+#include "lang/Ptr.h"
 
 #include <string>
 #include <vector>
@@ -14,20 +16,19 @@ class Context;
 namespace game
 {
 
-class Sprite;
-
 // One drawable made of sprites placed around a common origin, drawn in part
 // order (the first underneath). Each part's position is where its sprite's
 // pivot lies relative to the origin. The bounding box and the origin's place in
 // it are recomputed whenever the parts change, never while drawing. The parts'
-// sprites belong to sheets loaded elsewhere, which must outlive the composite.
+// sprites belong to sheets loaded elsewhere; each part holds its sprite, so a
+// part whose sheet has gone keeps its place in the bounds and draws nothing.
 class CompoSprite : public lang::Object
 {
 public:
     struct Entry
     {
         std::string name;
-        Sprite* sprite;
+        lang::Ptr<Sprite> sprite;
         float x;
         float y;
     };

@@ -23,8 +23,11 @@ class SpriteSheet;
 // A named rectangle of a sheet's image with a pivot, drawn through the 2D
 // batcher. Position, size and pivot are kept in 16 bits (the getters sign-extend
 // them); the texture coordinates are computed once, from the texture the sheet
-// has when the sprite is made. The sheet owns the sprite; the back pointer is
-// not counted, so a sprite must not be drawn after its sheet is gone.
+// has when the sprite is made. The sheet owns the sprite through a counted
+// handle; whoever keeps a sprite beyond the sheet's life holds one too. When the
+// sheet goes, removes or replaces the sprite, the sprite is released: it forgets
+// its sheet (getSheet() is null), draws nothing, and keeps answering its name,
+// rectangle and pivot.
 class Sprite : public lang::Object
 {
 public:
@@ -42,7 +45,9 @@ public:
     void draw(gr::Context* context, const Transform& transform, const math::float2* corners, gr::Shader* shader,
         const math::float4* colours) const;
 
+    // Null once the sprite is released.
     SpriteSheet* getSheet() const { return m_sheet; }
+    bool isReleased() const { return m_sheet == nullptr; }
     const std::string& getName() const { return m_name; }
     int getPositionInSheetX() const { return m_x; }
     int getPositionInSheetY() const { return m_y; }
@@ -54,6 +59,8 @@ public:
     const math::float2* getTextureCoordinates() const { return m_uv; }
 
 private:
+    friend class SpriteSheet;
+
     SpriteSheet* m_sheet;
     std::string m_name;
     int16_t m_x;
@@ -66,6 +73,8 @@ private:
 
     // (x, y) moved by the anchor as the sprite is placed.
     void place(float& x, float& y, Anchor anchor) const;
+    // Called by the sheet as it lets go of the sprite.
+    void release() { m_sheet = nullptr; }
 };
 
 } // namespace game

@@ -37,7 +37,10 @@ void SpriteSheet::load(gr::Context* context, ContainerReader& reader)
 
 SpriteSheet::~SpriteSheet()
 {
-    // The sprites go before the image they were cut from.
+    // Sprites held elsewhere stop drawing; the rest go before the image they
+    // were cut from.
+    for (auto& entry : m_sprites)
+        entry.second->release();
     m_sprites.clear();
     m_image = nullptr;
 }
@@ -75,11 +78,21 @@ Sprite* SpriteSheet::createSprite(const std::string& name, int x, int y, int wid
     int pivotY)
 {
     lang::Ptr<Sprite> sprite(new Sprite(this, name, x, y, width, height, pivotX, pivotY));
-    m_sprites[name] = sprite;
+    lang::Ptr<Sprite>& slot = m_sprites[name];
+    if (slot)
+        slot->release();
+    slot = sprite;
     return sprite.get();
 }
 
-void SpriteSheet::removeSprite(const std::string& name) { m_sprites.erase(name); }
+void SpriteSheet::removeSprite(const std::string& name)
+{
+    const auto it = m_sprites.find(name);
+    if (it == m_sprites.end())
+        return;
+    it->second->release();
+    m_sprites.erase(it);
+}
 
 Sprite* SpriteSheet::getSprite(const std::string& name) const
 {

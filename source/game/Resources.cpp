@@ -1,0 +1,563 @@
+#include "game/Resources.h"
+
+#include "audio/AudioClip.h"
+#include "audio/AudioInput.h"
+#include "audio/AudioOutput.h"
+#include "game/BitmapFont.h"
+#include "game/CompoSprite.h"
+#include "game/CompoSpriteSet.h"
+#include "game/IFont.h"
+#include "game/Sprite.h"
+#include "game/SpriteSheet.h"
+#include "game/SystemFont.h"
+#include "game/TextGroup.h"
+#include "game/TextGroupSet.h"
+#include "gr/Context.h"
+#include "gr/Image.h"
+#include "gr/RenderState2D.h"
+#include "io/BundleInputStream.h"
+#include "io/ByteArrayInputStream.h"
+#include "io/IOException.h"
+#include "lang/Exception.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace game
+{
+
+namespace
+{
+
+// Whether the folded name still has a ".." component, which would lead out of
+// the folder it is joined to.
+bool climbsOut(const std::string& key)
+{
+    size_t start = 0;
+    while (start <= key.size()) {
+        size_t end = key.find('/', start);
+        if (end == std::string::npos)
+            end = key.size();
+        if (key.compare(start, end - start, "..") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+Resources::Resources(gr::Context* context)
+    : m_context(context), m_clipRect(-10000, -10000, 10000, 10000), m_locale("en_EN"),
+      m_systemFontFactory([](gr::Context* c, const std::string& fontName, int size, uint32_t colour, int style) {
+          return lang::Ptr<IFont>(new SystemFont(c, fontName, size, int(colour), style));
+      }),
+      m_systemFontLister([] { return SystemFont::getAvailableFontNames(); })
+{
+}
+
+Resources::~Resources()
+{
+    m_queue.clear();
+    m_spriteRegistry.clear();
+    m_audioClips.clear();
+    m_fonts.clear();
+    m_compoSpriteSets.clear();
+    m_spriteSheets.clear();
+    m_textGroupSets.clear();
+    m_locale.clear();
+    m_fontName.clear();
+    m_root = io::PathName();
+    m_font = nullptr;
+    m_audioInput = nullptr;
+    m_audioOutput = nullptr;
+}
+
+void Resources::setPath(const std::string& dir) { m_root = io::PathName(dir); }
+
+std::string Resources::normalise(const std::string& name) { return io::PathName(name).path; }
+
+std::string Resources::filePath(const std::string& key) const
+{
+    if (climbsOut(key))
+        throw io::IOException(lang::Format("Resource name leaves the data folder: {0}", key));
+    return io::PathName(m_root.path, key.c_str()).path;
+}
+
+// Sheets and composite sets
+
+void Resources::unregisterSpriteNames(const SpriteSheet& sheet)
+{
+    for (const auto& sprite : sheet.getSprites())
+        m_spriteRegistry.erase(sprite.first);
+}
+
+void Resources::unregisterCompoSpriteNames(const CompoSpriteSet& set)
+{
+    for (const auto& sprite : set.getCompoSprites())
+        m_spriteRegistry.erase(sprite.first);
+}
+
+void Resources::registerSheet(const std::string& key, const lang::Ptr<SpriteSheet>& sheet)
+{
+    const auto old = m_spriteSheets.find(key);
+    if (old != m_spriteSheets.end())
+        unregisterSpriteNames(*old->second);
+    for (const auto& sprite : sheet->getSprites())
+        m_spriteRegistry[sprite.first] = SpriteEntry{SpriteEntry::SPRITE, key, sprite.second.get()};
+    m_spriteSheets[key] = sheet;
+}
+
+void Resources::registerCompoSpriteSet(const std::string& key, const lang::Ptr<CompoSpriteSet>& set)
+{
+    const auto old = m_compoSpriteSets.find(key);
+    if (old != m_compoSpriteSets.end())
+        unregisterCompoSpriteNames(*old->second);
+    for (const auto& sprite : set->getCompoSprites())
+        m_spriteRegistry[sprite.first] = SpriteEntry{SpriteEntry::COMPO_SPRITE, key, sprite.second.get()};
+    m_compoSpriteSets[key] = set;
+}
+
+SpriteSheet* Resources::createSpriteSheet(const std::string& name, bool force)
+{
+    const std::string key = normalise(name);
+    const std::string path = filePath(key);
+    if (!force) {
+        const auto it = m_spriteSheets.find(key);
+        if (it != m_spriteSheets.end())
+            return it->second.get();
+    }
+    lang::Ptr<SpriteSheet> sheet(new SpriteSheet(m_context, path));
+    registerSheet(key, sheet);
+    return sheet.get();
+}
+
+CompoSpriteSet* Resources::createCompoSpriteSet(const std::string& name, bool force)
+{
+    const std::string key = normalise(name);
+    const std::string path = filePath(key);
+    if (!force) {
+        const auto it = m_compoSpriteSets.find(key);
+        if (it != m_compoSpriteSets.end())
+            return it->second.get();
+    }
+    io::BundleInputStream file(path);
+    io::ByteArrayInputStream whole(file);
+    lang::Ptr<CompoSpriteSet> set(new CompoSpriteSet(whole, this));
+    registerCompoSpriteSet(key, set);
+    return set.get();
+}
+
+void Resources::addSpriteSheet(const std::string& name, SpriteSheet* sheet)
+{
+    const lang::Ptr<SpriteSheet> held(sheet);
+    registerSheet(name, held);
+}
+
+void Resources::addCompoSpriteSet(const std::string& name, CompoSpriteSet* set)
+{
+    const lang::Ptr<CompoSpriteSet> held(set);
+    registerCompoSpriteSet(name, held);
+}
+
+void Resources::captureSprite(const std::string& name)
+{
+    const auto it = m_spriteSheets.find(name);
+    if (it != m_spriteSheets.end()) {
+        if (gr::Image* image = it->second->getImage())
+            m_context->capture(image);
+        return;
+    }
+    // A new window-sized image, the caller's to hold.
+    lang::Ptr<gr::Image> image(m_context->capture(static_cast<gr::Image*>(nullptr)));
+    if (!image)
+        throw lang::Exception(lang::Format("Cannot capture the frame into sprite {0}", name));
+    lang::Ptr<SpriteSheet> sheet(new SpriteSheet(image.get()));
+    sheet->createSprite(name, 0, 0, image->width(), image->height(), 0, 0);
+    registerSheet(name, sheet);
+}
+
+// Fonts and texts
+
+BitmapFont* Resources::createBitmapFont(const std::string& name, bool force)
+{
+    const std::string key = normalise(name);
+    const std::string path = filePath(key);
+    if (!force) {
+        const auto it = m_fonts.find(key);
+        // The registry also holds system fonts; only a bitmap font is answered.
+        if (it != m_fonts.end())
+            if (BitmapFont* font = dynamic_cast<BitmapFont*>(it->second.get()))
+                return font;
+    }
+    lang::Ptr<BitmapFont> font(new BitmapFont(m_context, path));
+    m_fonts[key] = font;
+    return font.get();
+}
+
+IFont* Resources::createSystemFont(const std::string& name, const std::string& fontName, int size, uint32_t colour,
+    bool force)
+{
+    if (!force) {
+        const auto it = m_fonts.find(name);
+        if (it != m_fonts.end())
+            return it->second.get();
+    }
+    if (!m_systemFontFactory)
+        throw lang::Exception(lang::Format("System fonts are not available to create font {0}", name));
+    lang::Ptr<IFont> font = m_systemFontFactory(m_context, fontName, size, colour, 0);
+    if (!font)
+        throw lang::Exception(lang::Format("System font {0} could not be created", fontName));
+    m_fonts[name] = font;
+    return font.get();
+}
+
+std::vector<std::string> Resources::getAvailableSystemFonts() const
+{
+    return m_systemFontLister ? m_systemFontLister() : std::vector<std::string>();
+}
+
+TextGroupSet* Resources::createTextGroupSet(const std::string& name, bool force)
+{
+    const std::string key = normalise(name);
+    const std::string path = filePath(key);
+    if (!force) {
+        const auto it = m_textGroupSets.find(key);
+        if (it != m_textGroupSets.end())
+            return it->second.get();
+    }
+    lang::Ptr<TextGroupSet> set(new TextGroupSet(path));
+    m_textGroupSets[key] = set;
+    set->loadLocaleCodes();
+    return set.get();
+}
+
+void Resources::useFont(const std::string& name)
+{
+    const auto it = m_fonts.find(name);
+    if (it == m_fonts.end())
+        return;
+    m_font = it->second;
+    m_fontName = name;
+}
+
+void Resources::useLocale(const std::string& code) { m_locale = code; }
+
+void Resources::loadLocale(const std::string& setName, const std::string& locale)
+{
+    TextGroupSet* set = getTextGroupSet(setName);
+    if (!set)
+        return;
+    set->releaseTextGroup("ALL");
+    set->loadTextGroup(locale);
+}
+
+std::string Resources::getString(const std::string& setName, const std::string& id) const
+{
+    const TextGroupSet* set = getTextGroupSet(setName);
+    if (!set)
+        return id;
+    return set->getTextGroup(m_locale)->get(id);
+}
+
+IFont* Resources::currentFont(const char* message) const
+{
+    if (!m_font)
+        throw lang::Exception(lang::Format(message));
+    return m_font.get();
+}
+
+void Resources::drawString(const std::string& setName, const std::string& id, float x, float y, Anchor anchor)
+{
+    IFont* font = currentFont("No font is set while trying to draw string");
+    font->drawString(m_context, getString(setName, id), x, y, anchor);
+}
+
+void Resources::drawString(const std::string& setName, const std::string& id, int first, int count, float x,
+    float y, Anchor anchor)
+{
+    IFont* font = currentFont("No font is set while trying to draw string");
+    font->drawString(m_context, getString(setName, id), first, count, x, y, anchor);
+}
+
+void Resources::drawNumber(float value, int decimals, float x, float y, Anchor anchor)
+{
+    if (decimals > 9)
+        throw lang::Exception(lang::Format("drawNumber supports only digits up to 9, trying to use {0}", decimals));
+    char text[64];
+    if (decimals <= 0)
+        std::snprintf(text, sizeof(text), "%d", int(value));
+    else
+        std::snprintf(text, sizeof(text), "%.*f", decimals, double(value));
+    const std::string s(text);
+    drawString("", s, 0, int(s.size()), x, y, anchor);
+}
+
+int Resources::getStringWidth(const std::string& text, int first, int count) const
+{
+    return currentFont("No font is set while trying to get string width")->getStringWidth(text, first, count);
+}
+
+int Resources::getFontMaxAscending() const
+{
+    return currentFont("No font is set while trying to get font max ascending")->getMaxAscending();
+}
+
+int Resources::getFontMaxDescending() const
+{
+    return currentFont("No font is set while trying to get font max descending")->getMaxDescending();
+}
+
+int Resources::getFontLeading() const
+{
+    return currentFont("No font is set while trying to get font leading")->getLeading();
+}
+
+int Resources::getFontTracking() const
+{
+    return currentFont("No font is set while trying to get font tracking")->getTracking();
+}
+
+int Resources::getFontHeight() const
+{
+    const IFont* font = currentFont("No font is set while trying to get font height!");
+    return font->getMaxAscending() + font->getMaxDescending();
+}
+
+// The queue
+
+bool Resources::queued(const std::string& name) const
+{
+    for (const QueueEntry& entry : m_queue)
+        if (entry.name == name)
+            return true;
+    return false;
+}
+
+void Resources::queueCreateSpriteSheet(const std::string& name)
+{
+    if (!queued(name))
+        m_queue.push_back(QueueEntry{name, std::string(), QueueEntry::SPRITE_SHEET});
+}
+
+void Resources::queueCreateCompoSpriteSet(const std::string& name)
+{
+    if (!queued(name))
+        m_queue.push_back(QueueEntry{name, std::string(), QueueEntry::COMPO_SPRITE_SET});
+}
+
+void Resources::queueCreateBitmapFont(const std::string& name)
+{
+    if (!queued(name))
+        m_queue.push_back(QueueEntry{name, std::string(), QueueEntry::BITMAP_FONT});
+}
+
+void Resources::queueCreateTextGroupSet(const std::string& name)
+{
+    if (!queued(name))
+        m_queue.push_back(QueueEntry{name, std::string(), QueueEntry::TEXT_GROUP_SET});
+}
+
+void Resources::queueCreateAudio(const std::string& file, const std::string& name)
+{
+    for (const QueueEntry& entry : m_queue)
+        if (entry.clipName == name)
+            return;
+    m_queue.push_back(QueueEntry{file, name, QueueEntry::AUDIO});
+}
+
+void Resources::loadQueued()
+{
+    if (m_queue.empty())
+        return;
+    const QueueEntry entry = m_queue.front();
+    m_queue.erase(m_queue.begin());
+    switch (entry.type) {
+    case QueueEntry::SPRITE_SHEET: createSpriteSheet(entry.name, false); break;
+    case QueueEntry::COMPO_SPRITE_SET: createCompoSpriteSet(entry.name, false); break;
+    case QueueEntry::BITMAP_FONT: createBitmapFont(entry.name, false); break;
+    case QueueEntry::TEXT_GROUP_SET: createTextGroupSet(entry.name, false); break;
+    case QueueEntry::AUDIO: createAudio(entry.name, entry.clipName, true); break;
+    default: break;
+    }
+}
+
+void Resources::loadAllQueued()
+{
+    while (!m_queue.empty())
+        loadQueued();
+}
+
+// Release
+
+void Resources::releaseSpriteSheet(const std::string& name)
+{
+    const auto it = m_spriteSheets.find(normalise(name));
+    if (it == m_spriteSheets.end())
+        return;
+    unregisterSpriteNames(*it->second);
+    m_spriteSheets.erase(it);
+}
+
+void Resources::releaseCompoSpriteSet(const std::string& name)
+{
+    const auto it = m_compoSpriteSets.find(normalise(name));
+    if (it == m_compoSpriteSets.end())
+        return;
+    unregisterCompoSpriteNames(*it->second);
+    m_compoSpriteSets.erase(it);
+}
+
+void Resources::releaseFont(const std::string& name) { m_fonts.erase(normalise(name)); }
+
+void Resources::releaseTextGroupSet(const std::string& name) { m_textGroupSets.erase(normalise(name)); }
+
+void Resources::releaseAudio(const std::string& name)
+{
+    const auto it = m_audioClips.find(name);
+    if (it == m_audioClips.end())
+        return;
+    if (m_audioOutput)
+        m_audioOutput->stopClip(it->second.get());
+    m_audioClips.erase(it);
+}
+
+void Resources::releaseAudioOutput() { m_audioOutput = nullptr; }
+
+void Resources::releaseAudioInput() { m_audioInput = nullptr; }
+
+// Look-up
+
+const Resources::SpriteEntry* Resources::findEntry(const std::string& name) const
+{
+    const auto it = m_spriteRegistry.find(name);
+    return it == m_spriteRegistry.end() ? nullptr : &it->second;
+}
+
+Sprite* Resources::getSprite(const std::string& name)
+{
+    const SpriteEntry* entry = findEntry(name);
+    return entry && entry->kind == SpriteEntry::SPRITE ? static_cast<Sprite*>(entry->object) : nullptr;
+}
+
+CompoSprite* Resources::getCompoSprite(const std::string& name) const
+{
+    const SpriteEntry* entry = findEntry(name);
+    return entry && entry->kind == SpriteEntry::COMPO_SPRITE ? static_cast<CompoSprite*>(entry->object) : nullptr;
+}
+
+SpriteSheet* Resources::getSpriteSheet(const std::string& name) const
+{
+    const auto it = m_spriteSheets.find(name);
+    return it == m_spriteSheets.end() ? nullptr : it->second.get();
+}
+
+SpriteSheet* Resources::findSpriteSheet(const std::string& spriteName) const
+{
+    const SpriteEntry* entry = findEntry(spriteName);
+    return entry && entry->kind == SpriteEntry::SPRITE ? getSpriteSheet(entry->owner) : nullptr;
+}
+
+CompoSpriteSet* Resources::getCompoSpriteSet(const std::string& name) const
+{
+    const auto it = m_compoSpriteSets.find(name);
+    return it == m_compoSpriteSets.end() ? nullptr : it->second.get();
+}
+
+CompoSpriteSet* Resources::findCompoSpriteSet(const std::string& compoSpriteName) const
+{
+    const SpriteEntry* entry = findEntry(compoSpriteName);
+    return entry && entry->kind == SpriteEntry::COMPO_SPRITE ? getCompoSpriteSet(entry->owner) : nullptr;
+}
+
+TextGroupSet* Resources::getTextGroupSet(const std::string& name) const
+{
+    const auto it = m_textGroupSets.find(name);
+    return it == m_textGroupSets.end() ? nullptr : it->second.get();
+}
+
+IFont* Resources::getRegisteredFont(const std::string& name) const
+{
+    const auto it = m_fonts.find(name);
+    return it == m_fonts.end() ? nullptr : it->second.get();
+}
+
+audio::AudioClip* Resources::getAudioClip(const std::string& name) const
+{
+    const auto it = m_audioClips.find(name);
+    return it == m_audioClips.end() ? nullptr : it->second.get();
+}
+
+audio::AudioOutput* Resources::getAudioOutput() const { return m_audioOutput.get(); }
+
+audio::AudioInput* Resources::getAudioInput() const { return m_audioInput.get(); }
+
+IFont* Resources::getFont() const { return m_font.get(); }
+
+int Resources::getSpriteWidth(const std::string& name) const
+{
+    const SpriteEntry* e = findEntry(name);
+    if (!e)
+        return 0;
+    return e->kind == SpriteEntry::SPRITE ? static_cast<Sprite*>(e->object)->getWidth()
+                                          : static_cast<CompoSprite*>(e->object)->getWidth();
+}
+
+int Resources::getSpriteHeight(const std::string& name) const
+{
+    const SpriteEntry* e = findEntry(name);
+    if (!e)
+        return 0;
+    return e->kind == SpriteEntry::SPRITE ? static_cast<Sprite*>(e->object)->getHeight()
+                                          : static_cast<CompoSprite*>(e->object)->getHeight();
+}
+
+int Resources::getSpritePivotX(const std::string& name) const
+{
+    const SpriteEntry* e = findEntry(name);
+    if (!e)
+        return 0;
+    return e->kind == SpriteEntry::SPRITE ? static_cast<Sprite*>(e->object)->getPivotX()
+                                          : static_cast<CompoSprite*>(e->object)->getPivotX();
+}
+
+int Resources::getSpritePivotY(const std::string& name) const
+{
+    const SpriteEntry* e = findEntry(name);
+    if (!e)
+        return 0;
+    return e->kind == SpriteEntry::SPRITE ? static_cast<Sprite*>(e->object)->getPivotY()
+                                          : static_cast<CompoSprite*>(e->object)->getPivotY();
+}
+
+// Drawing
+
+void Resources::drawSprite(const std::string& name, float x, float y, Anchor anchor)
+{
+    const SpriteEntry* e = findEntry(name);
+    if (!e)
+        return;
+    if (e->kind == SpriteEntry::SPRITE)
+        static_cast<Sprite*>(e->object)->draw(m_context, x, y, anchor);
+    else
+        static_cast<CompoSprite*>(e->object)->draw(m_context, x, y, anchor);
+}
+
+void Resources::drawSprite(const std::string& name, float x, float y, float w, float h, Anchor anchor)
+{
+    const SpriteEntry* e = findEntry(name);
+    if (!e)
+        return;
+    if (e->kind == SpriteEntry::SPRITE)
+        static_cast<Sprite*>(e->object)->draw(m_context, x, y, w, h, anchor);
+    else
+        static_cast<CompoSprite*>(e->object)->draw(m_context, x, y, anchor);
+}
+
+void Resources::setClipRect(const gr::Rect& rect)
+{
+    m_clipRect = rect;
+    m_context->getRenderState2D().clipRect = rect;
+}
+
+} // namespace game
