@@ -32,6 +32,9 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_objects(state),
       m_clippedText(state),
       m_physicsEnabled(false),
+      m_physicsScale(1.0f),
+      m_levelLeft(0),
+      m_levelRight(0),
       m_gameScriptLoaded(false),
       m_saveKey(getVariableKey()),
       m_safeToQuit(false),
@@ -94,6 +97,11 @@ GameLua::~GameLua()
     saveAtExit("settings", "settings.lua");
     saveAtExit("bi_data", "bi_data.lua");
 
+    // Destroying the bodies ends their contacts: no script runs for those
+    // while the host goes.
+    m_world->SetContactListener(nullptr);
+    m_world->SetContactFilter(nullptr);
+    clearObjects();
     delete m_world;
     m_world = nullptr;
 }
@@ -101,6 +109,8 @@ GameLua::~GameLua()
 void GameLua::registerNatives()
 {
     registerCoreNatives();
+    registerObjectNatives();
+    registerJointNatives();
 }
 
 void GameLua::activate(bool active)
