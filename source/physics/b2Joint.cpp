@@ -51,6 +51,7 @@ b2Joint::b2Joint(const b2JointDef* def)
       m_bodyB(def->bodyB),
       m_islandFlag(false),
       m_collideConnected(def->collideConnected),
+      m_gearCount(0),
       m_userData(def->userData),
       m_localCenterA(0.0f, 0.0f),
       m_localCenterB(0.0f, 0.0f),

@@ -105,6 +105,8 @@ public:
     b2Body* m_bodyB;
     bool m_islandFlag;
     bool m_collideConnected;
+    // Gears coupling this joint; the world destroys them with it.
+    int m_gearCount;
     void* m_userData;
 
     // Per-step cache; only the prismatic and line joints fill it.

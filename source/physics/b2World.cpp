@@ -3,6 +3,7 @@
 #include "physics/b2Body.h"
 #include "physics/b2Contact.h"
 #include "physics/b2Fixture.h"
+#include "physics/b2GearJoint.h"
 #include "physics/b2Joint.h"
 #include "physics/b2PolygonContact.h"
 #include "physics/b2PolygonShape.h"
@@ -64,12 +65,8 @@ void b2World::DestroyBody(b2Body* b)
     CalloutLock lock(this);
 
     // Taken from the head each time: a joint may hold the body at both ends.
-    while (b->m_jointList) {
-        b2Joint* joint = b->m_jointList->joint;
-        if (m_destructionListener)
-            m_destructionListener->WillDestroyJoint(joint);
-        DestroyJointUnlocked(joint);
-    }
+    while (b->m_jointList)
+        DestroyJointUnlocked(b->m_jointList->joint, true);
 
     b->DestroyContacts();
 
@@ -111,6 +108,9 @@ b2Joint* b2World::CreateJoint(const b2JointDef* def)
     b2Joint* j = b2Joint::Create(def, &m_blockAllocator);
     if (!j)
         return nullptr;
+
+    if (j->m_type == e_gearJoint)
+        static_cast<b2GearJoint*>(j)->Couple();
 
     j->m_prev = nullptr;
     j->m_next = m_jointList;
@@ -154,11 +154,29 @@ void b2World::DestroyJoint(b2Joint* j)
 {
     if (IsLocked() || !j)
         return;
-    DestroyJointUnlocked(j);
+    // The listener may be told of the gears that go with the joint.
+    CalloutLock lock(this);
+    DestroyJointUnlocked(j, false);
 }
 
-void b2World::DestroyJointUnlocked(b2Joint* j)
+void b2World::DestroyJointUnlocked(b2Joint* j, bool tellListener)
 {
+    // The gears coupling the joint go first, in joint-list order, each told
+    // to the listener before it goes: they would read the joint on every
+    // step.
+    for (b2Joint* gear = m_jointList; gear && j->m_gearCount > 0;) {
+        b2Joint* next = gear->m_next;
+        if (gear->m_type == e_gearJoint && static_cast<b2GearJoint*>(gear)->Couples(j))
+            DestroyJointUnlocked(gear, true);
+        gear = next;
+    }
+
+    if (tellListener && m_destructionListener)
+        m_destructionListener->WillDestroyJoint(j);
+
+    if (j->m_type == e_gearJoint)
+        static_cast<b2GearJoint*>(j)->Uncouple();
+
     const bool collideConnected = j->m_collideConnected;
 
     if (j->m_prev)

@@ -43,7 +43,8 @@ public:
 
     // A new body at the head of the body list, or null while locked.
     b2Body* CreateBody(const b2BodyDef* def);
-    // Destroys the body's joints (telling the destruction listener), its
+    // Destroys the body's joints and the gears coupling them (telling the
+    // destruction listener of each gear before the joint it couples), its
     // contacts (EndContact for each touching one) and its fixtures (telling
     // the destruction listener), then the body. Ignored while locked.
     void DestroyBody(b2Body* body);
@@ -52,7 +53,8 @@ public:
     // bodies may not collide removes their contacts at the next step.
     b2Joint* CreateJoint(const b2JointDef* def);
     // Wakes both bodies; pairs the joint kept apart are found again at the
-    // next step. Ignored while locked.
+    // next step. The gears coupling the joint are destroyed first, newest
+    // first, the destruction listener told of each. Ignored while locked.
     void DestroyJoint(b2Joint* joint);
 
     // Advances the world by dt. Ignored while locked (from a callback).
@@ -123,8 +125,10 @@ private:
         bool m_wasLocked;
     };
 
-    // DestroyJoint without the lock test, for DestroyBody.
-    void DestroyJointUnlocked(b2Joint* joint);
+    // DestroyJoint without the lock test, for DestroyBody; the gears
+    // coupling the joint go first. The listener is told of every gear, and of
+    // the joint itself when tellListener is set.
+    void DestroyJointUnlocked(b2Joint* joint, bool tellListener);
 
     // Integrates and solves the awake bodies with their touching contacts
     // and joints, island by island.

@@ -3,6 +3,7 @@
 #include "b2WorldTestUtil.h"
 
 #include "physics/b2Settings.h"
+#include "physics/b2WeldJoint.h"
 
 #include <vector>
 
@@ -92,3 +93,57 @@ private:
     float m_value;
     float m_squared;
 };
+
+// A dense clump: a small closed static box (inner 6 x 6) and 150 bodies,
+// boxes and circles in turn, made in rows from the lid down, each row a
+// little into the one below, so that they drop, pile and wedge with almost
+// no room to spare; the first two bodies of every row are welded together.
+// Every body is a bullet, so every contact of the pile takes part in the
+// time-of-impact phase.
+constexpr float kBinHalfWidth = 3.0f;
+constexpr float kBinHeight = 6.0f;
+
+struct Clump {
+    b2Body* bin = nullptr;
+    std::vector<b2Body*> bodies;
+};
+
+inline Clump CreateClump(b2World& world)
+{
+    Clump clump;
+    StepBody binSpec;
+    binSpec.type = b2_staticBody;
+    clump.bin = MakeBody(world, binSpec);
+    b2PolygonShape wall;
+    for (const float y : {0.25f, -kBinHeight - 0.25f}) {
+        wall.SetAsBox(kBinHalfWidth + 0.5f, 0.25f, b2Vec2(0.0f, y), 0.0f);
+        AddShape(clump.bin, wall, binSpec);
+    }
+    for (const float side : {-1.0f, 1.0f}) {
+        wall.SetAsBox(0.25f, 0.5f * kBinHeight, b2Vec2(side * (kBinHalfWidth + 0.25f), -0.5f * kBinHeight), 0.0f);
+        AddShape(clump.bin, wall, binSpec);
+    }
+
+    constexpr int kColumns = 10;
+    constexpr int kRows = 15;
+    const float pitch = 2.0f * kBinHalfWidth / kColumns;
+    const float rowPitch = (kBinHeight - pitch) / kRows;
+    for (int row = 0; row < kRows; ++row) {
+        for (int col = 0; col < kColumns; ++col) {
+            StepBody spec;
+            spec.position.Set(-kBinHalfWidth + (col + 0.5f) * pitch, -kBinHeight + 0.5f * pitch + row * rowPitch);
+            spec.angle = 0.1f * static_cast<float>((row * 7 + col * 3) % 5);
+            spec.bullet = true;
+            const int index = row * kColumns + col;
+            b2Body* body = (index % 2 == 0) ? CreateBoxBody(world, spec, 0.24f, 0.24f)
+                                            : CreateCircleBody(world, spec, 0.26f);
+            if (col == 1) {
+                b2WeldJointDef weld;
+                weld.Initialize(clump.bodies.back(), body, 0.5f * (clump.bodies.back()->GetPosition() + body->GetPosition()));
+                world.CreateJoint(&weld);
+            }
+            clump.bodies.push_back(body);
+        }
+    }
+    return clump;
+}
