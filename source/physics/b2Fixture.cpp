@@ -146,3 +146,30 @@ bool b2Fixture::RayCast(b2RayCastOutput* output, const b2RayCastInput& input) co
 {
     return m_shape->RayCast(output, input, m_body->GetTransform());
 }
+
+void b2Fixture::SetDensity(float density)
+{
+    if (!b2IsValid(density)) {
+        m_body->GetWorld()->RefuseNonFinite(b2_inputFixture);
+        return;
+    }
+    m_density = density;
+}
+
+void b2Fixture::SetFriction(float friction)
+{
+    if (!b2IsValid(friction)) {
+        m_body->GetWorld()->RefuseNonFinite(b2_inputFixture);
+        return;
+    }
+    m_friction = friction;
+}
+
+void b2Fixture::SetRestitution(float restitution)
+{
+    if (!b2IsValid(restitution)) {
+        m_body->GetWorld()->RefuseNonFinite(b2_inputFixture);
+        return;
+    }
+    m_restitution = restitution;
+}

@@ -74,12 +74,13 @@ public:
     // Changing density does not recompute the body's mass: call
     // b2Body::ResetMassData for that.
     float GetDensity() const { return m_density; }
-    void SetDensity(float density) { m_density = density; }
+    // Ignored when not finite, as are friction and restitution.
+    void SetDensity(float density);
     float GetFriction() const { return m_friction; }
     // Takes effect for contacts set up after the change.
-    void SetFriction(float friction) { m_friction = friction; }
+    void SetFriction(float friction);
     float GetRestitution() const { return m_restitution; }
-    void SetRestitution(float restitution) { m_restitution = restitution; }
+    void SetRestitution(float restitution);
 
     // The union of the shape's boxes at the start and end of the last
     // synchronisation (not the broad phase's fat box).

@@ -59,9 +59,17 @@ public:
     void InitVelocityConstraints(const b2TimeStep& step) override;
     void SolveVelocityConstraints(const b2TimeStep& step) override;
     bool SolvePositionConstraints(float baumgarte) override;
+    void ClearImpulses() override
+    {
+        m_impulse = 0.0f;
+    }
 
     // The constant is not recomputed.
-    void SetRatio(float ratio) { m_ratio = ratio; }
+    void SetRatio(float ratio)
+    {
+        if (!RefusesNonFinite(b2IsValid(ratio)))
+            m_ratio = ratio;
+    }
     float GetRatio() const { return m_ratio; }
     float GetConstant() const { return m_constant; }
     float GetImpulse() const { return m_impulse; }

@@ -222,3 +222,14 @@ void b2PolygonShape::ComputeMass(b2MassData* massData, float density) const
     massData->center = area > b2_epsilon ? (1.0f / area) * center : m_centroid;
     massData->I = density * inertia;
 }
+
+bool b2PolygonShape::IsFinite() const
+{
+    if (!b2IsValid(m_radius) || !m_centroid.IsValid())
+        return false;
+    for (int i = 0; i < m_vertexCount; ++i) {
+        if (!m_vertices[i].IsValid() || !m_normals[i].IsValid())
+            return false;
+    }
+    return true;
+}

@@ -8,6 +8,8 @@
 #include "physics/b2PolygonContact.h"
 #include "physics/b2PolygonShape.h"
 
+#include "lang/log.h"
+
 #include <new>
 
 // Every engine object must fit a block of the small-object allocator.
@@ -19,9 +21,44 @@ static_assert(sizeof(b2PolygonContact) <= b2_maxBlockSize, "contact too large fo
 b2World::b2World(const b2Vec2& gravity, bool doSleep)
     : m_flags(0), m_bodyList(nullptr), m_jointList(nullptr), m_bodyCount(0), m_jointCount(0), m_gravity(gravity),
       m_allowSleep(doSleep), m_destructionListener(nullptr), m_debugDraw(nullptr), m_inv_dt0(0.0f),
-      m_warmStarting(true), m_continuousPhysics(true)
+      m_warmStarting(true), m_continuousPhysics(true), m_refusedInputs(0)
 {
     m_contactManager.m_allocator = &m_blockAllocator;
+    if (!gravity.IsValid()) {
+        m_gravity.SetZero();
+        RefuseNonFinite(b2_inputGravity);
+    }
+}
+
+void b2World::SetGravity(const b2Vec2& gravity)
+{
+    if (!gravity.IsValid()) {
+        RefuseNonFinite(b2_inputGravity);
+        return;
+    }
+    m_gravity = gravity;
+}
+
+void b2World::RefuseNonFinite(b2Input input)
+{
+    static const char* const names[b2_inputCount] = {
+        "gravity", "time step", "body definition", "position or angle", "velocity", "force",
+        "impulse", "torque", "mass data", "damping", "fixture", "joint parameter"};
+    const unsigned bit = 1u << input;
+    if (m_refusedInputs & bit)
+        return;
+    m_refusedInputs |= bit;
+    lang::log::log("physics", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                   "Refused a non-finite %s; the call did nothing", names[input]);
+}
+
+void b2World::ReportStoppedBody(b2Body* body)
+{
+    if (body->m_flags & b2Body::e_stoppedFlag)
+        return;
+    body->m_flags |= b2Body::e_stoppedFlag;
+    lang::log::log("physics", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                   "A body went non-finite in a step and was stopped where it was");
 }
 
 b2World::~b2World()
@@ -42,6 +79,12 @@ b2Body* b2World::CreateBody(const b2BodyDef* def)
 {
     if (IsLocked() || !def)
         return nullptr;
+    if (!def->position.IsValid() || !b2IsValid(def->angle) || !def->linearVelocity.IsValid() ||
+        !b2IsValid(def->angularVelocity) || !b2IsValid(def->linearDamping) || !b2IsValid(def->angularDamping) ||
+        !b2IsValid(def->inertiaScale)) {
+        RefuseNonFinite(b2_inputBodyDef);
+        return nullptr;
+    }
 
     void* mem = m_blockAllocator.Allocate(sizeof(b2Body));
     b2Body* b = new (mem) b2Body(def, this);
@@ -105,6 +148,10 @@ b2Joint* b2World::CreateJoint(const b2JointDef* def)
 
     // The factory refuses definitions without their bodies; the joint's own
     // bodies are linked (a gear takes them from the joints it couples).
+    if (!b2Joint::IsDefFinite(def)) {
+        RefuseNonFinite(b2_inputJoint);
+        return nullptr;
+    }
     b2Joint* j = b2Joint::Create(def, &m_blockAllocator);
     if (!j)
         return nullptr;

@@ -15,9 +15,33 @@ struct b2BodyDef;
 struct b2JointDef;
 struct b2AABB;
 
+// Inputs the world refuses when a value in them is not finite (NaN or
+// infinite): the call does nothing, and the first refusal of each input is
+// logged as a warning.
+enum b2Input {
+    b2_inputGravity,
+    b2_inputTimeStep,
+    b2_inputBodyDef,
+    b2_inputTransform,
+    b2_inputVelocity,
+    b2_inputForce,
+    b2_inputImpulse,
+    b2_inputTorque,
+    b2_inputMass,
+    b2_inputDamping,
+    b2_inputFixture,
+    b2_inputJoint,
+    b2_inputCount
+};
+
 // The physics world: owns every body, fixture, shape clone, contact and joint,
-// steps them, and answers box queries and ray casts. It throws nothing and
-// logs nothing.
+// steps them, and answers box queries and ray casts. It throws nothing.
+//
+// It refuses non-finite numbers at every input (see b2Input): a world is
+// never handed a NaN. A body that still goes non-finite inside a step (the
+// solver overflowed) is put back where it was at the start of its solve with
+// its velocities, forces and the impulses of its contacts and joints zeroed,
+// so nothing spreads to its neighbours; this is logged once per body.
 //
 // While the world is locked (during Step, and whenever it calls client code:
 // listeners, the filter, query and ray-cast callbacks, the debug draw) it
@@ -57,7 +81,8 @@ public:
     // first, the destruction listener told of each. Ignored while locked.
     void DestroyJoint(b2Joint* joint);
 
-    // Advances the world by dt. Ignored while locked (from a callback).
+    // Advances the world by dt. Ignored while locked (from a callback) and
+    // for a dt that is not finite.
     void Step(float dt, int velocityIterations, int positionIterations);
     // Step does not clear forces: call this after every step.
     void ClearForces();
@@ -83,13 +108,21 @@ public:
     int GetContactCount() const { return m_contactManager.m_contactCount; }
     int GetProxyCount() const { return m_contactManager.m_broadPhase.GetProxyCount(); }
 
-    void SetGravity(const b2Vec2& gravity) { m_gravity = gravity; }
+    // Ignored when not finite.
+    void SetGravity(const b2Vec2& gravity);
     b2Vec2 GetGravity() const { return m_gravity; }
 
     void SetWarmStarting(bool flag) { m_warmStarting = flag; }
     void SetContinuousPhysics(bool flag) { m_continuousPhysics = flag; }
 
     bool IsLocked() const { return (m_flags & e_locked) != 0; }
+
+    // Logs the refusal of a non-finite value at an input, the first time for
+    // each input of this world. For the bodies, fixtures and joints.
+    void RefuseNonFinite(b2Input input);
+    // Logs that a body went non-finite in a step and was stopped, once per
+    // body.
+    void ReportStoppedBody(b2Body* body);
 
     // Peak use of the per-step stack allocator, in bytes.
     int GetStackAllocatorPeak() const { return m_stackAllocator.GetMaxAllocation(); }
@@ -164,4 +197,5 @@ private:
 
     bool m_warmStarting;
     bool m_continuousPhysics;
+    unsigned m_refusedInputs;  // one bit per b2Input already logged
 };

@@ -12,6 +12,10 @@ void b2World::Step(float dt, int velocityIterations, int positionIterations)
     // changing.
     if (IsLocked())
         return;
+    if (!b2IsValid(dt)) {
+        RefuseNonFinite(b2_inputTimeStep);
+        return;
+    }
 
     // Locked before the search for new contacts too: that search calls the
     // contact filter, which must not change the world either.
