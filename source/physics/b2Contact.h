@@ -79,7 +79,8 @@ protected:
         e_toiFlag = 0x0008,  // m_toi is valid
         e_touchingFlag = 0x0010,
         e_enabledFlag = 0x0020,
-        e_filterFlag = 0x0040  // the filters must be asked again
+        e_filterFlag = 0x0040,  // the filters must be asked again
+        e_toiLowerFlag = 0x0080  // m_toiLower bounds the impact from below
     };
 
     void FlagForFiltering() { m_flags |= e_filterFlag; }
@@ -105,6 +106,13 @@ protected:
     void Update(b2ContactListener* listener);
     // Time of impact of the two shapes over the sweeps, as a fraction.
     float ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB) const;
+    // A fraction of the interval ComputeTOI cannot answer below; 1 when it
+    // would answer 1.
+    float ComputeTOILowerBound(const b2Sweep& sweepA, const b2Sweep& sweepB) const;
+    // Takes part in the time-of-impact phase's search for the earliest
+    // impact: enabled, continuous, no sensor, and fewer than
+    // b2_maxTOIEventsPerContact impacts so far in the step.
+    bool IsTOICandidate() const;
 
     static b2ContactRegister s_registers[b2Shape::e_typeCount][b2Shape::e_typeCount];
     static bool s_initialized;
@@ -123,6 +131,7 @@ protected:
     b2Manifold m_manifold;
 
     float m_toi;
+    float m_toiLower;  // fraction of the step the impact cannot come before
     // Time-of-impact sub-steps this contact has led in the current step.
     int m_toiCount;
 };

@@ -1,6 +1,7 @@
 #include "physics/b2TimeOfImpact.h"
 
 int b2_toiCalls = 0;
+int b2_toiQuickOuts = 0;
 int b2_toiIters = 0;
 int b2_toiMaxIters = 0;
 int b2_toiRootIters = 0;
@@ -150,6 +151,46 @@ float b2SeparationFunction::Evaluate(const b2Transform& transformA, const b2Tran
     }
 }
 
+namespace {
+
+// Largest distance of a proxy's points from the centre of mass.
+float Reach(const b2DistanceProxy& proxy, const b2Vec2& localCenter)
+{
+    float reach = 0.0f;
+    for (int i = 0; i < proxy.m_count; ++i)
+        reach = b2Max(reach, b2DistanceSquared(proxy.m_vertices[i], localCenter));
+    return b2Sqrt(reach);
+}
+
+} // namespace
+
+// The separation function the advancement follows (a fixed world axis, or a
+// face of one shape against the other's points) changes by at most the
+// largest displacement of a point, relative to the other shape's frame for
+// the face types. Over a fraction x of the interval that is at most x M, with
+// M bounded by the centres' motion and the turns times the reach of the points
+// from the other centre. The advancement needs the separation to drop by at
+// least half the tolerance (less the root finder's 0.025), so no root lies
+// before 0.475 tolerance / M; a little is kept back for rounding.
+float b2TimeOfImpactLowerBound(const b2TOIInput* input)
+{
+    const b2Sweep& sA = input->sweepA;
+    const b2Sweep& sB = input->sweepB;
+    const float moveA = b2Distance(sA.c, sA.c0);
+    const float moveB = b2Distance(sB.c, sB.c0);
+    const float turn = b2Abs(sA.a - sA.a0) + b2Abs(sB.a - sB.a0);
+    float bound = moveA + moveB;
+    if (turn > 0.0f) {
+        const float span = b2Distance(sA.c0, sB.c0) + moveA + moveB + Reach(input->proxyA, sA.localCenter) +
+                           Reach(input->proxyB, sB.localCenter);
+        bound += turn * span;
+    }
+    const float closing = 0.45f * input->tolerance;
+    if (!(bound > closing))
+        return b2IsValid(bound) ? 1.0f : 0.0f;
+    return closing / bound;
+}
+
 // Conservative advancement: each iteration fixes a separating axis from the
 // distance simplex at the current fraction and advances to the root of
 // separation(x) = target on that axis, which cannot overshoot the first
@@ -157,6 +198,11 @@ float b2SeparationFunction::Evaluate(const b2Transform& transformA, const b2Tran
 float b2TimeOfImpact(const b2TOIInput* input)
 {
     ++b2_toiCalls;
+
+    if (b2TimeOfImpactLowerBound(input) >= 1.0f) {
+        ++b2_toiQuickOuts;
+        return 1.0f;
+    }
 
     const b2DistanceProxy* proxyA = &input->proxyA;
     const b2DistanceProxy* proxyB = &input->proxyB;

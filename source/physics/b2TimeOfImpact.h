@@ -35,9 +35,15 @@ struct b2SeparationFunction {
 // separating axis with a bracketing root finder. 1 means no impact in the step,
 // shapes that already overlap or touch included.
 float b2TimeOfImpact(const b2TOIInput* input);
+// A fraction the time of impact cannot be below, from the sweeps alone (no
+// distance computed); 1 when the shapes cannot close in by the tolerance in
+// the interval at all, and b2TimeOfImpact then answers 1 at once.
+float b2TimeOfImpactLowerBound(const b2TOIInput* input);
 
 // Counters of the routine; nothing in the engine reads them.
 extern int b2_toiCalls;
+// Calls answered 1 at once (see b2TimeOfImpactLowerBound).
+extern int b2_toiQuickOuts;
 extern int b2_toiIters;
 extern int b2_toiMaxIters;
 extern int b2_toiRootIters;

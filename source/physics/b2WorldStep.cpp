@@ -166,7 +166,7 @@ void b2World::SolveTOI(const b2TimeStep& step)
         b->m_sweep.t0 = 0.0f;
     }
     for (b2Contact* c = m_contactManager.m_contactList; c; c = c->m_next) {
-        c->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_islandFlag);
+        c->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_toiLowerFlag | b2Contact::e_islandFlag);
         c->m_toiCount = 0;
     }
     for (b2Joint* j = m_jointList; j; j = j->m_next)
@@ -176,22 +176,29 @@ void b2World::SolveTOI(const b2TimeStep& step)
 
     for (;;) {
         // The earliest impact among the continuous contacts; on a tie the
-        // first in list order.
+        // first in list order. The impacts still known from earlier rounds
+        // bound the search: a contact whose impact cannot come before the
+        // earliest one known is not computed now (it stays to be computed),
+        // which leaves the choice as it would be.
         b2Contact* minContact = nullptr;
         float minAlpha = 1.0f;
 
+        float known = 1.0f;
         for (b2Contact* c = m_contactManager.m_contactList; c; c = c->m_next) {
-            if (c->m_flags & b2Contact::e_sensorFlag)
-                continue;
-            if ((c->m_flags & b2Contact::e_enabledFlag) == 0 || (c->m_flags & b2Contact::e_continuousFlag) == 0)
-                continue;
-            // Bounds the loop (see b2_maxTOIEventsPerContact).
-            if (c->m_toiCount >= b2_maxTOIEventsPerContact)
+            if ((c->m_flags & b2Contact::e_toiFlag) && c->IsTOICandidate() && b2_epsilon < c->m_toi)
+                known = b2Min(known, c->m_toi);
+        }
+
+        for (b2Contact* c = m_contactManager.m_contactList; c; c = c->m_next) {
+            if (!c->IsTOICandidate())
                 continue;
 
             float alpha = 1.0f;
             if (c->m_flags & b2Contact::e_toiFlag) {
                 alpha = c->m_toi;
+            } else if ((c->m_flags & b2Contact::e_toiLowerFlag) && c->m_toiLower > b2Min(known, minAlpha)) {
+                // Its bodies have not moved since the bound was taken.
+                continue;
             } else {
                 b2Body* bA = c->m_fixtureA->m_body;
                 b2Body* bB = c->m_fixtureB->m_body;
@@ -209,10 +216,25 @@ void b2World::SolveTOI(const b2TimeStep& step)
                     bB->m_sweep.Advance(t0);
                 }
 
-                alpha = c->ComputeTOI(bA->m_sweep, bB->m_sweep);
-                // From the fraction of [t0, 1] to the fraction of the step.
-                if (0.0f < alpha && alpha < 1.0f)
-                    alpha = b2Min((1.0f - alpha) * t0 + alpha, 1.0f);
+                float lower = 1.0f;
+                if ((c->m_flags & b2Contact::e_toiLowerFlag) == 0) {
+                    lower = c->ComputeTOILowerBound(bA->m_sweep, bB->m_sweep);
+                    if (lower < 1.0f) {
+                        c->m_toiLower = (1.0f - lower) * t0 + lower;
+                        c->m_flags |= b2Contact::e_toiLowerFlag;
+                    }
+                }
+                if (lower >= 1.0f) {
+                    // What the computation would answer at once.
+                    alpha = 1.0f;
+                } else if (c->m_toiLower > b2Min(known, minAlpha)) {
+                    continue;
+                } else {
+                    alpha = c->ComputeTOI(bA->m_sweep, bB->m_sweep);
+                    // From the fraction of [t0, 1] to the fraction of the step.
+                    if (0.0f < alpha && alpha < 1.0f)
+                        alpha = b2Min((1.0f - alpha) * t0 + alpha, 1.0f);
+                }
 
                 c->m_toi = alpha;
                 c->m_flags |= b2Contact::e_toiFlag;
@@ -237,7 +259,7 @@ void b2World::SolveTOI(const b2TimeStep& step)
 
         // The impact most likely has new contact points.
         minContact->Update(listener);
-        minContact->m_flags &= ~b2Contact::e_toiFlag;
+        minContact->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_toiLowerFlag);
         ++minContact->m_toiCount;
 
         if (minContact->IsSensor() || !minContact->IsEnabled()) {
@@ -345,11 +367,11 @@ void b2World::SolveTOI(const b2TimeStep& step)
             // The body moved: its impacts are computed again, also those of
             // contacts outside this island.
             for (b2ContactEdge* ce = b->m_contactList; ce; ce = ce->next)
-                ce->contact->m_flags &= ~b2Contact::e_toiFlag;
+                ce->contact->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_toiLowerFlag);
         }
 
         for (int i = 0; i < island.m_contactCount; ++i)
-            island.m_contacts[i]->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_islandFlag);
+            island.m_contacts[i]->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_toiLowerFlag | b2Contact::e_islandFlag);
         for (int i = 0; i < island.m_jointCount; ++i)
             island.m_joints[i]->m_islandFlag = false;
 
