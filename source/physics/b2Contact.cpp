@@ -197,13 +197,7 @@ void b2Contact::Update(b2ContactListener* listener)
 
 float b2Contact::ComputeTOILowerBound(const b2Sweep& sweepA, const b2Sweep& sweepB) const
 {
-    b2TOIInput input;
-    input.proxyA.Set(m_fixtureA->GetShape());
-    input.proxyB.Set(m_fixtureB->GetShape());
-    input.sweepA = sweepA;
-    input.sweepB = sweepB;
-    input.tolerance = b2_linearSlop;
-    return b2TimeOfImpactLowerBound(&input);
+    return b2TimeOfImpactLowerBound(sweepA, m_fixtureA->m_toiReach, sweepB, m_fixtureB->m_toiReach, b2_linearSlop);
 }
 
 float b2Contact::ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB) const

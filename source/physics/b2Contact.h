@@ -107,7 +107,8 @@ protected:
     // Time of impact of the two shapes over the sweeps, as a fraction.
     float ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB) const;
     // A fraction of the interval ComputeTOI cannot answer below; 1 when it
-    // would answer 1.
+    // would answer 1. Reads the fixtures' reach, set by the world for its
+    // time-of-impact phase.
     float ComputeTOILowerBound(const b2Sweep& sweepA, const b2Sweep& sweepB) const;
     // Takes part in the time-of-impact phase's search for the earliest
     // impact: enabled, continuous, no sensor, and fewer than

@@ -120,6 +120,9 @@ private:
     b2Body* m_body;
     b2Shape* m_shape;
     float m_friction;
+    // Largest distance of the shape's core from the body's centre of mass;
+    // set by the world at the start of its time-of-impact phase.
+    float m_toiReach = 0.0f;
     float m_restitution;
     int m_proxyId;
     b2Filter m_filter;

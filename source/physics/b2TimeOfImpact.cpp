@@ -151,10 +151,7 @@ float b2SeparationFunction::Evaluate(const b2Transform& transformA, const b2Tran
     }
 }
 
-namespace {
-
-// Largest distance of a proxy's points from the centre of mass.
-float Reach(const b2DistanceProxy& proxy, const b2Vec2& localCenter)
+float b2TimeOfImpactReach(const b2DistanceProxy& proxy, const b2Vec2& localCenter)
 {
     float reach = 0.0f;
     for (int i = 0; i < proxy.m_count; ++i)
@@ -162,33 +159,39 @@ float Reach(const b2DistanceProxy& proxy, const b2Vec2& localCenter)
     return b2Sqrt(reach);
 }
 
-} // namespace
-
-// The separation function the advancement follows (a fixed world axis, or a
-// face of one shape against the other's points) changes by at most the
-// largest displacement of a point, relative to the other shape's frame for
-// the face types. Over a fraction x of the interval that is at most x M, with
-// M bounded by the centres' motion and the turns times the reach of the points
-// from the other centre. The advancement needs the separation to drop by at
-// least half the tolerance (less the root finder's 0.025), so no root lies
-// before 0.475 tolerance / M; a little is kept back for rounding.
-float b2TimeOfImpactLowerBound(const b2TOIInput* input)
+// The separation function the advancement follows changes by at most the
+// largest displacement of a point: for a fixed world axis, of the points of
+// each shape (a shared translation cancels); for a face of A, of B's points
+// in A's frame, and the other way round. Over a fraction x of the interval
+// that is at most x M, with M from the relative motion of the centres and the
+// turns times the reach of the points from the turning centre. The
+// advancement needs the separation to drop by at least half the tolerance
+// (less the root finder's 0.025), so no root lies before 0.475 tolerance / M;
+// a little is kept back for rounding.
+float b2TimeOfImpactLowerBound(const b2Sweep& sA, float reachA, const b2Sweep& sB, float reachB, float tolerance)
 {
-    const b2Sweep& sA = input->sweepA;
-    const b2Sweep& sB = input->sweepB;
-    const float moveA = b2Distance(sA.c, sA.c0);
-    const float moveB = b2Distance(sB.c, sB.c0);
-    const float turn = b2Abs(sA.a - sA.a0) + b2Abs(sB.a - sB.a0);
-    float bound = moveA + moveB;
-    if (turn > 0.0f) {
-        const float span = b2Distance(sA.c0, sB.c0) + moveA + moveB + Reach(input->proxyA, sA.localCenter) +
-                           Reach(input->proxyB, sB.localCenter);
-        bound += turn * span;
+    const float moveRel = b2Distance(sB.c - sA.c, sB.c0 - sA.c0);
+    const float turnA = b2Abs(sA.a - sA.a0);
+    const float turnB = b2Abs(sB.a - sB.a0);
+    float bound = moveRel;
+    if (turnA > 0.0f || turnB > 0.0f) {
+        const float span = b2Distance(sA.c0, sB.c0) + moveRel;
+        const float points = turnA * reachA + turnB * reachB;
+        const float faceA = turnA * (span + reachB) + turnB * reachB;
+        const float faceB = turnB * (span + reachA) + turnA * reachA;
+        bound += b2Max(points, b2Max(faceA, faceB));
     }
-    const float closing = 0.45f * input->tolerance;
+    const float closing = 0.45f * tolerance;
     if (!(bound > closing))
         return b2IsValid(bound) ? 1.0f : 0.0f;
     return closing / bound;
+}
+
+float b2TimeOfImpactLowerBound(const b2TOIInput* input)
+{
+    return b2TimeOfImpactLowerBound(input->sweepA, b2TimeOfImpactReach(input->proxyA, input->sweepA.localCenter),
+                                    input->sweepB, b2TimeOfImpactReach(input->proxyB, input->sweepB.localCenter),
+                                    input->tolerance);
 }
 
 // Conservative advancement: each iteration fixes a separating axis from the

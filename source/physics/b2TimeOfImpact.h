@@ -39,6 +39,11 @@ float b2TimeOfImpact(const b2TOIInput* input);
 // distance computed); 1 when the shapes cannot close in by the tolerance in
 // the interval at all, and b2TimeOfImpact then answers 1 at once.
 float b2TimeOfImpactLowerBound(const b2TOIInput* input);
+// The same from the sweeps and each proxy's reach.
+float b2TimeOfImpactLowerBound(const b2Sweep& sweepA, float reachA, const b2Sweep& sweepB, float reachB,
+                               float tolerance);
+// Largest distance of a proxy's points from a body's centre of mass.
+float b2TimeOfImpactReach(const b2DistanceProxy& proxy, const b2Vec2& localCenter);
 
 // Counters of the routine; nothing in the engine reads them.
 extern int b2_toiCalls;

@@ -5,6 +5,7 @@
 #include "physics/b2Fixture.h"
 #include "physics/b2Island.h"
 #include "physics/b2Joint.h"
+#include "physics/b2TimeOfImpact.h"
 
 void b2World::Step(float dt, int velocityIterations, int positionIterations)
 {
@@ -164,6 +165,11 @@ void b2World::SolveTOI(const b2TimeStep& step)
     for (b2Body* b = m_bodyList; b; b = b->m_next) {
         b->m_flags &= ~b2Body::e_islandFlag;
         b->m_sweep.t0 = 0.0f;
+        for (b2Fixture* f = b->m_fixtureList; f; f = f->m_next) {
+            b2DistanceProxy proxy;
+            proxy.Set(f->GetShape());
+            f->m_toiReach = b2TimeOfImpactReach(proxy, b->m_sweep.localCenter);
+        }
     }
     for (b2Contact* c = m_contactManager.m_contactList; c; c = c->m_next) {
         c->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_toiLowerFlag | b2Contact::e_islandFlag);
@@ -216,15 +222,16 @@ void b2World::SolveTOI(const b2TimeStep& step)
                     bB->m_sweep.Advance(t0);
                 }
 
-                float lower = 1.0f;
+                bool cannotClose = false;
                 if ((c->m_flags & b2Contact::e_toiLowerFlag) == 0) {
-                    lower = c->ComputeTOILowerBound(bA->m_sweep, bB->m_sweep);
-                    if (lower < 1.0f) {
+                    const float lower = c->ComputeTOILowerBound(bA->m_sweep, bB->m_sweep);
+                    cannotClose = lower >= 1.0f;
+                    if (!cannotClose) {
                         c->m_toiLower = (1.0f - lower) * t0 + lower;
                         c->m_flags |= b2Contact::e_toiLowerFlag;
                     }
                 }
-                if (lower >= 1.0f) {
+                if (cannotClose) {
                     // What the computation would answer at once.
                     alpha = 1.0f;
                 } else if (c->m_toiLower > b2Min(known, minAlpha)) {
