@@ -13,7 +13,6 @@ void BM_PhysicsClump(benchmark::State& state)
     const int skip = static_cast<int>(state.range(0));
     long steps = 0;
     long toiCalls = 0;
-    long quickOuts = 0;
     int contacts = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -21,18 +20,15 @@ void BM_PhysicsClump(benchmark::State& state)
         CreateClump(world);
         StepWorld(world, skip);
         const int calls0 = b2_toiCalls;
-        const int quick0 = b2_toiQuickOuts;
         state.ResumeTiming();
         StepWorld(world, 30);
         state.PauseTiming();
         toiCalls += b2_toiCalls - calls0;
-        quickOuts += b2_toiQuickOuts - quick0;
         steps += 30;
         contacts = world.GetContactCount();
         state.ResumeTiming();
     }
     state.counters["toi_calls_per_step"] = steps ? static_cast<double>(toiCalls) / steps : 0.0;
-    state.counters["toi_quick_outs_per_step"] = steps ? static_cast<double>(quickOuts) / steps : 0.0;
     state.counters["contacts"] = contacts;
     state.counters["time_per_step"] =
         benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -87,7 +87,7 @@ bool IsContinuousPair(const b2Body* bodyA, const b2Body* bodyB)
 } // namespace
 
 b2Contact::b2Contact(b2Fixture* fA, b2Fixture* fB)
-    : m_flags(e_enabledFlag), m_prev(nullptr), m_next(nullptr), m_fixtureA(fA), m_fixtureB(fB), m_toi(0.0f), m_toiLower(0.0f),
+    : m_flags(e_enabledFlag), m_prev(nullptr), m_next(nullptr), m_fixtureA(fA), m_fixtureB(fB), m_toiIndex(-1),
       m_toiCount(0)
 {
     if (fA->IsSensor() || fB->IsSensor())

@@ -76,11 +76,9 @@ protected:
         e_sensorFlag = 0x0001,      // overlap only: no manifold, no solver
         e_continuousFlag = 0x0002,  // takes part in the time-of-impact phase
         e_islandFlag = 0x0004,
-        e_toiFlag = 0x0008,  // m_toi is valid
         e_touchingFlag = 0x0010,
         e_enabledFlag = 0x0020,
-        e_filterFlag = 0x0040,  // the filters must be asked again
-        e_toiLowerFlag = 0x0080  // m_toiLower bounds the impact from below
+        e_filterFlag = 0x0040  // the filters must be asked again
     };
 
     void FlagForFiltering() { m_flags |= e_filterFlag; }
@@ -131,8 +129,7 @@ protected:
 
     b2Manifold m_manifold;
 
-    float m_toi;
-    float m_toiLower;  // fraction of the step the impact cannot come before
+    int m_toiIndex;  // place in the world's time-of-impact search array
     // Time-of-impact sub-steps this contact has led in the current step.
     int m_toiCount;
 };

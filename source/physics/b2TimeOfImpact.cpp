@@ -1,7 +1,6 @@
 #include "physics/b2TimeOfImpact.h"
 
 int b2_toiCalls = 0;
-int b2_toiQuickOuts = 0;
 int b2_toiIters = 0;
 int b2_toiMaxIters = 0;
 int b2_toiRootIters = 0;
@@ -201,11 +200,6 @@ float b2TimeOfImpactLowerBound(const b2TOIInput* input)
 float b2TimeOfImpact(const b2TOIInput* input)
 {
     ++b2_toiCalls;
-
-    if (b2TimeOfImpactLowerBound(input) >= 1.0f) {
-        ++b2_toiQuickOuts;
-        return 1.0f;
-    }
 
     const b2DistanceProxy* proxyA = &input->proxyA;
     const b2DistanceProxy* proxyB = &input->proxyB;

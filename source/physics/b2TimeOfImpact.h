@@ -37,7 +37,7 @@ struct b2SeparationFunction {
 float b2TimeOfImpact(const b2TOIInput* input);
 // A fraction the time of impact cannot be below, from the sweeps alone (no
 // distance computed); 1 when the shapes cannot close in by the tolerance in
-// the interval at all, and b2TimeOfImpact then answers 1 at once.
+// the interval at all, so that b2TimeOfImpact would answer 1.
 float b2TimeOfImpactLowerBound(const b2TOIInput* input);
 // The same from the sweeps and each proxy's reach.
 float b2TimeOfImpactLowerBound(const b2Sweep& sweepA, float reachA, const b2Sweep& sweepB, float reachB,
@@ -47,8 +47,6 @@ float b2TimeOfImpactReach(const b2DistanceProxy& proxy, const b2Vec2& localCente
 
 // Counters of the routine; nothing in the engine reads them.
 extern int b2_toiCalls;
-// Calls answered 1 at once (see b2TimeOfImpactLowerBound).
-extern int b2_toiQuickOuts;
 extern int b2_toiIters;
 extern int b2_toiMaxIters;
 extern int b2_toiRootIters;

@@ -7,6 +7,9 @@
 #include "physics/b2Joint.h"
 #include "physics/b2TimeOfImpact.h"
 
+#include <cstdint>
+#include <cstring>
+
 void b2World::Step(float dt, int velocityIterations, int positionIterations)
 {
     // A step started from one of its own callbacks would walk lists it is
@@ -152,6 +155,64 @@ void b2World::Solve(const b2TimeStep& step)
     m_contactManager.FindNewContacts();
 }
 
+void b2World::MarkTOIStale(b2Contact* c)
+{
+    // Contacts made after the search array was last extended are not in it
+    // yet; they come in stale.
+    const int i = c->m_toiIndex;
+    if (i >= 0 && i < m_toiCapacity && m_toiContacts[i] == c && m_toiStates[i] != e_toiOut)
+        m_toiStates[i] = e_toiStale;
+}
+
+void b2World::AppendNewTOIContacts(int* count)
+{
+    // New contacts go to the head of the list: walk down to the head the
+    // array last saw.
+    int added = 0;
+    for (b2Contact* c = m_contactManager.m_contactList; c && c != m_toiListHead; c = c->m_next)
+        ++added;
+    if (*count + added > m_toiCapacity) {
+        int capacity = b2Max(64, m_toiCapacity);
+        while (capacity < *count + added)
+            capacity *= 2;
+        auto* contacts = static_cast<b2Contact**>(b2Alloc(capacity * static_cast<int>(sizeof(b2Contact*))));
+        auto* keys = static_cast<float*>(b2Alloc(capacity * static_cast<int>(sizeof(float))));
+        auto* states = static_cast<std::uint8_t*>(b2Alloc(capacity));
+        if (*count > 0) {
+            std::memcpy(contacts, m_toiContacts, *count * sizeof(b2Contact*));
+            std::memcpy(keys, m_toiKeys, *count * sizeof(float));
+            std::memcpy(states, m_toiStates, *count);
+        }
+        FreeTOIArrays();
+        m_toiContacts = contacts;
+        m_toiKeys = keys;
+        m_toiStates = states;
+        m_toiCapacity = capacity;
+    }
+    // Appended in reverse, so that the array read backwards is in list order.
+    int i = *count + added;
+    for (b2Contact* c = m_contactManager.m_contactList; c && c != m_toiListHead; c = c->m_next) {
+        --i;
+        m_toiContacts[i] = c;
+        m_toiKeys[i] = 1.0f;
+        m_toiStates[i] = e_toiStale;
+        c->m_toiIndex = i;
+    }
+    *count += added;
+    m_toiListHead = m_contactManager.m_contactList;
+}
+
+void b2World::FreeTOIArrays()
+{
+    b2Free(m_toiContacts);
+    b2Free(m_toiKeys);
+    b2Free(m_toiStates);
+    m_toiContacts = nullptr;
+    m_toiKeys = nullptr;
+    m_toiStates = nullptr;
+    m_toiCapacity = 0;
+}
+
 void b2World::SolveTOI(const b2TimeStep& step)
 {
     // Contacts and joints per island are capped; bodies are not, so the queue
@@ -172,9 +233,12 @@ void b2World::SolveTOI(const b2TimeStep& step)
         }
     }
     for (b2Contact* c = m_contactManager.m_contactList; c; c = c->m_next) {
-        c->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_toiLowerFlag | b2Contact::e_islandFlag);
+        c->m_flags &= ~b2Contact::e_islandFlag;
         c->m_toiCount = 0;
     }
+    int toiCount = 0;
+    m_toiListHead = nullptr;
+    AppendNewTOIContacts(&toiCount);
     for (b2Joint* j = m_jointList; j; j = j->m_next)
         j->m_islandFlag = false;
 
@@ -182,30 +246,39 @@ void b2World::SolveTOI(const b2TimeStep& step)
 
     for (;;) {
         // The earliest impact among the continuous contacts; on a tie the
-        // first in list order. The impacts still known from earlier rounds
-        // bound the search: a contact whose impact cannot come before the
-        // earliest one known is not computed now (it stays to be computed),
-        // which leaves the choice as it would be.
-        b2Contact* minContact = nullptr;
-        float minAlpha = 1.0f;
+        // first in list order (the search array holds them in reverse). The
+        // impacts still known from earlier rounds bound the search: a contact
+        // whose impact cannot come before the earliest one known is not
+        // computed now (it keeps its bound until its bodies move), which
+        // leaves the choice as it would be.
+        // Local copies: the arrays move only when new contacts are added.
+        float* const keys = m_toiKeys;
+        std::uint8_t* const states = m_toiStates;
+        b2Contact* const* const contacts = m_toiContacts;
 
         float known = 1.0f;
-        for (b2Contact* c = m_contactManager.m_contactList; c; c = c->m_next) {
-            if ((c->m_flags & b2Contact::e_toiFlag) && c->IsTOICandidate() && b2_epsilon < c->m_toi)
-                known = b2Min(known, c->m_toi);
+        for (int i = 0; i < toiCount; ++i) {
+            const float key = keys[i];
+            known = states[i] == e_toiExact && b2_epsilon < key && key < known ? key : known;
         }
 
-        for (b2Contact* c = m_contactManager.m_contactList; c; c = c->m_next) {
-            if (!c->IsTOICandidate())
+        b2Contact* minContact = nullptr;
+        float minAlpha = 1.0f;
+        for (int i = toiCount - 1; i >= 0; --i) {
+            const std::uint8_t state = states[i];
+            if (state == e_toiOut)
                 continue;
-
-            float alpha = 1.0f;
-            if (c->m_flags & b2Contact::e_toiFlag) {
-                alpha = c->m_toi;
-            } else if ((c->m_flags & b2Contact::e_toiLowerFlag) && c->m_toiLower > b2Min(known, minAlpha)) {
-                // Its bodies have not moved since the bound was taken.
-                continue;
-            } else {
+            float alpha = keys[i];
+            if (state != e_toiExact) {
+                if (state == e_toiLower && alpha > b2Min(known, minAlpha))
+                    continue;
+                b2Contact* c = contacts[i];
+                if (!c->IsTOICandidate()) {
+                    // Stays out for the step: only an impact's own update
+                    // changes these flags, and it puts the contact back.
+                    states[i] = e_toiOut;
+                    continue;
+                }
                 b2Body* bA = c->m_fixtureA->m_body;
                 b2Body* bB = c->m_fixtureB->m_body;
                 const bool movesA = bA->GetType() == b2_dynamicBody && bA->IsAwake();
@@ -223,34 +296,39 @@ void b2World::SolveTOI(const b2TimeStep& step)
                 }
 
                 bool cannotClose = false;
-                if ((c->m_flags & b2Contact::e_toiLowerFlag) == 0) {
+                if (state == e_toiStale) {
                     const float lower = c->ComputeTOILowerBound(bA->m_sweep, bB->m_sweep);
                     cannotClose = lower >= 1.0f;
                     if (!cannotClose) {
-                        c->m_toiLower = (1.0f - lower) * t0 + lower;
-                        c->m_flags |= b2Contact::e_toiLowerFlag;
+                        keys[i] = (1.0f - lower) * t0 + lower;
+                        states[i] = e_toiLower;
+                        if (keys[i] > b2Min(known, minAlpha))
+                            continue;
                     }
                 }
                 if (cannotClose) {
-                    // What the computation would answer at once.
+                    // What the computation would answer.
                     alpha = 1.0f;
-                } else if (c->m_toiLower > b2Min(known, minAlpha)) {
-                    continue;
                 } else {
                     alpha = c->ComputeTOI(bA->m_sweep, bB->m_sweep);
                     // From the fraction of [t0, 1] to the fraction of the step.
                     if (0.0f < alpha && alpha < 1.0f)
                         alpha = b2Min((1.0f - alpha) * t0 + alpha, 1.0f);
                 }
-
-                c->m_toi = alpha;
-                c->m_flags |= b2Contact::e_toiFlag;
+                keys[i] = alpha;
+                states[i] = e_toiExact;
             }
 
             if (b2_epsilon < alpha && alpha < minAlpha) {
-                minContact = c;
+                minContact = contacts[i];
                 minAlpha = alpha;
             }
+        }
+
+        // A listener may have disabled a contact whose impact was known.
+        if (minContact && !minContact->IsTOICandidate()) {
+            m_toiStates[minContact->m_toiIndex] = e_toiOut;
+            continue;
         }
 
         if (!minContact || 1.0f - 100.0f * b2_epsilon < minAlpha)
@@ -266,7 +344,7 @@ void b2World::SolveTOI(const b2TimeStep& step)
 
         // The impact most likely has new contact points.
         minContact->Update(listener);
-        minContact->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_toiLowerFlag);
+        m_toiStates[minContact->m_toiIndex] = e_toiStale;
         ++minContact->m_toiCount;
 
         if (minContact->IsSensor() || !minContact->IsEnabled()) {
@@ -374,17 +452,21 @@ void b2World::SolveTOI(const b2TimeStep& step)
             // The body moved: its impacts are computed again, also those of
             // contacts outside this island.
             for (b2ContactEdge* ce = b->m_contactList; ce; ce = ce->next)
-                ce->contact->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_toiLowerFlag);
+                MarkTOIStale(ce->contact);
         }
 
         for (int i = 0; i < island.m_contactCount; ++i)
-            island.m_contacts[i]->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_toiLowerFlag | b2Contact::e_islandFlag);
+        {
+            island.m_contacts[i]->m_flags &= ~b2Contact::e_islandFlag;
+            MarkTOIStale(island.m_contacts[i]);
+        }
         for (int i = 0; i < island.m_jointCount; ++i)
             island.m_joints[i]->m_islandFlag = false;
 
         // The sub-step may have brought new pairs together; their contacts
         // take part in the search from the next round on.
         m_contactManager.FindNewContacts();
+        AppendNewTOIContacts(&toiCount);
     }
 
     m_stackAllocator.Free(queue);
