@@ -6,18 +6,20 @@
 
 namespace {
 
-// 150 bodies dropped into a small bin: the steps while they fall in, pile up
-// and wedge (the first 90 steps after the drop), then the settled pile.
+// 150 bullets dropped into a small closed box, loose or wedged (see
+// CreateClump): 30 steps timed after the given number of steps, while they
+// fall, pile up and wedge, and once they have settled.
 void BM_PhysicsClump(benchmark::State& state)
 {
-    const int skip = static_cast<int>(state.range(0));
+    const bool wedged = state.range(0) != 0;
+    const int skip = static_cast<int>(state.range(1));
     long steps = 0;
     long toiCalls = 0;
     int contacts = 0;
     for (auto _ : state) {
         state.PauseTiming();
         b2World world(b2Vec2(0.0f, kGravity), true);
-        CreateClump(world);
+        CreateClump(world, wedged);
         StepWorld(world, skip);
         const int calls0 = b2_toiCalls;
         state.ResumeTiming();
@@ -36,5 +38,8 @@ void BM_PhysicsClump(benchmark::State& state)
 
 } // namespace
 
-// Argument: steps run before the 30 timed ones.
-BENCHMARK(BM_PhysicsClump)->ArgName("after")->Arg(0)->Arg(30)->Arg(60)->Arg(120)->Unit(benchmark::kMillisecond);
+// Arguments: loose (0) or wedged (1); steps run before the 30 timed ones.
+BENCHMARK(BM_PhysicsClump)
+    ->ArgNames({"wedged", "after"})
+    ->ArgsProduct({{0, 1}, {0, 60}})
+    ->Unit(benchmark::kMillisecond);
