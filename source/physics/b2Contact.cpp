@@ -197,7 +197,8 @@ void b2Contact::Update(b2ContactListener* listener)
 
 float b2Contact::ComputeTOILowerBound(const b2Sweep& sweepA, const b2Sweep& sweepB) const
 {
-    return b2TimeOfImpactLowerBound(sweepA, m_fixtureA->m_toiReach, sweepB, m_fixtureB->m_toiReach, b2_linearSlop);
+    return b2TimeOfImpactLowerBound(sweepA, m_fixtureA->GetTOIReach(sweepA.localCenter), sweepB,
+                                    m_fixtureB->GetTOIReach(sweepB.localCenter), b2_linearSlop);
 }
 
 float b2Contact::ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB) const
@@ -209,13 +210,4 @@ float b2Contact::ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB) const
     input.sweepB = sweepB;
     input.tolerance = b2_linearSlop;
     return b2TimeOfImpact(&input);
-}
-
-bool b2Contact::IsTOICandidate() const
-{
-    if (m_flags & e_sensorFlag)
-        return false;
-    if ((m_flags & e_enabledFlag) == 0 || (m_flags & e_continuousFlag) == 0)
-        return false;
-    return m_toiCount < b2_maxTOIEventsPerContact;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "physics/b2Collision.h"
+#include "physics/b2Island.h"
 #include "physics/b2Shape.h"
 
 #include <cstdint>
@@ -111,7 +112,11 @@ protected:
     // Takes part in the time-of-impact phase's search for the earliest
     // impact: enabled, continuous, no sensor, and fewer than
     // b2_maxTOIEventsPerContact impacts so far in the step.
-    bool IsTOICandidate() const;
+    bool IsTOICandidate() const
+    {
+        return (m_flags & (e_sensorFlag | e_enabledFlag | e_continuousFlag)) == (e_enabledFlag | e_continuousFlag) &&
+               m_toiCount < b2_maxTOIEventsPerContact;
+    }
 
     static b2ContactRegister s_registers[b2Shape::e_typeCount][b2Shape::e_typeCount];
     static bool s_initialized;

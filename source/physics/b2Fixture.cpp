@@ -6,6 +6,7 @@
 #include "physics/b2CircleShape.h"
 #include "physics/b2Contact.h"
 #include "physics/b2PolygonShape.h"
+#include "physics/b2TimeOfImpact.h"
 #include "physics/b2World.h"
 
 b2Fixture::b2Fixture()
@@ -172,4 +173,15 @@ void b2Fixture::SetRestitution(float restitution)
         return;
     }
     m_restitution = restitution;
+}
+
+float b2Fixture::GetTOIReach(const b2Vec2& localCenter)
+{
+    if (!(localCenter == m_toiReachCenter)) {
+        b2DistanceProxy proxy;
+        proxy.Set(m_shape);
+        m_toiReach = b2TimeOfImpactReach(proxy, localCenter);
+        m_toiReachCenter = localCenter;
+    }
+    return m_toiReach;
 }

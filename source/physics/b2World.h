@@ -171,8 +171,9 @@ private:
     // Time-of-impact sub-steps against static and kinematic bodies and
     // bullets, earliest impact first.
     void SolveTOI(const b2TimeStep& step);
-    // Adds the contacts made since the last call (or all, from an empty
-    // list head) to the search array.
+    // Adds the candidates among the contacts made since the last call (or
+    // among all, from an empty list head) to the search array, clearing
+    // their island flag and impact count.
     void AppendNewTOIContacts(int* count);
     // The contact's bodies moved: its impact is computed again.
     void MarkTOIStale(b2Contact* contact);
@@ -216,4 +217,5 @@ private:
     std::uint8_t* m_toiStates = nullptr;
     int m_toiCapacity = 0;
     b2Contact* m_toiListHead = nullptr;  // list head when the array was last extended
+    int m_toiContactsSeen = 0;  // contact count then
 };

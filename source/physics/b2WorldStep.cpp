@@ -166,11 +166,11 @@ void b2World::MarkTOIStale(b2Contact* c)
 
 void b2World::AppendNewTOIContacts(int* count)
 {
-    // New contacts go to the head of the list: walk down to the head the
-    // array last saw.
-    int added = 0;
-    for (b2Contact* c = m_contactManager.m_contactList; c && c != m_toiListHead; c = c->m_next)
-        ++added;
+    // New contacts go to the head of the list, and none goes during the
+    // phase: those down to the head the array last saw are the ones made
+    // since.
+    const int added = m_contactManager.m_contactCount - m_toiContactsSeen;
+    m_toiContactsSeen = m_contactManager.m_contactCount;
     if (*count + added > m_toiCapacity) {
         int capacity = b2Max(64, m_toiCapacity);
         while (capacity < *count + added)
@@ -190,15 +190,31 @@ void b2World::AppendNewTOIContacts(int* count)
         m_toiCapacity = capacity;
     }
     // Appended in reverse, so that the array read backwards is in list order.
+    // Only candidates: the flags that make one change only through an
+    // impact's own update, and that contact is a candidate already.
     int i = *count + added;
     for (b2Contact* c = m_contactManager.m_contactList; c && c != m_toiListHead; c = c->m_next) {
+        c->m_flags &= ~b2Contact::e_islandFlag;
+        c->m_toiCount = 0;
+        c->m_toiIndex = -1;
+        if (!c->IsTOICandidate())
+            continue;
         --i;
         m_toiContacts[i] = c;
         m_toiKeys[i] = 1.0f;
         m_toiStates[i] = e_toiStale;
         c->m_toiIndex = i;
     }
-    *count += added;
+    // Close the gap left by the others.
+    const int kept = *count + added - i;
+    if (i > *count) {
+        std::memmove(m_toiContacts + *count, m_toiContacts + i, kept * sizeof(b2Contact*));
+        std::memmove(m_toiKeys + *count, m_toiKeys + i, kept * sizeof(float));
+        std::memmove(m_toiStates + *count, m_toiStates + i, kept);
+        for (int k = *count; k < *count + kept; ++k)
+            m_toiContacts[k]->m_toiIndex = k;
+    }
+    *count += kept;
     m_toiListHead = m_contactManager.m_contactList;
 }
 
@@ -226,18 +242,11 @@ void b2World::SolveTOI(const b2TimeStep& step)
     for (b2Body* b = m_bodyList; b; b = b->m_next) {
         b->m_flags &= ~b2Body::e_islandFlag;
         b->m_sweep.t0 = 0.0f;
-        for (b2Fixture* f = b->m_fixtureList; f; f = f->m_next) {
-            b2DistanceProxy proxy;
-            proxy.Set(f->GetShape());
-            f->m_toiReach = b2TimeOfImpactReach(proxy, b->m_sweep.localCenter);
-        }
     }
-    for (b2Contact* c = m_contactManager.m_contactList; c; c = c->m_next) {
-        c->m_flags &= ~b2Contact::e_islandFlag;
-        c->m_toiCount = 0;
-    }
+    // Every contact starts the phase out of any island and without impacts.
     int toiCount = 0;
     m_toiListHead = nullptr;
+    m_toiContactsSeen = 0;
     AppendNewTOIContacts(&toiCount);
     for (b2Joint* j = m_jointList; j; j = j->m_next)
         j->m_islandFlag = false;
