@@ -34,6 +34,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_physicsEnabled(false),
       m_gameScriptLoaded(false),
       m_saveKey(getVariableKey()),
+      m_contactsIgnored(false),
       m_safeToQuit(false),
       m_accelerometerActive(false),
       m_accelerometerX(0.0f),
@@ -101,6 +102,7 @@ GameLua::~GameLua()
 void GameLua::registerNatives()
 {
     registerCoreNatives();
+    registerFileNatives();
 }
 
 void GameLua::activate(bool active)
