@@ -32,6 +32,9 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_objects(state),
       m_clippedText(state),
       m_physicsEnabled(false),
+      m_physicsScale(1.0f),
+      m_levelLeft(0),
+      m_levelRight(0),
       m_gameScriptLoaded(false),
       m_saveKey(getVariableKey()),
       m_contactsIgnored(false),
@@ -43,6 +46,10 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_timerPauseStart(0),
       m_timerPausedTotal(0)
 {
+    for (auto& row : m_collisionTable)
+        for (CollisionCell& cell : row)
+            cell.doesCollide = true;
+
     registerNatives();
     setBoolean("iapEnabled", false);
 
@@ -71,6 +78,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
         setTable("settings", loadPersistentFile("settings.lua"));
         setTable("bi_data", loadPersistentFile("bi_data.lua"));
         setBoolean("MarlidEnabled", false);
+        setupCollisionTable();
 
         m_appSettings = new pf::AppSettings();
         m_localNotifications = new pf::LocalNotifications();
@@ -95,6 +103,7 @@ GameLua::~GameLua()
     saveAtExit("settings", "settings.lua");
     saveAtExit("bi_data", "bi_data.lua");
 
+    clearObjects();
     delete m_world;
     m_world = nullptr;
 }
@@ -103,6 +112,8 @@ void GameLua::registerNatives()
 {
     registerCoreNatives();
     registerFileNatives();
+    registerObjectNatives();
+    registerJointNatives();
 }
 
 void GameLua::activate(bool active)

@@ -9,9 +9,7 @@
 #include "lang/log.h"
 #include "lua/LuaStackRestore.h"
 #include "lua/LuaState.h"
-#include "physics/b2Body.h"
 #include "physics/b2Settings.h"
-#include "physics/b2World.h"
 #include "util/AES.h"
 
 #include <exception>
@@ -96,6 +94,7 @@ bool GameLua::isLevelName(const std::string& name)
 
 void GameLua::loadLevel(std::string name, std::string key)
 {
+    m_projectiles.clear();
     const IgnoreContacts ignoring(m_contactsIgnored);
 
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Loading blocks...\n");
@@ -112,11 +111,7 @@ void GameLua::loadLevel(std::string name, std::string key)
     // Emptied before the level is known to be good: the scripts build the
     // next level on an empty world whatever happens below.
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Removing physics objects...\n");
-    for (b2Body* body = m_world->GetBodyList(); body;) {
-        b2Body* next = body->GetNext();
-        m_world->DestroyBody(body);
-        body = next;
-    }
+    clearObjects();
 
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Loading level from file...\n");
     try {
