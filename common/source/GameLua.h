@@ -135,7 +135,8 @@ public:
     // Writes the table as Lua text into the application-data folder,
     // enciphered under the save key or plain, always through a ".tmp" file
     // and a rename. Names that climb out of the folder and failed writes
-    // throw.
+    // throw. A save file that could be neither read nor moved aside at
+    // start-up is not replaced (logged).
     void saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt);
     // Deciphers and runs the game script at the bundle path with the host's
     // table as its environment, then calls the scripts' updateValues and

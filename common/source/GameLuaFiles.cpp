@@ -162,6 +162,11 @@ void GameLua::keepBrokenSaveFile(const std::string& file, const char* reason)
 
 void GameLua::saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt)
 {
+    if (m_keptBack.count(file)) {
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                       "Not saving %s: the unreadable file there is kept\n", file.c_str());
+        return;
+    }
     io::ByteArrayOutputStream text;
     table.write(text, 0, false);
     if (!encrypt) {
@@ -196,11 +201,6 @@ void GameLua::writeAppDataFile(const std::string& file, const std::vector<unsign
 
 void GameLua::saveAtExit(const char* name, const char* file)
 {
-    if (m_keptBack.count(file)) {
-        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       "Not saving %s: the unreadable file there is kept\n", file);
-        return;
-    }
     try {
         if (!isTable(name))
             return;
@@ -287,11 +287,6 @@ void GameLua::saveLuaFile(std::string file, std::string tableName, bool encrypt)
 {
     if (!isTable(tableName))
         return;
-    if (m_keptBack.count(file)) {
-        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       "Not saving %s: the unreadable file there is kept\n", file.c_str());
-        return;
-    }
     lua::LuaTable table = getTable(tableName);
     saveLuaTable(file, table, encrypt);
 }
