@@ -7,6 +7,7 @@
 #include "physics/b2WorldCallbacks.h"
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <set>
 #include <string>
@@ -58,7 +59,8 @@ class LocalNotifications;
 // host and registers the natives of every concern from one place;
 // GameLuaCore.cpp holds the host's own natives (timer, print, exit, updating);
 // GameLuaFiles.cpp the enciphered script, table and save files;
-// GameLuaUpdate.cpp the frame. Each concern's natives are thin bindings over
+// GameLuaLevels.cpp level loading and export; GameLuaCollision.cpp the
+// collision table and the damage rule; GameLuaUpdate.cpp the frame. Each concern's natives are thin bindings over
 // its operations.
 //
 // Used on one thread at a time (the shell's main thread at start-up,
@@ -225,6 +227,9 @@ public:
     // vorpCollision and blockCollision. Does nothing until a level load has
     // taken the tables it works on.
     void basicBeginContact(b2Contact* contact);
+    // Throws, once, what a contact handler raised during the last world step
+    // (stepWorld calls it after the step).
+    void rethrowContactFailure();
 
     // --- Frame (GameLuaUpdate.cpp) ------------------------------------------
 
@@ -295,7 +300,8 @@ public:
     float physicsSimulationScale() const { return m_physicsScale; }
     int levelLeft() const { return m_levelLeft; }
     int levelRight() const { return m_levelRight; }
-    // Steps the world, then finishes the removals asked for inside the step.
+    // Steps the world, then finishes the removals asked for inside the step
+    // and throws what a contact callback raised in it.
     void stepWorld(float dt, int velocityIterations, int positionIterations);
     // Destroys the bodies and joints whose removal was asked for while the
     // world stepped. Every native that creates or removes does this first.
@@ -443,6 +449,9 @@ private:
     CollisionCell m_collisionTable[6][6];
     // The cell of two classes, or null when either is outside 0 to 5.
     const CollisionCell* collisionCell(ColliderType a, ColliderType b) const;
+    // What a contact handler raised inside the running step.
+    std::exception_ptr m_contactFailure;
+    template <class F> void runContactHandler(F&& handler);
     void vorpBlockDamage(b2Contact* contact, GameObject* vorp, GameObject* block);
     void blockBlockDamage(GameObject* a, GameObject* b);
     // Save files that could not be read nor moved aside: never overwritten.

@@ -4,9 +4,11 @@
 #include "physics/b2Body.h"
 #include "physics/b2Contact.h"
 #include "physics/b2Fixture.h"
+#include "physics/b2World.h"
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace
 {
@@ -126,6 +128,35 @@ bool GameLua::RayCollide(void*, b2Fixture*)
     return false;
 }
 
+template <class F> void GameLua::runContactHandler(F&& handler)
+{
+    // Outside a step (a body destroyed between steps ends its contacts) the
+    // error goes straight to the caller.
+    if (!m_world->IsLocked()) {
+        handler();
+        return;
+    }
+    // Inside one it must not unwind through the engine, which would stay
+    // locked with its contact lists half updated: it is kept, the step's
+    // further handlers are skipped, and stepWorld throws it after the step.
+    if (m_contactFailure)
+        return;
+    try {
+        handler();
+    } catch (...) {
+        m_contactFailure = std::current_exception();
+    }
+}
+
+void GameLua::rethrowContactFailure()
+{
+    if (!m_contactFailure)
+        return;
+    std::exception_ptr failure = m_contactFailure;
+    m_contactFailure = nullptr;
+    std::rethrow_exception(failure);
+}
+
 void GameLua::BeginContact(b2Contact* contact)
 {
     if (m_contactsIgnored)
@@ -136,7 +167,7 @@ void GameLua::BeginContact(b2Contact* contact)
         return;
     const CollisionCell* cell = collisionCell(a->colliderType, b->colliderType);
     if (cell && cell->beginHandler)
-        cell->beginHandler(contact);
+        runContactHandler([&] { cell->beginHandler(contact); });
 }
 
 void GameLua::EndContact(b2Contact* contact)
@@ -147,7 +178,7 @@ void GameLua::EndContact(b2Contact* contact)
         return;
     const CollisionCell* cell = collisionCell(a->colliderType, b->colliderType);
     if (cell && cell->endHandler)
-        cell->endHandler(contact);
+        runContactHandler([&] { cell->endHandler(contact); });
 }
 
 void GameLua::PreSolve(b2Contact* contact, const b2Manifold* oldManifold)
@@ -158,7 +189,7 @@ void GameLua::PreSolve(b2Contact* contact, const b2Manifold* oldManifold)
         return;
     const CollisionCell* cell = collisionCell(a->colliderType, b->colliderType);
     if (cell && cell->preSolveHandler)
-        cell->preSolveHandler(contact, oldManifold);
+        runContactHandler([&] { cell->preSolveHandler(contact, oldManifold); });
 }
 
 // --- Damage rule -------------------------------------------------------------

@@ -347,14 +347,29 @@ TEST_F(GameLuaCollisionTest, AVorpDamagesBreaksAndPassesThroughBlocks)
     }
 }
 
-TEST_F(GameLuaCollisionTest, AVorpWithoutItsDamageFactorsFailsTheStep)
+// A script-side error inside the step reaches the caller of the step.
+TEST_F(GameLuaCollisionTest, AVorpWithoutItsDamageFactorsFailsTheStepAfterItEnds)
 {
     startLevel();
     box("block", 0.6f, COLLIDER_BLOCK, true);
     circle("vorp", 0, COLLIDER_VORP);
     run("objects.world.vorp.damageFactors = 'missing'");
     motion("vorp", 2, b2Vec2(10, 0));
-    EXPECT_THROW(step(), lua::LuaException);
+    circle("v2", 10, COLLIDER_VORP);
+    circle("v3", 10.5f, COLLIDER_VORP);
+    try {
+        step();
+        ADD_FAILURE() << "the step did not fail";
+    } catch (const lua::LuaException& e) {
+        EXPECT_NE(std::string(e.what()).find("Tried to get value missing from table"), std::string::npos) << e.what();
+    }
+    // The error waited for the end of the step: the world is not left locked
+    // and takes new bodies and further steps.
+    EXPECT_FALSE(host().world()->IsLocked());
+    run("objects.world.vorp.damageFactors = 'standard'\nremoveObject('block')");
+    box("later", 30, COLLIDER_BLOCK);
+    EXPECT_NE(object("later")->body, nullptr);
+    EXPECT_NO_THROW(step());
 }
 
 // Two blocks of mass 1 meeting head on: the impulse is a tenth of the
