@@ -1,9 +1,13 @@
 #include "GameLua.h"
 
+#include "DebugConsole.h"
+#include "DynamicHandler.h"
+
 #include "framework/App.h"
 #include "game/LuaResources.h"
 #include "game/Resources.h"
 #include "gr/Context.h"
+#include "lang/Thread.h"
 #include "lang/log.h"
 #include "pf/Accelerometer.h"
 #include "pf/AppSettings.h"
@@ -42,6 +46,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_timerPauseStart(0),
       m_timerPausedTotal(0)
 {
+    initPlatformBridge();
     registerNatives();
     setBoolean("iapEnabled", false);
 
@@ -73,6 +78,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
 
         m_appSettings = new pf::AppSettings();
         m_localNotifications = new pf::LocalNotifications();
+        m_localNotifications->addListener(this);
         m_accelerometer = new pf::Accelerometer();
     } catch (...) {
         delete m_world;
@@ -83,6 +89,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
 
 GameLua::~GameLua()
 {
+    m_localNotifications->removeListener(this);
     try {
         callScript("calculatePlaytime");
     } catch (const std::exception& e) {
@@ -101,6 +108,7 @@ GameLua::~GameLua()
 void GameLua::registerNatives()
 {
     registerCoreNatives();
+    registerPlatformNatives();
 }
 
 void GameLua::activate(bool active)
