@@ -3,6 +3,8 @@
 #include "LoopbackServer.h"
 
 #include "framework/App.h"
+#include "game/Resources.h"
+#include "game/TextFixtures.h"
 #include "lang/Thread.h"
 
 #include <cstdlib>
@@ -679,4 +681,94 @@ TEST_F(PlatformTest, GetCurrentTimeIsTheLocalDateNow)
         matched = matched || got == expected;
     }
     EXPECT_TRUE(matched) << now.getNumber("year") << "-" << now.getNumber("month") << "-" << now.getNumber("day");
+}
+
+// --- Locale and the dynamic asset handler's creation ---------------------------
+
+namespace
+{
+
+// The user's languages for this test's lifetime.
+class Languages
+{
+public:
+    explicit Languages(const char* list)
+    {
+        for (const char* name : NAMES) {
+            const char* old = std::getenv(name);
+            m_old.push_back(old ? std::make_pair(true, std::string(old)) : std::make_pair(false, std::string()));
+            unsetenv(name);
+        }
+        setenv("LANGUAGE", list, 1);
+        // LANGUAGE counts only under a real locale.
+        setenv("LANG", "it_IT.UTF-8", 1);
+    }
+    ~Languages()
+    {
+        for (size_t i = 0; i < NAMES.size(); ++i) {
+            if (m_old[i].first)
+                setenv(NAMES[i], m_old[i].second.c_str(), 1);
+            else
+                unsetenv(NAMES[i]);
+        }
+    }
+
+private:
+    const std::vector<const char*> NAMES = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<bool, std::string>> m_old;
+};
+
+} // namespace
+
+TEST_F(PlatformTest, GetCurrentLocalePicksTheFirstPreferredLanguageTheTextsHave)
+{
+    // Without the basic texts nothing happens.
+    host().resourceManager()->useLocale("xx_XX");
+    {
+        Languages languages("de_DE");
+        run("getCurrentLocale()");
+    }
+    EXPECT_EQ(host().resourceManager()->getLocale(), "xx_XX");
+
+    const gametest::Bytes texts = gametest::textContainer({"en_EN", "de_DE", "fr_FR"}, {"HELLO"},
+                                                          {{"Hello"}, {"Hallo"}, {"Bonjour"}});
+    hosttest::writeFile(m_bundle + "/data/TEXTS_BASIC", texts.bytes);
+    ASSERT_NE(host().resourceManager()->createTextGroupSet("TEXTS_BASIC", false), nullptr);
+
+    struct Case
+    {
+        const char* languages;
+        const char* chosen;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"it_IT:de_DE:fr_FR", "de_DE", "Hallo"},
+        {"fr_FR", "fr_FR", "Bonjour"},
+        {"it_IT:es_ES", "en_EN", "Hello"},
+    };
+    for (const Case& c : cases) {
+        Languages languages(c.languages);
+        run("getCurrentLocale()");
+        EXPECT_EQ(host().resourceManager()->getLocale(), c.chosen) << c.languages;
+        EXPECT_EQ(host().resourceManager()->getString("TEXTS_BASIC", "HELLO"), c.text) << c.languages;
+    }
+}
+
+TEST_F(PlatformTest, TheDynamicAssetHandlerIsMadeOnce)
+{
+    LogRecorder log;
+    run("createDynamicHandler('assets')");
+    EXPECT_TRUE(log.contains("Initializing dynamic asset handler...\n"));
+    ASSERT_NE(host().dynamicHandler(), nullptr);
+    EXPECT_EQ(eval("_G.type(assets.load) .. _G.type(assets.addreq)"), "functionfunction");
+    EXPECT_EQ(eval("assets.gamelua == this"), "true");
+
+    std::string failure = "<no exception>";
+    try {
+        run("createDynamicHandler('again')");
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    EXPECT_NE(failure.find("Dynamic asset handler already initialized"), std::string::npos) << failure;
+    EXPECT_EQ(eval("again"), "nil");
 }
