@@ -1,4 +1,5 @@
 #include "GameLua.h"
+#include "Particles.h"
 
 #include "DebugConsole.h"
 #include "DynamicHandler.h"
@@ -24,6 +25,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_app(app),
       m_resources(resources),
       m_resourceManager(resources ? &resources->getResources() : nullptr),
+      m_particles(nullptr),
       m_keyPressed(state),
       m_keyReleased(state),
       m_keyHold(state),
@@ -32,11 +34,22 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_multitouchZoom(state),
       m_captureRequested(false),
       m_bgColor(0xFFFFFFFFu),
+      m_themeColour{0, 0, 0},
+      m_groundColour{0, 0, 0},
       m_world(nullptr),
       m_objects(state),
       m_clippedText(state),
       m_physicsEnabled(false),
+      m_physicsScale(1.0f),
+      m_levelLeft(0),
+      m_levelRight(0),
       m_gameScriptLoaded(false),
+      m_topLeftX(0.0f),
+      m_topLeftY(0.0f),
+      m_worldScale(1.0f),
+      m_minWorldScale(1.0f),
+      m_levelTime(0.0f),
+      m_menuParticlesDrawnInAdvance(false),
       m_saveKey(getVariableKey()),
       m_safeToQuit(false),
       m_accelerometerActive(false),
@@ -76,11 +89,17 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
         setTable("bi_data", loadPersistentFile("bi_data.lua"));
         setBoolean("MarlidEnabled", false);
 
+        m_particles = new Particles(state, this, m_resourceManager);
+        m_particles->setSoftLimit(40, 0.5f);
+        m_particles->setHardLimit(125);
+
         m_appSettings = new pf::AppSettings();
         m_localNotifications = new pf::LocalNotifications();
         m_localNotifications->addListener(this);
         m_accelerometer = new pf::Accelerometer();
     } catch (...) {
+        delete m_particles;
+        m_particles = nullptr;
         delete m_world;
         m_world = nullptr;
         throw;
@@ -101,13 +120,25 @@ GameLua::~GameLua()
     saveAtExit("settings", "settings.lua");
     saveAtExit("bi_data", "bi_data.lua");
 
+    // Destroying the bodies ends their contacts: no script runs for those
+    // while the host goes.
+    m_world->SetContactListener(nullptr);
+    m_world->SetContactFilter(nullptr);
+    clearObjects();
     delete m_world;
     m_world = nullptr;
+    delete m_particles;
+    m_particles = nullptr;
 }
 
 void GameLua::registerNatives()
 {
     registerCoreNatives();
+    registerObjectNatives();
+    registerJointNatives();
+    registerParticleNatives();
+    registerThemeNatives();
+    registerUITextNatives();
     registerPlatformNatives();
 }
 

@@ -4,6 +4,8 @@
 #include "lang/Ptr.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaTable.h"
+#include "ThemeLayer.h"
+#include "game/Anchor.h"
 #include "pf/CommerceListener.h"
 #include "pf/LocalNotificationsListener.h"
 #include "pf/NookStoreStatusListener.h"
@@ -21,9 +23,13 @@
 #include <string>
 #include <vector>
 
+class b2Body;
+class b2Joint;
 class b2World;
 class DebugConsole;
 class DynamicHandler;
+class GameObject;
+class Particles;
 
 namespace framework
 {
@@ -59,11 +65,13 @@ class LocalNotifications;
 // host and registers the natives of every concern from one place;
 // GameLuaCore.cpp holds the host's own natives (timer, print, exit, updating);
 // GameLuaFiles.cpp the enciphered script, table and save files;
-// GameLuaUpdate.cpp the frame; GameLuaPlatform.cpp the platform bridge
-// (time, locale, device, notifications, window and mouse, the two online
-// checks, the store and advertising stand-ins, the debug console and the
-// dynamic asset handler's creation). Each concern's natives are thin bindings over
-// its operations.
+// GameLuaUpdate.cpp the frame; GameLuaParticles.cpp the bindings of the
+// particle system (Particles.cpp); GameLuaTheme.cpp the theme layers;
+// GameLuaUIText.cpp text wrapping, boxes and text items; GameLuaPlatform.cpp
+// the platform bridge (time, locale, device, notifications, window and
+// mouse, the two online checks, the store and advertising stand-ins, the
+// debug console and the dynamic asset handler's creation). Each concern's
+// natives are thin bindings over its operations.
 //
 // Used on one thread at a time (the shell's main thread at start-up,
 // activation, resize and exit; its frame thread during frames); no lock.
@@ -175,6 +183,168 @@ public:
     bool captureRequested() const { return m_captureRequested; }
     const std::string& captureFileName() const { return m_captureFileName; }
     void clearCaptureRequest();
+
+    // --- Objects (GameLuaObjects.cpp) ---------------------------------------
+
+    // Natives creating one object each; a name already in use replaces that
+    // object whole (body, joints, links and mirror). objects.world must be a
+    // table. Refused while the world steps.
+    void createBoxLua(std::string name, std::string sprite, float x, float y, float width, float height, float density,
+                      float friction, float restitution, bool collides, bool unused, float zOrder);
+    void createCircleLua(std::string name, std::string sprite, float x, float y, float radius, float density,
+                         float friction, float restitution, bool projectile, float zOrder);
+    void createPolygonLua(std::string name, std::string sprite, float x, float y, lua::LuaTable vertices,
+                          float density, float friction, float restitution, bool collides, bool unused, float zOrder);
+    void resizeCircle(std::string name, float radius);
+    void setColliderType(std::string name, int type);
+    // Raw: name, ix, iy [, px, py]; the point defaults to the body's origin.
+    int applyImpulse(lua::LuaState* state);
+    void applyForce(std::string name, float fx, float fy, float px, float py);
+    void setPosition(std::string name, float x, float y);
+    void setRotation(std::string name, float angle);
+    void setVelocity(std::string name, float vx, float vy);
+    void setAngularVelocity(std::string name, float w);
+    void setLinearDamping(std::string name, float damping);
+    void setFriction(std::string name, float value);
+    void setRestitution(std::string name, float value);
+    void setDensity(std::string name, float value);
+    void setPhysicsSimulationScale(float scale);
+    void setPhysicsEnabled(bool enabled);
+    bool isPhysicsEnabled() { return m_physicsEnabled; }
+    // Takes the object off the projectile list, destroys its body and its
+    // joints, and drops the joint and link records naming it (arming the
+    // destroy timer of a link's second end when its first end goes). Inside a
+    // world step the body goes after the step.
+    void removeObject(std::string name);
+    void setSleeping(std::string name, bool sleeping);
+    void setObjectParameter(std::string name, float parameter, float value);
+    void setScale(std::string name, float scale);
+    void setLevelLimits(float left, float top, float right, float bottom);
+    void setWorldGravity(float gx, float gy);
+    // Raw, one name: the drawn angle, or nil for a name no object has.
+    int getAngle(lua::LuaState* state);
+    // Raw, name, x, y: two numbers, or none for a name no object has.
+    int getWorldPoint(lua::LuaState* state);
+    int getLocalPoint(lua::LuaState* state);
+    // Raw, one name: the linear velocity, or none.
+    int getVelocity(lua::LuaState* state);
+    void setMaxTranslation(float translation);
+
+    GameObject* findObject(const std::string& name) const;
+    b2Body* getBody(const std::string& name) const;
+    // The first object in name order whose body it is; "" for none.
+    std::string getBodyName(const b2Body* body) const;
+    void setAngularDamping(const std::string& name, float damping);
+    // Objects by name, in byte-wise name order.
+    const std::map<std::string, GameObject*>& gameObjects() const { return m_gameObjects; }
+    std::vector<GameObject*>& projectiles() { return m_projectiles; }
+    float physicsSimulationScale() const { return m_physicsScale; }
+    int levelLeft() const { return m_levelLeft; }
+    int levelRight() const { return m_levelRight; }
+    // Steps the world, then finishes the removals asked for inside the step.
+    void stepWorld(float dt, int velocityIterations, int positionIterations);
+    // Destroys the bodies and joints whose removal was asked for while the
+    // world stepped. Every native that creates or removes does this first.
+    void flushRemovals();
+    // Destroys every object and body and empties the joint, link and
+    // projectile lists; the mirrors are left to the scripts.
+    void clearObjects();
+
+    // --- Joints (GameLuaJoints.cpp) -----------------------------------------
+
+    // One joint of the game; the world owns the b2Joint (none for a link).
+    struct jointData
+    {
+        std::string name;
+        std::string end1;
+        std::string end2;
+        b2Joint* joint;
+        int coordType;
+    };
+
+    // Raw: the joint table as the last argument (a distance joint with
+    // coordType 1 also takes its world anchors as arguments 6 to 9).
+    int createJointLua(lua::LuaState* state);
+    // Raw: one table with "name" and the keys to change.
+    int setJointParameters(lua::LuaState* state);
+    // Reverses the motor of every joint of that name that has reached its
+    // limit in the motor's direction.
+    void checkJointLimits(std::string name);
+    void destroyJointLua(std::string name);
+
+    const std::vector<jointData>& physicsJoints() const { return m_joints; }
+    const std::vector<jointData>& links() const { return m_links; }
+    // --- Particles (GameLuaParticles.cpp) -----------------------------------
+
+    // Native "clearParticles": empties the in-game, menu and level lists.
+    void clearParticles();
+    // Native "drawParticlesNative": the in-game list in world space.
+    void drawParticles();
+    // Native "drawLevelParticlesNative": the level list's particles of that
+    // layer (all for 0).
+    void drawLevelParticles(int layer);
+    // Native "drawMenuParticlesInAdvance": draws the menu list now, so that
+    // the frame does not draw it again.
+    void drawMenuParticlesInAdvance();
+    Particles* particles() const { return m_particles; }
+    bool menuParticlesDrawnInAdvance() const { return m_menuParticlesDrawnInAdvance; }
+    void clearMenuParticlesDrawnInAdvance() { m_menuParticlesDrawnInAdvance = false; }
+
+    // --- Theme layers (GameLuaTheme.cpp) ------------------------------------
+
+    typedef ::ThemeLayerData ThemeLayerData;
+    typedef ::ThemeSpriteData ThemeSpriteData;
+
+    // Native "setTheme": rebuilds both layer lists from blockTable.themes[name]
+    // (blocks.lua is loaded first when blockTable is not a table); the theme
+    // sprites of the previous theme go.
+    void setTheme(std::string name);
+    // Natives drawing the background layers, one layer, and the ground fill
+    // with the foreground layers and the water fill.
+    void drawBackgroundNative();
+    void drawLayer(float index);
+    void drawForegroundNative();
+    // Theme-sprite natives. A layer number below the count of background
+    // layers selects that background layer, any other the foreground layer
+    // number - count; a number outside both lists raises a Lua error.
+    void createThemeSprite(std::string name, std::string sprite, float x, float y, float speed, float scaleX,
+        float scaleY, float angle, float layer);
+    void removeThemeSprite(std::string name, float layer);
+    void modifyThemeSprite(std::string name, float x, float y, float scaleX, float scaleY, float angle, float layer);
+    void setThemeRectColour(int index, unsigned char r, unsigned char g, unsigned char b, unsigned char a);
+    void setThemeForegroundOffsetY(int index, float y);
+    // The frame's scroll step while physics runs: background theme sprites
+    // drift by their speed and wrap around.
+    void scrollTheme(float dt);
+    const std::vector<ThemeLayerData>& backgroundLayers() const { return m_bgLayers; }
+    const std::vector<ThemeLayerData>& foregroundLayers() const { return m_fgLayers; }
+
+    // --- UI text and boxes (GameLuaUIText.cpp) ------------------------------
+
+    // Native "clipText": wraps the localised text into lines narrower than
+    // width pixels in the current font; fills clippedText.lines and
+    // clippedText.widestLine.
+    void clipText(std::string group, std::string id, float width);
+    // Raw native "drawBoxNative": box, x, y, w, h, hanchor, vanchor [, colour].
+    int drawBox(lua::LuaState* state);
+    // Raw native "drawUITextNative": item, dx, dy [, sx, sy [, angle [, scale]]].
+    int drawUIText(lua::LuaState* state);
+    // Whether a line of text drawn at (x, y) with that scale and anchor in the
+    // current font touches the window.
+    bool isStringOnScreen(const std::string& text, float x, float y, float sx, float sy, game::Anchor anchor);
+
+    // --- Camera and scene values read by the theme and the particles --------
+
+    float topLeftX() const { return m_topLeftX; }
+    float topLeftY() const { return m_topLeftY; }
+    float worldScale() const { return m_worldScale; }
+    float minWorldScale() const { return m_minWorldScale; }
+    void setCamera(float topLeftX, float topLeftY, float worldScale, float minWorldScale);
+    // Seconds since the level was loaded; drives theme drift and wobble.
+    float levelTime() const { return m_levelTime; }
+    void setLevelTime(float t) { m_levelTime = t; }
+    float accelerometerX() const { return m_accelerometerX; }
+    void setAccelerometerX(float x) { m_accelerometerX = x; }
 
     // --- Access for the application object ----------------------------------
 
@@ -321,6 +491,37 @@ private:
     // runs.
     void registerNatives();
     void registerCoreNatives();
+    void registerObjectNatives();
+    void registerJointNatives();
+
+    // The object of name, or null after one WARNING per native and name.
+    GameObject* objectFor(const char* native, const std::string& name);
+    // objects.world; throws lua::LuaException when it is not a table.
+    lua::LuaTable objectsWorld() const;
+    // Common part of the three creation natives: a new object under name,
+    // replacing any old one, or null when the world is stepping.
+    GameObject* newObject(const char* native, const std::string& name, const std::string& sprite);
+    // Makes the body, files the object and writes its mirror.
+    void finishObject(GameObject* object, lua::LuaTable& world);
+    // Takes the object out of every list and destroys its body (after the
+    // step when the world is stepping) and the object.
+    void discardObject(GameObject* object);
+    // Drops the link and joint records naming the object; armTimers arms the
+    // destroy timer of a link's second end when the first end goes.
+    void dropJointRecords(const std::string& name, bool armTimers);
+    void eraseJointRecord(std::vector<jointData>& list, size_t index);
+    void destroyPhysicsJoint(b2Joint* joint);
+    void registerParticleNatives();
+    void registerThemeNatives();
+    void registerUITextNatives();
+
+    // Theme drawing helpers (GameLuaTheme.cpp).
+    ThemeLayerData* themeLayer(float number, std::vector<ThemeSpriteData>** sprites);
+    void drawThemeSprites(const ThemeLayerData& layer, float translationX);
+    void drawTiles(const ThemeLayerData& layer, float first, float step);
+    void fillGround(unsigned colour);
+    float groundLine() const;
+    void drawStraightLayer(const ThemeLayerData& layer, bool background);
     void registerPlatformNatives();
     // The debug console and the installed-games exchange.
     void initPlatformBridge();
@@ -343,6 +544,7 @@ private:
     framework::App* m_app;
     lang::Ptr<game::LuaResources> m_resources;
     game::Resources* m_resourceManager;
+    Particles* m_particles;
 
     lua::LuaTable m_keyPressed;
     lua::LuaTable m_keyReleased;
@@ -355,6 +557,11 @@ private:
     std::string m_captureFileName;
     unsigned m_bgColor;
 
+    std::vector<ThemeLayerData> m_bgLayers;
+    std::vector<ThemeLayerData> m_fgLayers;
+    float m_themeColour[3];
+    float m_groundColour[3];
+
     b2World* m_world;
 
     lua::LuaTable m_objects;
@@ -362,7 +569,30 @@ private:
     lua::LuaTable m_clippedText;
 
     bool m_physicsEnabled;
+
+    // Objects (GameLuaObjects.cpp)
+    std::map<std::string, GameObject*> m_gameObjects;
+    std::vector<GameObject*> m_projectiles;
+    // Removed inside a world step: out of every list, user data cleared,
+    // body destroyed by flushRemovals.
+    std::vector<GameObject*> m_doomed;
+    std::set<std::string> m_warnedMissing;
+    float m_physicsScale;
+    int m_levelLeft;
+    int m_levelRight;
+
+    // Joints (GameLuaJoints.cpp)
+    std::vector<jointData> m_joints;
+    std::vector<jointData> m_links;
+    std::vector<b2Joint*> m_doomedJoints;
     bool m_gameScriptLoaded;
+
+    float m_topLeftX;
+    float m_topLeftY;
+    float m_worldScale;
+    float m_minWorldScale;
+    float m_levelTime;
+    bool m_menuParticlesDrawnInAdvance;
 
     std::vector<unsigned char> m_saveKey;
     // Save files that could not be read nor moved aside: never overwritten.

@@ -1,0 +1,570 @@
+#include "GameLua.h"
+#include "GameObject.h"
+
+#include "game/Resources.h"
+#include "game/Sprite.h"
+#include "lang/log.h"
+#include "lua/LuaException.h"
+#include "math/RandomUtil.h"
+#include "physics/b2Body.h"
+#include "physics/b2Fixture.h"
+#include "physics/b2Joint.h"
+#include "physics/b2Settings.h"
+#include "physics/b2World.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace
+{
+
+// 2 pi from the single-precision pi the scripts' angles are wrapped with.
+const float TWO_PI = 2.0f * 3.14159274f;
+
+// Truncation toward zero that stays defined for NaN (0) and for values out
+// of the int range (clamped).
+int truncateToInt(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return INT_MAX;
+    if (value <= -2147483648.0f)
+        return INT_MIN;
+    return int(value);
+}
+
+} // namespace
+
+void GameLua::registerObjectNatives()
+{
+    registerMethod("createBox", this, &GameLua::createBoxLua);
+    registerMethod("createCircle", this, &GameLua::createCircleLua);
+    registerMethod("resizeCircle", this, &GameLua::resizeCircle);
+    registerMethod("createPolygon", this, &GameLua::createPolygonLua);
+    registerMethod("setColliderType", this, &GameLua::setColliderType);
+    registerLuaMethod("applyImpulse", this, &GameLua::applyImpulse);
+    registerMethod("applyForceNative", this, &GameLua::applyForce);
+    registerMethod("setPosition", this, &GameLua::setPosition);
+    registerMethod("setRotation", this, &GameLua::setRotation);
+    registerMethod("setVelocity", this, &GameLua::setVelocity);
+    registerMethod("setAngularVelocity", this, &GameLua::setAngularVelocity);
+    registerMethod("setLinearDamping", this, &GameLua::setLinearDamping);
+    registerMethod("setFriction", this, &GameLua::setFriction);
+    registerMethod("setRestitution", this, &GameLua::setRestitution);
+    registerMethod("setDensity", this, &GameLua::setDensity);
+    registerMethod("setPhysicsSimulationScale", this, &GameLua::setPhysicsSimulationScale);
+    registerMethod("setPhysicsEnabled", this, &GameLua::setPhysicsEnabled);
+    registerMethod("isPhysicsEnabled", this, &GameLua::isPhysicsEnabled);
+    registerMethod("removeObject", this, &GameLua::removeObject);
+    registerMethod("setSleeping", this, &GameLua::setSleeping);
+    registerMethod("setObjectParameter", this, &GameLua::setObjectParameter);
+    registerMethod("setScale", this, &GameLua::setScale);
+    registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
+    registerMethod("setWorldGravity", this, &GameLua::setWorldGravity);
+    registerLuaMethod("getAngle", this, &GameLua::getAngle);
+    registerLuaMethod("getWorldPoint", this, &GameLua::getWorldPoint);
+    registerLuaMethod("getLocalPoint", this, &GameLua::getLocalPoint);
+    registerLuaMethod("getVelocity", this, &GameLua::getVelocity);
+    registerMethod("setMaxTranslation", this, &GameLua::setMaxTranslation);
+}
+
+// --- Look-ups ----------------------------------------------------------------
+
+GameObject* GameLua::findObject(const std::string& name) const
+{
+    const auto it = m_gameObjects.find(name);
+    return it == m_gameObjects.end() ? nullptr : it->second;
+}
+
+GameObject* GameLua::objectFor(const char* native, const std::string& name)
+{
+    GameObject* object = findObject(name);
+    // Scripts often keep calling for an object that is gone, every frame:
+    // one line per native and name is enough to find the fault.
+    if (!object && m_warnedMissing.insert(std::string(native) + '\n' + name).second)
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING, "%s: no object named %s\n", native,
+                       name.c_str());
+    return object;
+}
+
+b2Body* GameLua::getBody(const std::string& name) const
+{
+    GameObject* object = findObject(name);
+    return object ? object->body : nullptr;
+}
+
+std::string GameLua::getBodyName(const b2Body* body) const
+{
+    for (const auto& entry : m_gameObjects)
+        if (entry.second->body == body)
+            return entry.first;
+    return std::string();
+}
+
+void GameLua::setAngularDamping(const std::string& name, float damping)
+{
+    b2Body* body = getBody(name);
+    if (!body) {
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                       "Body %s not found in GameLua::setAngularDamping\n", name.c_str());
+        return;
+    }
+    body->SetAngularDamping(damping);
+}
+
+lua::LuaTable GameLua::objectsWorld() const
+{
+    return m_objects.getTable("world");
+}
+
+// --- Creation ----------------------------------------------------------------
+
+GameObject* GameLua::newObject(const char* native, const std::string& name, const std::string& sprite)
+{
+    if (m_world->IsLocked()) {
+        // The world makes no body inside its step.
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                       "%s: cannot create %s while the world steps\n", native, name.c_str());
+        return nullptr;
+    }
+    flushRemovals();
+    if (GameObject* old = findObject(name)) {
+        // One object per name: the old one goes whole, so that no body of it
+        // stays in the world and no joint of the game holds on to it.
+        discardObject(old);
+        dropJointRecords(name, false);
+    }
+    GameObject* object = new GameObject(m_world);
+    object->setColliderType(COLLIDER_BLOCK);
+    object->name = name;
+    object->spriteName = sprite;
+    if (!sprite.empty() && m_resourceManager)
+        object->spriteRef = m_resourceManager->getSprite(sprite);
+    return object;
+}
+
+void GameLua::finishObject(GameObject* object, lua::LuaTable& world)
+{
+    object->history[0] = object->history[1] = GameObject::Pose{object->x, object->y, 0.0f};
+    object->angle = 0.0f;
+    object->maskImage = nullptr;
+    object->hasPendingVelocity = false;
+    object->wasAwake = false;
+    object->destroyTimerActive = false;
+    object->useDrawScale = false;
+    object->destroyTimer = 0.0f;
+    object->spinAngle = 0.0f;
+    object->passThroughTimer = 0.0f;
+    object->passThroughParticles.clear();
+    object->passThroughSound.clear();
+    if (!object->create()) {
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                       "Object %s has no usable shape; not created\n", object->name.c_str());
+        delete object;
+        return;
+    }
+    m_gameObjects[object->name] = object;
+    object->setupLuaTable(world);
+}
+
+void GameLua::createBoxLua(std::string name, std::string sprite, float x, float y, float width, float height,
+                           float density, float friction, float restitution, bool collides, bool unused, float zOrder)
+{
+    (void)unused;
+    lua::LuaTable world = objectsWorld();
+    GameObject* object = newObject("createBox", name, sprite);
+    if (!object)
+        return;
+    object->setShape(SHAPE_BOX);
+    object->density = density;
+    object->friction = friction;
+    object->restitution = restitution;
+    object->setDimensions(width, height);
+    object->x = x;
+    object->y = y;
+    object->zOrder = zOrder;
+    object->collides = collides;
+    finishObject(object, world);
+}
+
+void GameLua::createCircleLua(std::string name, std::string sprite, float x, float y, float radius, float density,
+                              float friction, float restitution, bool projectile, float zOrder)
+{
+    lua::LuaTable world = objectsWorld();
+    GameObject* object = newObject("createCircle", name, sprite);
+    if (!object)
+        return;
+    object->setShape(SHAPE_CIRCLE);
+    object->density = density;
+    object->friction = friction;
+    object->restitution = restitution;
+    object->setRadius(radius);
+    object->x = x;
+    object->y = y;
+    object->zOrder = zOrder;
+    object->collides = true;
+    finishObject(object, world);
+    if (projectile && findObject(name) == object)
+        m_projectiles.push_back(object);
+}
+
+void GameLua::createPolygonLua(std::string name, std::string sprite, float x, float y, lua::LuaTable vertexTable,
+                               float density, float friction, float restitution, bool collides, bool unused,
+                               float zOrder)
+{
+    (void)unused;
+    std::vector<b2Vec2> vertices;
+    for (int i = 1; vertexTable.isTable(i); ++i) {
+        const lua::LuaTable vertex = vertexTable.getTable(i);
+        vertices.push_back(b2Vec2(vertex.getNumber("x"), vertex.getNumber("y")));
+    }
+    if (!GameObject::usablePolygon(vertices)) {
+        // Checked before anything changes, so that an object of that name
+        // is not lost to a polygon the engine cannot take.
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                       "createPolygon: %s needs 2 to 8 vertices enclosing an area (%d given); not created\n",
+                       name.c_str(), int(vertices.size()));
+        return;
+    }
+    lua::LuaTable world = objectsWorld();
+    GameObject* object = newObject("createPolygon", name, sprite);
+    if (!object)
+        return;
+    if (!sprite.empty() && !object->spriteRef)
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Sprite not found: %s\n",
+                       sprite.c_str());
+    object->setShape(SHAPE_POLYGON);
+    object->density = density;
+    object->friction = friction;
+    object->restitution = restitution;
+    object->setVertices(vertices);
+    object->x = x;
+    object->y = y;
+    object->zOrder = zOrder;
+    object->collides = collides;
+    finishObject(object, world);
+}
+
+void GameLua::resizeCircle(std::string name, float radius)
+{
+    GameObject* object = objectFor("resizeCircle", name);
+    if (!object)
+        return;
+    const float old = object->radius;
+    object->setRadius(radius);
+    if (!object->recreate()) {
+        // The world is stepping (it keeps the old fixture), or the body lost
+        // its fixture: the record keeps describing what the body has.
+        object->setRadius(old);
+        if (object->body && !object->body->GetFixtureList())
+            object->createFixture();
+    }
+}
+
+// --- Removal -----------------------------------------------------------------
+
+void GameLua::discardObject(GameObject* object)
+{
+    m_projectiles.erase(std::remove(m_projectiles.begin(), m_projectiles.end(), object), m_projectiles.end());
+    const auto it = m_gameObjects.find(object->name);
+    if (it != m_gameObjects.end() && it->second == object)
+        m_gameObjects.erase(it);
+
+    b2Body* body = object->body;
+    if (body) {
+        // The body's joints go with it: no record may keep their addresses.
+        for (b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next) {
+            b2Joint* joint = edge->joint;
+            m_doomedJoints.erase(std::remove(m_doomedJoints.begin(), m_doomedJoints.end(), joint),
+                                 m_doomedJoints.end());
+            for (size_t i = 0; i < m_joints.size();) {
+                if (m_joints[i].joint == joint)
+                    eraseJointRecord(m_joints, i);
+                else
+                    ++i;
+            }
+        }
+    }
+    if (body && m_world->IsLocked()) {
+        // Inside the step the world keeps the body: the contact callbacks
+        // still to come see no object on its fixtures, and the object stays
+        // allocated for the callbacks already holding it, until
+        // flushRemovals.
+        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
+            f->SetUserData(nullptr);
+        m_doomed.push_back(object);
+        return;
+    }
+    if (body)
+        m_world->DestroyBody(body);
+    object->body = nullptr;
+    delete object;
+}
+
+void GameLua::removeObject(std::string name)
+{
+    flushRemovals();
+    if (GameObject* object = findObject(name))
+        discardObject(object);
+    dropJointRecords(name, true);
+}
+
+void GameLua::flushRemovals()
+{
+    if (m_world->IsLocked())
+        return;
+    std::vector<b2Joint*> joints;
+    joints.swap(m_doomedJoints);
+    for (b2Joint* joint : joints)
+        destroyPhysicsJoint(joint);
+    std::vector<GameObject*> doomed;
+    doomed.swap(m_doomed);
+    for (GameObject* object : doomed) {
+        m_world->DestroyBody(object->body);
+        object->body = nullptr;
+        delete object;
+    }
+}
+
+void GameLua::stepWorld(float dt, int velocityIterations, int positionIterations)
+{
+    m_world->Step(dt, velocityIterations, positionIterations);
+    flushRemovals();
+}
+
+void GameLua::clearObjects()
+{
+    for (const jointData& record : m_joints)
+        destroyPhysicsJoint(record.joint);
+    m_joints.clear();
+    m_links.clear();
+    m_projectiles.clear();
+    while (!m_gameObjects.empty())
+        discardObject(m_gameObjects.begin()->second);
+    flushRemovals();
+}
+
+// --- Motion ------------------------------------------------------------------
+
+int GameLua::applyImpulse(lua::LuaState* state)
+{
+    const std::string name = state->toString(1);
+    const b2Vec2 impulse(state->toNumber(2), state->toNumber(3));
+    b2Body* body = getBody(name);
+    b2Vec2 point = body ? body->GetPosition() : b2Vec2(0.0f, 0.0f);
+    if (state->top() >= 5)
+        point.Set(state->toNumber(4), state->toNumber(5));
+    if (body)
+        body->ApplyLinearImpulse(impulse, point);
+    return 0;
+}
+
+void GameLua::applyForce(std::string name, float fx, float fy, float px, float py)
+{
+    if (b2Body* body = getBody(name))
+        body->ApplyForce(b2Vec2(fx, fy), b2Vec2(px, py));
+}
+
+void GameLua::setPosition(std::string name, float x, float y)
+{
+    GameObject* object = objectFor("setPosition", name);
+    if (!object || !object->body)
+        return;
+    object->body->SetTransform(b2Vec2(x, y), object->body->GetAngle());
+    object->luaTable.setNumber("x", x);
+    object->luaTable.setNumber("y", y);
+    object->x = x;
+    object->y = y;
+    for (GameObject::Pose& pose : object->history) {
+        pose.x = x;
+        pose.y = y;
+    }
+}
+
+void GameLua::setRotation(std::string name, float angle)
+{
+    GameObject* object = objectFor("setRotation", name);
+    if (!object || !object->body)
+        return;
+    float wrapped = std::fmod(angle, TWO_PI);
+    if (wrapped < 0.0f)
+        wrapped += TWO_PI;
+    object->body->SetTransform(object->body->GetPosition(), wrapped);
+    object->luaTable.setNumber("angle", wrapped);
+    object->angle = wrapped;
+    for (GameObject::Pose& pose : object->history)
+        pose.angle = wrapped;
+}
+
+void GameLua::setVelocity(std::string name, float vx, float vy)
+{
+    if (b2Body* body = getBody(name))
+        body->SetLinearVelocity(b2Vec2(vx, vy));
+}
+
+void GameLua::setAngularVelocity(std::string name, float w)
+{
+    if (b2Body* body = getBody(name))
+        body->SetAngularVelocity(w);
+}
+
+void GameLua::setSleeping(std::string name, bool sleeping)
+{
+    GameObject* object = objectFor("setSleeping", name);
+    if (object && object->body)
+        object->body->SetAwake(!sleeping);
+}
+
+int GameLua::getAngle(lua::LuaState* state)
+{
+    const std::string name = state->toString(1);
+    GameObject* object = objectFor("getAngle", name);
+    if (object)
+        state->pushNumber(object->angle);
+    else
+        state->pushNil();
+    return 1;
+}
+
+int GameLua::getWorldPoint(lua::LuaState* state)
+{
+    const std::string name = state->toString(1);
+    const b2Vec2 point(state->toNumber(2), state->toNumber(3));
+    GameObject* object = objectFor("getWorldPoint", name);
+    if (!object || !object->body)
+        return 0;
+    const b2Vec2 world = object->body->GetWorldPoint(point);
+    state->pushNumber(world.x);
+    state->pushNumber(world.y);
+    return 2;
+}
+
+int GameLua::getLocalPoint(lua::LuaState* state)
+{
+    const std::string name = state->toString(1);
+    const b2Vec2 point(state->toNumber(2), state->toNumber(3));
+    GameObject* object = objectFor("getLocalPoint", name);
+    if (!object || !object->body)
+        return 0;
+    const b2Vec2 local = object->body->GetLocalPoint(point);
+    state->pushNumber(local.x);
+    state->pushNumber(local.y);
+    return 2;
+}
+
+int GameLua::getVelocity(lua::LuaState* state)
+{
+    const std::string name = state->toString(1);
+    b2Body* body = getBody(name);
+    if (!body)
+        return 0;
+    state->pushNumber(body->GetLinearVelocity().x);
+    state->pushNumber(body->GetLinearVelocity().y);
+    return 2;
+}
+
+// --- Material and parameters -------------------------------------------------
+
+void GameLua::setColliderType(std::string name, int type)
+{
+    if (GameObject* object = objectFor("setColliderType", name))
+        object->setColliderType(type);
+}
+
+void GameLua::setLinearDamping(std::string name, float damping)
+{
+    b2Body* body = getBody(name);
+    if (!body) {
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Body name : %s", name.c_str());
+        return;
+    }
+    body->SetLinearDamping(damping);
+}
+
+void GameLua::setFriction(std::string name, float value)
+{
+    if (GameObject* object = objectFor("setFriction", name))
+        object->setFriction(value);
+}
+
+void GameLua::setRestitution(std::string name, float value)
+{
+    if (GameObject* object = objectFor("setRestitution", name))
+        object->setRestitution(value);
+}
+
+void GameLua::setDensity(std::string name, float value)
+{
+    if (GameObject* object = objectFor("setDensity", name))
+        object->setDensity(value);
+}
+
+void GameLua::setScale(std::string name, float scale)
+{
+    if (GameObject* object = objectFor("setScale", name))
+        object->setScale(scale);
+}
+
+void GameLua::setObjectParameter(std::string name, float parameter, float value)
+{
+    GameObject* object = objectFor("setObjectParameter", name);
+    if (!object)
+        return;
+    switch (truncateToInt(parameter)) {
+    case 2:
+        if (object->body)
+            object->body->SetType(value != 0.0f ? b2_dynamicBody : b2_staticBody);
+        break;
+    case 5:
+        for (float& s : object->drawScale)
+            s = value;
+        break;
+    case 6:
+        object->useDrawScale = truncateToInt(value) == 1;
+        break;
+    case 7:
+        object->passThrough = truncateToInt(value) == 1;
+        object->spinAngle = float(math::RandomUtil::random()) * TWO_PI;
+        object->passThroughTimer = 0.0f;
+        object->passThroughParticles = object->luaTable.isEmpty() ? std::string()
+                                                                  : object->luaTable.getString("passThroughParticles");
+        object->passThroughSound =
+            object->luaTable.isEmpty() ? std::string() : object->luaTable.getString("passThroughSound");
+        break;
+    default:
+        break;
+    }
+}
+
+// --- World -------------------------------------------------------------------
+
+void GameLua::setPhysicsSimulationScale(float scale)
+{
+    m_physicsScale = scale;
+}
+
+void GameLua::setPhysicsEnabled(bool enabled)
+{
+    m_physicsEnabled = enabled;
+}
+
+void GameLua::setLevelLimits(float left, float top, float right, float bottom)
+{
+    (void)top;
+    (void)bottom;
+    m_levelLeft = truncateToInt(left);
+    m_levelRight = truncateToInt(right);
+}
+
+void GameLua::setWorldGravity(float gx, float gy)
+{
+    m_world->SetGravity(b2Vec2(gx, gy));
+}
+
+void GameLua::setMaxTranslation(float translation)
+{
+    b2_maxTranslation = translation;
+    b2_maxTranslationSquared = translation * translation;
+}
