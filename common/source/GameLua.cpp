@@ -1,10 +1,14 @@
 #include "GameLua.h"
 #include "Particles.h"
 
+#include "DebugConsole.h"
+#include "DynamicHandler.h"
+
 #include "framework/App.h"
 #include "game/LuaResources.h"
 #include "game/Resources.h"
 #include "gr/Context.h"
+#include "lang/Thread.h"
 #include "lang/log.h"
 #include "pf/Accelerometer.h"
 #include "pf/AppSettings.h"
@@ -60,6 +64,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
         for (CollisionCell& cell : row)
             cell.doesCollide = true;
 
+    initPlatformBridge();
     registerNatives();
     setBoolean("iapEnabled", false);
 
@@ -96,6 +101,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
 
         m_appSettings = new pf::AppSettings();
         m_localNotifications = new pf::LocalNotifications();
+        m_localNotifications->addListener(this);
         m_accelerometer = new pf::Accelerometer();
     } catch (...) {
         delete m_particles;
@@ -108,6 +114,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
 
 GameLua::~GameLua()
 {
+    m_localNotifications->removeListener(this);
     try {
         callScript("calculatePlaytime");
     } catch (const std::exception& e) {
@@ -139,6 +146,7 @@ void GameLua::registerNatives()
     registerParticleNatives();
     registerThemeNatives();
     registerUITextNatives();
+    registerPlatformNatives();
 }
 
 void GameLua::activate(bool active)
