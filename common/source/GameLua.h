@@ -122,7 +122,8 @@ public:
     lua::LuaTable loadPersistentFile(const std::string& file);
     // Writes the table as Lua text: enciphered under the save key into the
     // application-data folder (through a ".tmp" file and a rename), or plain
-    // at App::path(file). Failures throw.
+    // at App::path(file). Failures throw. A save file that could be neither
+    // read nor moved aside at start-up is not replaced (logged).
     void saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt);
     // Deciphers and runs the game script at the bundle path with the host's
     // table as its environment, then calls the scripts' updateValues and

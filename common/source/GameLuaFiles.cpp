@@ -153,6 +153,11 @@ void GameLua::saveLuaTable(const std::string& file, lua::LuaTable& table, bool e
         table.write(out, 0, false);
         return;
     }
+    if (m_keptBack.count(file)) {
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                       "Not saving %s: the unreadable file there is kept\n", file.c_str());
+        return;
+    }
     io::AppDataOutputStream out(file);
     io::ByteArrayOutputStream text;
     table.write(text, 0, false);
@@ -166,11 +171,6 @@ void GameLua::saveLuaTable(const std::string& file, lua::LuaTable& table, bool e
 
 void GameLua::saveAtExit(const char* name, const char* file)
 {
-    if (m_keptBack.count(file)) {
-        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       "Not saving %s: the unreadable file there is kept\n", file);
-        return;
-    }
     try {
         if (!isTable(name))
             return;

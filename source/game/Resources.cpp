@@ -3,27 +3,23 @@
 #include "audio/AudioClip.h"
 #include "audio/AudioInput.h"
 #include "audio/AudioOutput.h"
-#include "audio/AudioReader.h"
-#include "audio/CompositeAudioClip.h"
 #include "game/BitmapFont.h"
 #include "game/CompoSprite.h"
 #include "game/CompoSpriteSet.h"
 #include "game/IFont.h"
 #include "game/Sprite.h"
 #include "game/SpriteSheet.h"
+#include "game/SystemFont.h"
 #include "game/TextGroup.h"
 #include "game/TextGroupSet.h"
 #include "gr/Context.h"
 #include "gr/Image.h"
 #include "gr/RenderState2D.h"
-#include "gr/SurfaceFormat.h"
 #include "io/BundleInputStream.h"
 #include "io/ByteArrayInputStream.h"
-#include "io/FileFormat.h"
 #include "io/IOException.h"
 #include "lang/Exception.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -32,8 +28,6 @@ namespace game
 
 namespace
 {
-
-const int AUDIO_READ_PIECE = 4096;
 
 // Whether the folded name still has a ".." component, which would lead out of
 // the folder it is joined to.
@@ -54,7 +48,11 @@ bool climbsOut(const std::string& key)
 } // namespace
 
 Resources::Resources(gr::Context* context)
-    : m_context(context), m_clipRect(-10000, -10000, 10000, 10000), m_locale("en_EN")
+    : m_context(context), m_clipRect(-10000, -10000, 10000, 10000), m_locale("en_EN"),
+      m_systemFontFactory([](gr::Context* c, const std::string& fontName, int size, uint32_t colour, int style) {
+          return lang::Ptr<IFont>(new SystemFont(c, fontName, size, int(colour), style));
+      }),
+      m_systemFontLister([] { return SystemFont::getAvailableFontNames(); })
 {
 }
 
@@ -170,13 +168,10 @@ void Resources::captureSprite(const std::string& name)
             m_context->capture(image);
         return;
     }
-    const int width = m_context->width();
-    const int height = m_context->height();
-    lang::Ptr<gr::Image> image(
-        m_context->createImage(width, height, 0, gr::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_STATIC));
+    // A new window-sized image, the caller's to hold.
+    lang::Ptr<gr::Image> image(m_context->capture(static_cast<gr::Image*>(nullptr)));
     if (!image)
         throw lang::Exception(lang::Format("Cannot capture the frame into sprite {0}", name));
-    m_context->capture(image.get());
     lang::Ptr<SpriteSheet> sheet(new SpriteSheet(image.get()));
     sheet->createSprite(name, 0, 0, image->width(), image->height(), 0, 0);
     registerSheet(name, sheet);
@@ -327,88 +322,6 @@ int Resources::getFontHeight() const
 {
     const IFont* font = currentFont("No font is set while trying to get font height!");
     return font->getMaxAscending() + font->getMaxDescending();
-}
-
-// Audio objects
-
-audio::AudioOutput* Resources::createAudioOutput(const audio::AudioConfiguration& config)
-{
-    m_audioOutput = nullptr;
-    m_audioOutput = new audio::AudioOutput(config);
-    return m_audioOutput.get();
-}
-
-audio::AudioInput* Resources::createAudioInput(const audio::AudioConfiguration& config)
-{
-    m_audioInput = nullptr;
-    m_audioInput = new audio::AudioInput(config);
-    return m_audioInput.get();
-}
-
-void Resources::registerClip(const std::string& name, const lang::Ptr<audio::AudioClip>& clip)
-{
-    const auto it = m_audioClips.find(name);
-    if (it != m_audioClips.end()) {
-        if (m_audioOutput)
-            m_audioOutput->stopClip(it->second.get());
-        it->second = clip;
-        return;
-    }
-    m_audioClips[name] = clip;
-}
-
-audio::AudioClip* Resources::createAudio(const std::string& file, const std::string& name, bool streamed)
-{
-    audio::AudioOutput* output = requireOutput("Trying to create audio but no audio output has been created");
-    const std::string path = filePath(normalise(file));
-    lang::Ptr<io::InputStream> stream(new io::BundleInputStream(path));
-    const io::FileFormat format = io::guessFileFormat(path);
-    lang::Ptr<audio::AudioClip> clip;
-    if (streamed) {
-        clip = new audio::AudioClip(output, stream, format);
-    } else {
-        audio::AudioReader reader(stream, format);
-        std::vector<unsigned char> buffer;
-        int bytes = 0;
-        if (reader.dataSize() >= 0) {
-            buffer.resize(size_t(reader.dataSize()));
-            bytes = reader.readData(buffer.data(), 0, reader.dataSize());
-        } else {
-            for (;;) {
-                if (buffer.size() - size_t(bytes) < size_t(AUDIO_READ_PIECE))
-                    buffer.resize(std::max(buffer.size() * 2, buffer.size() + size_t(AUDIO_READ_PIECE)));
-                const int n = reader.readData(buffer.data() + bytes, bytes, AUDIO_READ_PIECE);
-                bytes += n > 0 ? n : 0;
-                if (n < AUDIO_READ_PIECE)
-                    break;
-            }
-        }
-        buffer.resize(size_t(bytes));
-        audio::AudioConfiguration config;
-        config.channels = reader.channels();
-        config.bitsPerSample = reader.bitsPerSample();
-        config.samplesPerSecond = reader.sampleRate();
-        clip = new audio::AudioClip(output, buffer.data(), bytes, config);
-    }
-    registerClip(name, clip);
-    return clip.get();
-}
-
-audio::AudioClip* Resources::createAudio(const std::string& name, const void* data, int bytes,
-    const audio::AudioConfiguration& config)
-{
-    audio::AudioOutput* output = requireOutput("Trying to create audio but no audio output has been created");
-    lang::Ptr<audio::AudioClip> clip(new audio::AudioClip(output, data, bytes, config));
-    registerClip(name, clip);
-    return clip.get();
-}
-
-audio::CompositeAudioClip* Resources::createCompositeAudio(const std::string& name,
-    const std::vector<lang::Ptr<audio::AudioClip>>& clips)
-{
-    lang::Ptr<audio::CompositeAudioClip> clip(new audio::CompositeAudioClip(m_audioOutput.get(), clips));
-    registerClip(name, clip);
-    return clip.get();
 }
 
 // The queue
@@ -645,84 +558,6 @@ void Resources::setClipRect(const gr::Rect& rect)
 {
     m_clipRect = rect;
     m_context->getRenderState2D().clipRect = rect;
-}
-
-// Audio facade
-
-audio::AudioOutput* Resources::requireOutput(const char* message) const
-{
-    if (!m_audioOutput)
-        throw lang::Exception(lang::Format(message));
-    return m_audioOutput.get();
-}
-
-int Resources::playAudio(const std::string& name, float volume, bool loop, int track)
-{
-    audio::AudioOutput* output = requireOutput("Trying to play audio clip but no audio output has been created");
-    audio::AudioClip* clip = getAudioClip(name);
-    return clip ? output->playClip(clip, volume, loop, track) : -1;
-}
-
-void Resources::stopAudio(const std::string& name)
-{
-    audio::AudioOutput* output = requireOutput("Trying to stop audio clip but no audio output has been created");
-    if (audio::AudioClip* clip = getAudioClip(name))
-        output->stopClip(clip);
-}
-
-void Resources::pauseAllAudio()
-{
-    requireOutput("Trying to pause all audio clips but no audio output has been created")->pauseClips();
-}
-
-void Resources::resumeAllAudio()
-{
-    requireOutput("Trying to resume all audio clips but no audio output has been created")->resumeClips();
-}
-
-void Resources::stopAllAudio()
-{
-    requireOutput("Trying to stop all audio clips but no audio output has been created")->stopClips();
-}
-
-bool Resources::isAudioPlaying(const std::string& name) const
-{
-    audio::AudioClip* clip = getAudioClip(name);
-    return m_audioOutput && clip && m_audioOutput->isClipPlaying(clip);
-}
-
-bool Resources::isAudioPlaying(int handle) const { return m_audioOutput && m_audioOutput->isClipPlaying(handle); }
-
-float Resources::getMasterVolume() const { return m_audioOutput ? m_audioOutput->getMasterVolume() : 0.f; }
-
-void Resources::setMasterVolume(float volume)
-{
-    if (m_audioOutput)
-        m_audioOutput->setMasterVolume(volume);
-}
-
-bool Resources::startAudioOutput()
-{
-    return requireOutput("Trying to start audio output but no audio output has been created")->startOutput();
-}
-
-bool Resources::startAudioInput()
-{
-    if (!m_audioInput)
-        throw lang::Exception(lang::Format("Trying to start audio input but no audio input has been created"));
-    return m_audioInput->startInput();
-}
-
-void Resources::stopAudioOutput()
-{
-    if (m_audioOutput)
-        m_audioOutput->stopOutput();
-}
-
-void Resources::stopAudioInput()
-{
-    if (m_audioInput)
-        m_audioInput->stopInput();
 }
 
 } // namespace game

@@ -120,8 +120,9 @@ public:
     CompoSpriteSet* createCompoSpriteSet(const std::string& name, bool force);
     BitmapFont* createBitmapFont(const std::string& name, bool force);
     TextGroupSet* createTextGroupSet(const std::string& name, bool force);
-    // Keyed by the name as passed; made by the system-font factory (throws
-    // lang::Exception when there is none).
+    // Keyed by the name as passed; made by the system-font factory, which
+    // makes a game::SystemFont unless replaced (a null factory throws
+    // lang::Exception).
     IFont* createSystemFont(const std::string& name, const std::string& fontName, int size, uint32_t colour,
         bool force);
     // Registers the current frame as a sheet of one sprite, both named name;
@@ -133,7 +134,8 @@ public:
 
     void setSystemFontFactory(SystemFontFactory factory) { m_systemFontFactory = std::move(factory); }
     void setSystemFontLister(SystemFontLister lister) { m_systemFontLister = std::move(lister); }
-    // Empty without a lister.
+    // The platform's font names (game::SystemFont's unless replaced); empty
+    // without a lister.
     std::vector<std::string> getAvailableSystemFonts() const;
 
     // The old output (input) is released first; when construction throws, none

@@ -62,6 +62,10 @@ Context::~Context()
     m_batcher = nullptr;
 }
 
+void Context::requestFrameCapture()
+{
+}
+
 void Context::hibernateContext()
 {
 }

@@ -199,10 +199,17 @@ public:
     virtual void reloadShaders() = 0;
     // Flushes the batcher, then shows the frame.
     virtual void present() = 0;
+    // A capture of the frame about to be presented follows the next present(): that
+    // present keeps what it shows for the captures made until the next frame starts.
+    // Without the request, present keeps nothing. The base does nothing (for a back
+    // end whose frame stays readable after it is shown).
+    virtual void requestFrameCapture();
     virtual void clear(unsigned colour, bool colourBuffer, bool depthBuffer, bool stencilBuffer) = 0;
     virtual void capture(const std::string& path) = 0;
     virtual void capture(io::OutputStream& stream, io::FileFormat format) = 0;
-    virtual void capture(Image* image) = 0;
+    // Copies the frame into the image, or into a new window-sized A8B8G8R8 image for
+    // null (reference count 0: the caller's), and returns it.
+    virtual Image* capture(Image* image) = 0;
     virtual void flipWindingOrder() = 0;
     // Flushes the batcher.
     virtual void flush() = 0;

@@ -213,15 +213,44 @@ private:
 
 } // namespace
 
+namespace
+{
+
+// The size decoded: at least the format's minimum, in whole words.
+void paddedSize(bool twoBit, int width, int height, int* pw, int* ph)
+{
+    const int blockW = twoBit ? 8 : 4;
+    *pw = (std::max(width, twoBit ? 16 : 8) + blockW - 1) / blockW * blockW;
+    *ph = (std::max(height, 8) + 3) / 4 * 4;
+}
+
+bool isPowerOfTwo(int v)
+{
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
+} // namespace
+
+bool isPVRTCSizeDecodable(int mode, int width, int height)
+{
+    if (width < 0 || height < 0)
+        return false;
+    const bool twoBit = mode == 1;
+    int pw, ph;
+    paddedSize(twoBit, width, height, &pw, &ph);
+    return isPowerOfTwo(pw / (twoBit ? 8 : 4)) && isPowerOfTwo(ph / 4);
+}
+
 int decompressPVRTC(const void* data, int mode, int width, int height, unsigned char* out)
 {
+    if (!isPVRTCSizeDecodable(mode, width, height)) {
+        if (width > 0 && height > 0)
+            std::memset(out, 0, static_cast<size_t>(width) * height * 4);
+        return 0;
+    }
     const bool twoBit = mode == 1;
-    const int blockW = twoBit ? 8 : 4;
-    int pw = std::max(width, twoBit ? 16 : 8);
-    int ph = std::max(height, 8);
-    // Whole words only.
-    pw = (pw + blockW - 1) / blockW * blockW;
-    ph = (ph + 3) / 4 * 4;
+    int pw, ph;
+    paddedSize(twoBit, width, height, &pw, &ph);
 
     Decoder decoder(static_cast<const unsigned char*>(data), twoBit, pw, ph);
     if (pw == width && ph == height) {

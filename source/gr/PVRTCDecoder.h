@@ -17,7 +17,14 @@ struct PVRTCWord
 // Decodes PVRTC (first version) data: mode 1 is the 2-bit format, any other value the
 // 4-bit format. Writes width x height pixels of bytes red, green, blue, alpha, rows of
 // width x 4 bytes. Sizes below 16 x 8 (2-bit) or 8 x 8 (4-bit) are decoded at that size
-// and cut. Returns the bytes of compressed data consumed.
+// and cut; other sizes are decoded in whole words and cut. Returns the bytes of
+// compressed data consumed. A size that isPVRTCSizeDecodable refuses reads nothing,
+// gives pixels of 0 and returns 0.
 int decompressPVRTC(const void* data, int mode, int width, int height, unsigned char* out);
+
+// Whether PVRTC data of that size can be decoded: the words are stored in Morton order,
+// which addresses a power-of-two grid of words only, so the image padded to the minimum
+// size and to whole words must be a power of two words on each side.
+bool isPVRTCSizeDecodable(int mode, int width, int height);
 
 } // namespace gr

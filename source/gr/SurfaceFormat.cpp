@@ -171,25 +171,39 @@ int SurfaceFormat::paletteEntries() const
     return m_type == P8 ? 256 : (m_type == P4 ? 16 : 0);
 }
 
-int SurfaceFormat::getMemoryUsage(int width, int height) const
+int64_t SurfaceFormat::getMemoryUsage(int width, int height) const
 {
+    const int64_t w = std::max(width, 0);
+    const int64_t h = std::max(height, 0);
+    // Whole blocks of bw x bh pixels over a size of at least minW x minH.
+    auto blocks = [&](int64_t bw, int64_t bh, int64_t minW, int64_t minH) {
+        return (std::max(w, minW) + bw - 1) / bw * ((std::max(h, minH) + bh - 1) / bh);
+    };
     switch (m_type) {
     case DXT1:
-        return ((width + 3) / 4) * ((height + 3) / 4) * 8;
+        return blocks(4, 4, 0, 0) * 8;
     case DXT3:
     case DXT5:
-        return ((width + 3) / 4) * ((height + 3) / 4) * 16;
+        return blocks(4, 4, 0, 0) * 16;
     case RGB_PVRTC_GL_2BPP:
     case RGBA_PVRTC_GL_2BPP:
-        return std::max(width, 16) * std::max(height, 8) * 2 / 8;
+        return blocks(8, 4, 16, 8) * 8;
     case RGB_PVRTC_GL_4BPP:
     case RGBA_PVRTC_GL_4BPP:
-        return std::max(width, 8) * std::max(height, 8) * 4 / 8;
+        return blocks(4, 4, 8, 8) * 8;
     case ETC1_RGB_4BPP:
-        return std::max(width, 4) * std::max(height, 4) * 4 / 8;
+        return blocks(4, 4, 4, 4) * 8;
     default:
-        return width * height * bitsPerPixel() / 8;
+        return w * h * bitsPerPixel() / 8;
     }
+}
+
+size_t SurfaceFormat::getBufferSize(int width, int height) const
+{
+    const int64_t bytes = getMemoryUsage(width, height);
+    if (width < 0 || height < 0 || bytes > MAX_SURFACE_BYTES)
+        throw GraphicsException(lang::Format("Surface too large: {0}x{1} {2}", width, height, toString()));
+    return static_cast<size_t>(bytes);
 }
 
 int SurfaceFormat::getPitch(int width) const

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace gr
@@ -80,8 +83,16 @@ public:
     int getChannelBitCount(int channel) const;
     // 256 for P8, 16 for P4, 0 otherwise.
     int paletteEntries() const;
-    // Bytes of one image level.
-    int getMemoryUsage(int width, int height) const;
+    // Bytes of one image level, whole 4 x 4 blocks (PVRTC: whole words) for the block
+    // formats. Computed in 64 bits, so exact for any pair of ints; negative sizes count
+    // as 0.
+    int64_t getMemoryUsage(int width, int height) const;
+    // getMemoryUsage as the size of a buffer to allocate. A negative size, or a level
+    // above MAX_SURFACE_BYTES, throws GraphicsException "Surface too large: {0}x{1} {2}".
+    size_t getBufferSize(int width, int height) const;
+    // The largest level a buffer is made for: byte counts of streams, pitches and GL
+    // uploads are ints.
+    static constexpr int64_t MAX_SURFACE_BYTES = INT_MAX;
     // Bytes from one row to the next of a tightly packed image of that width: one row of
     // 4 x 4 blocks for the DXT formats.
     int getPitch(int width) const;

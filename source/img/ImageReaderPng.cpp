@@ -221,7 +221,7 @@ void ImageReader::readHeader_png()
     m_width = int(info.width);
     m_height = int(info.height);
     m_bitsPerPixel = m_pixelFormat.bitsPerPixel();
-    m_pitch = m_pixelFormat.getMemoryUsage(m_width, 1);
+    m_pitch = int(m_pixelFormat.getMemoryUsage(m_width, 1));
     m_mipLevelCount = 1;
     m_surfaceCount = 1;
     // libpng writes rowBytes into each row: it must be the row the surface holds.

@@ -1,5 +1,6 @@
 #include "img/ImageReader.h"
 
+#include "gr/PVRTCDecoder.h"
 #include "io/IOException.h"
 #include "lang/Exception.h"
 #include "lang/Format.h"
@@ -73,6 +74,28 @@ int levelSize(int size, int level)
     return std::max(1, size >> level);
 }
 
+// PVRTC words lie in Morton order, which addresses a power-of-two grid of words only:
+// any other size would be read past its data. Levels below a decodable one are too.
+void checkDecodable(gr::SurfaceFormat format, unsigned width, unsigned height, const std::string& name)
+{
+    const gr::SurfaceFormat::SurfaceFormatType t = format.type();
+    if (t < gr::SurfaceFormat::RGB_PVRTC_GL_2BPP || t > gr::SurfaceFormat::RGBA_PVRTC_GL_4BPP)
+        return;
+    const int mode = t <= gr::SurfaceFormat::RGBA_PVRTC_GL_2BPP ? 1 : 0;
+    if (!gr::isPVRTCSizeDecodable(mode, int(width), int(height)))
+        throw io::IOException(lang::Format("PVR {0} header corrupted, PVRTC size {1}x{2} is not a power of two",
+            name, width, height));
+}
+
+// Bytes of the levels of one face, slice or surface: 64 bits, exact.
+long long chainBytes(gr::SurfaceFormat format, int width, int height, int levels)
+{
+    long long bytes = 0;
+    for (int m = 0; m < levels; ++m)
+        bytes += format.getMemoryUsage(levelSize(width, m), levelSize(height, m));
+    return bytes;
+}
+
 } // namespace
 
 void ImageReader::readHeader_pvr()
@@ -117,6 +140,7 @@ void ImageReader::readHeader_pvr3()
     }
 
     checkImageSize(width, height);
+    checkDecodable(format, width, height, name);
     if (mips < 1 || mips > MAX_MIP_LEVELS)
         throw io::IOException(lang::Format("PVR {0} header corrupted, invalid mip map count ({1})", name, mips));
     if (faces < 1 || faces > MAX_FACES)
@@ -138,10 +162,8 @@ void ImageReader::readHeader_pvr3()
     skipFully(metadataSize);
 
     // A file too short for its images fails before anything is allocated for them.
-    double needed = 0;
-    for (int m = 0; m < m_mipLevelCount; ++m)
-        needed += double(m_pixelFormat.getMemoryUsage(levelSize(m_width, m), levelSize(m_height, m)));
-    needed *= double(arraySize) * double(faces) * double(depth);
+    const double needed = double(chainBytes(m_pixelFormat, m_width, m_height, m_mipLevelCount)) * double(arraySize)
+        * double(faces) * double(depth);
     const int available = m_stream->available();
     if (available >= 0 && needed > double(available))
         throw io::IOException(lang::Format("Failed to read {0} bytes from {1}", needed, name));
@@ -150,16 +172,16 @@ void ImageReader::readHeader_pvr3()
     for (int m = 0; m < m_mipLevelCount; ++m) {
         const int w = levelSize(m_width, m);
         const int h = levelSize(m_height, m);
-        const int bytes = m_pixelFormat.getMemoryUsage(w, h);
+        const size_t bytes = m_pixelFormat.getBufferSize(w, h);
         for (unsigned a = 0; a < arraySize; ++a) {
             for (unsigned f = 0; f < faces; ++f) {
                 // A later array element or depth slice replaces the earlier one.
                 Surface& surface = m_surfaceList[size_t(f) * size_t(m_mipLevelCount) + size_t(m)];
                 for (unsigned d = 0; d < depth; ++d) {
-                    surface.bytes.resize(size_t(bytes));
+                    surface.bytes.resize(bytes);
                     surface.width = w;
                     surface.height = h;
-                    readFully(m_stream, surface.bytes.data(), bytes);
+                    readFully(m_stream, surface.bytes.data(), int(bytes));
                 }
             }
         }
@@ -192,6 +214,7 @@ void ImageReader::readHeader_pvrLegacy(unsigned headerLength)
             lang::Format("Unsupported surface format {0} while reading PVR texture: {1}", pixelType, name));
 
     checkImageSize(width, height);
+    checkDecodable(format, width, height, name);
     if (mipCount >= MAX_MIP_LEVELS)
         throw io::IOException(
             lang::Format("PVR {0} header corrupted, invalid mip map count ({1})", name, (double)mipCount + 1));
@@ -207,10 +230,7 @@ void ImageReader::readHeader_pvrLegacy(unsigned headerLength)
     m_bitsPerPixel = int(std::min(bitsPerPixel, 128u));
     m_pixelFormat = format;
 
-    double needed = 0;
-    for (int m = 0; m < m_mipLevelCount; ++m)
-        needed += double(m_pixelFormat.getMemoryUsage(levelSize(m_width, m), levelSize(m_height, m)));
-    needed *= double(surfaces);
+    const double needed = double(chainBytes(m_pixelFormat, m_width, m_height, m_mipLevelCount)) * double(surfaces);
     const int available = m_stream->available();
     if (available >= 0 && needed > double(available))
         throw io::IOException(lang::Format("Failed to read {0} bytes from {1}", needed, name));
@@ -221,9 +241,9 @@ void ImageReader::readHeader_pvrLegacy(unsigned headerLength)
             Surface& surface = m_surfaceList[size_t(s) * size_t(m_mipLevelCount) + size_t(m)];
             surface.width = levelSize(m_width, m);
             surface.height = levelSize(m_height, m);
-            const int bytes = m_pixelFormat.getMemoryUsage(surface.width, surface.height);
-            surface.bytes.resize(size_t(bytes));
-            readFully(m_stream, surface.bytes.data(), bytes);
+            const size_t bytes = m_pixelFormat.getBufferSize(surface.width, surface.height);
+            surface.bytes.resize(bytes);
+            readFully(m_stream, surface.bytes.data(), int(bytes));
         }
     }
 }

@@ -98,12 +98,8 @@ void ImageWriter::write(io::OutputStream& out, io::FileFormat fileFormat, const 
         writePNG(out, pixels, width, height, format);
         break;
     case io::RAW: {
-        // getMemoryUsage's own arithmetic, kept from overflowing.
-        const long long pixelCount = (long long)width * height;
-        long long bytes = pixelCount * format.bitsPerPixel() / 8;
-        if (format.isCompressed() && width >= 0 && height >= 0 && pixelCount <= (1 << 28))
-            bytes = format.getMemoryUsage(width, height);
-        if (width < 0 || height < 0 || bytes > INT_MAX || (format.isCompressed() && pixelCount > (1 << 28)))
+        const long long bytes = format.getMemoryUsage(width, height);
+        if (width < 0 || height < 0 || bytes > INT_MAX)
             throw io::IOException(lang::Format("Invalid image size {1}x{2} while saving \"{0}\"", out.toString(),
                 width, height));
         out.write(pixels, int(bytes));

@@ -12,7 +12,9 @@ class WebViewListener;
 class WebViewImpl;
 
 // An embedded web page. This platform has no web view: nothing is shown and no
-// page ever loads; an attached listener is told so at once.
+// page ever loads; an attached listener is told so at once. The page
+// operations are virtual so that a port (or a test) can put a real view behind
+// the same handle.
 class WebView : public lang::Object
 {
 public:
@@ -25,16 +27,16 @@ public:
     WebViewListener* getListener() const;
 
     // Each tells an attached listener onWebViewPageLoaded(false, "", *this).
-    void loadUrl(const std::string& url);
-    void loadLocalUrl(const std::string& path);
-    void reload();
+    virtual void loadUrl(const std::string& url);
+    virtual void loadLocalUrl(const std::string& path);
+    virtual void reload();
 
     // The script's result as a new string the caller deletes, or null (always
     // null here).
-    std::string* executeJavaScript(std::string script);
-    void asyncExecuteJavaScript(std::string script);
-    void show();
-    void hide();
+    virtual std::string* executeJavaScript(std::string script);
+    virtual void asyncExecuteJavaScript(std::string script);
+    virtual void show();
+    virtual void hide();
 
     // Lua registry references of the scripts' callbacks, -1 for none; kept
     // for the Lua binding.

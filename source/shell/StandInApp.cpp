@@ -37,6 +37,11 @@ void StandInApp::configure(Configuration& config, framework::OSInterface&)
     config.fullscreen = false;
 }
 
-framework::App* StandInApp::init(framework::OSInterface* os, gr::Context*) { return new StandInApp(os); }
+framework::App* StandInApp::init(framework::OSInterface* os, gr::Context* context)
+{
+    // The shader-based renderer draws 2D through the effects of the bundle.
+    context->setShaderPath("shaders/gl");
+    return new StandInApp(os);
+}
 
 } // namespace shell

@@ -169,6 +169,10 @@ TEST_F(GameLuaSaveTest, ABrokenFileThatCannotBeMovedAsideIsNeverOverwritten)
     start();
     EXPECT_TRUE(log.contains("will not be overwritten"));
     run("settings.fresh = true bi_data.kept = 'also'");
+    lua::LuaTable fresh = host().getTable("settings");
+    host().saveLuaTable("settings.lua", fresh, true);
+    EXPECT_EQ(hosttest::readFile(m_appdata + "/settings.lua"), broken);
+    fresh = lua::LuaTable();
     m_app.reset();
     EXPECT_EQ(hosttest::readFile(m_appdata + "/settings.lua"), broken);
     EXPECT_EQ(savedField("bi_data.lua", "kept"), "also");

@@ -170,7 +170,13 @@ TEST_F(GameLuaTest, SwitchingUpdatingOffStopsTheScriptsButNotThePresenting)
 
 TEST_F(GameLuaTest, TheFrameRunsTheScriptsUpdateWithDtTwiceInsideAScene)
 {
+    // As if counted by the previous frame's drawing: reset after presenting.
+    m_context.statistics.sprites = 12;
+    m_context.statistics.drawCalls = 3;
     frame(0.025f);
+    EXPECT_EQ(m_context.statistics.sprites, 0);
+    EXPECT_EQ(m_context.statistics.drawCalls, 0);
+    EXPECT_EQ(m_context.presents, 1);
     EXPECT_EQ(m_context.scenesBegun, 1);
     EXPECT_EQ(m_context.scenesEnded, 1);
     EXPECT_EQ(m_context.lastClearColour, 0xFFFFFFFFu);

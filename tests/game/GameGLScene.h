@@ -8,9 +8,14 @@
 #include "GameTestSupport.h"
 
 #include "game/BitmapFont.h"
+#include "game/LabelPool.h"
+#include "game/LuaResources.h"
+#include "game/SystemFont.h"
 #include "game/SpriteSheet.h"
+#include "lua/LuaState.h"
 #include "gr/Context.h"
 #include "io/ByteArrayOutputStream.h"
+#include "platform/TextRenderer.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +142,115 @@ inline void drawBakedFontString(gr::Context* context)
     EXPECT_EQ(0, strays);
     // The three stems of H and I cover at least one pixel of every row mostly.
     EXPECT_GE(inked, 3 * h->getHeight());
+}
+
+inline void runLua(lua::LuaState& state, const std::string& code)
+{
+    state.compile(code.data(), int(code.size()), "test", nullptr);
+}
+
+// A script loads the art sheet, draws a sprite, captures the frame as a sprite
+// and draws that back, then releases the sheet: the names draw nothing after,
+// nor does a sprite the host kept.
+inline void drawSheetFromScript(gr::Context* context)
+{
+    lua::LuaState state;
+    game::LuaResources res(&state, context);
+    const auto wideAt40x20 = [](int x, int y, uint32_t& colour) {
+        if (!inside(x, y, 40, 20, 40, 21))
+            return false;
+        colour = artColour(x - 40, y - 20);
+        return true;
+    };
+    const auto black = [](int, int, uint32_t&) { return false; };
+
+    context->clear(0xff000000u, true, false, false);
+    runLua(state, "res.setPath('') res.createSpriteSheet('sheet.dat') res:drawSprite('WIDE', 50, 40)");
+    expectFrame(context, wideAt40x20);
+    lang::Ptr<game::Sprite> kept = res.getResources().getSprite("WIDE");
+
+    runLua(state, "res.captureSprite('shot')");
+    context->clear(0xff000000u, true, false, false);
+    expectFrame(context, black);
+    runLua(state, "res.drawSprite('shot', 0, 0, 'TOP', 'LEFT')");
+    expectFrame(context, wideAt40x20);
+
+    context->clear(0xff000000u, true, false, false);
+    runLua(state, "res.releaseSpriteSheet('sheet.dat') res.drawSprite('WIDE', 50, 40)");
+    kept->draw(context, 50, 40, game::Anchor(game::Anchor::VPIVOT, game::Anchor::HPIVOT));
+    expectFrame(context, black);
+    EXPECT_TRUE(kept->isReleased());
+    runLua(state, "w, h = res.getSpriteBounds('WIDE')");
+    EXPECT_EQ(0.f, state.globals().getNumber("w"));
+}
+
+// res.createSystemFont with a, r, g, b = 255, 255, 0, 0 draws opaque red.
+inline void drawRedSystemFontFromScript(gr::Context* context)
+{
+    lua::LuaState state;
+    game::LuaResources res(&state, context);
+    context->clear(0xff000000u, true, false, false);
+    runLua(state, "res.createSystemFont('red', 'DejaVu Sans', 24, 255, 255, 0, 0) res.useFont('red') "
+                  "res.drawString('', 'H', 10, 10)");
+    const std::vector<uint32_t> frame = captureFrame(context);
+    int solid = 0, others = 0;
+    for (uint32_t c : frame) {
+        others += (c & 0xffff) != 0;
+        solid += (c & 0xffffff) == 0xff0000u;
+    }
+    EXPECT_EQ(0, others);
+    EXPECT_GT(solid, 2 * 15) << "the stems of H";
+}
+
+// A system-font label in opaque red on black, compared with the coverage
+// the platform renders for the same text. exactEdges: the back end blends with
+// straight alpha, so an edge pixel is the colour times its coverage.
+inline void drawSystemFontLabel(gr::Context* context, bool exactEdges)
+{
+    const int left = 10, y = 20;
+    lang::Ptr<game::SystemFont> font = new game::SystemFont(context, "DejaVu Sans", 24, int(0xffff0000u), 0);
+    lang::Ptr<platform::TextFont> reference = platform::TextRenderer::system().findFont("DejaVu Sans", 24);
+    ASSERT_TRUE(reference);
+    const platform::TextSize box = reference->measure("Hg");
+    const int w = int(box.width + 1), h = int(box.height + 1);
+    const int top = y - font->getLeading();
+    std::vector<unsigned char> coverage(size_t(w) * size_t(h) * 4);
+    reference->render("Hg", platform::TextColour{1, 0, 0, 1}, w, h, coverage.data(), w * 4);
+
+    std::vector<uint32_t> frames[2];
+    for (std::vector<uint32_t>& frame : frames) {
+        context->clear(0xff000000u, true, false, false);
+        font->drawString(context, "Hg", float(left) + 0.75f, float(y) + 0.5f,
+            game::Anchor(game::Anchor::TOP, game::Anchor::LEFT));
+        frame = captureFrame(context);
+    }
+    EXPECT_EQ(1, game::LabelPool::instance().size());
+    EXPECT_EQ(frames[0], frames[1]);
+
+    const std::vector<uint32_t>& frame = frames[0];
+    const int width = context->width();
+    int solid = 0, failures = 0;
+    for (int py = 0; py < context->height(); ++py) {
+        for (int px = 0; px < width; ++px) {
+            const uint32_t c = frame[size_t(py) * size_t(width) + size_t(px)];
+            const int red = int(c >> 16 & 0xff);
+            unsigned alpha = 0;
+            if (inside(px, py, left, top, w, h))
+                alpha = coverage[(size_t(py - top) * size_t(w) + size_t(px - left)) * 4 + 3];
+            bool ok = (c & 0xffff) == 0;
+            if (alpha == 0)
+                ok = ok && red == 0;
+            else if (alpha == 255)
+                ok = ok && red == 255;
+            else
+                ok = ok && (exactEdges ? std::abs(red - int(alpha)) <= 2 : red >= int(alpha) - 2);
+            solid += alpha == 255;
+            if (!ok && failures++ < 5)
+                ADD_FAILURE() << "pixel (" << px << ", " << py << ") is " << std::hex << c << " for coverage " << alpha;
+        }
+    }
+    // The stems of H alone are solid over most of the cap height.
+    EXPECT_GT(solid, 2 * 15);
 }
 
 } // namespace gametest

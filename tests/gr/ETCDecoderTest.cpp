@@ -1,4 +1,5 @@
 #include "gr/ETCDecoder.h"
+#include "gr/SurfaceFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,41 @@ TEST(ETCDecoder, SmallImagesAreCut)
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(small[y * 8 + i], full[y * 16 + i]) << y << " " << i;
     EXPECT_EQ(small[16], 0xcd); // nothing beyond 2 x 2 pixels
+}
+
+// Sizes of partial blocks: the data is whole blocks (as many as getMemoryUsage counts)
+// and the image is cut from them. The sanitizer build also shows any read past the data.
+TEST(ETCDecoder, PartialBlocksAtTheEdgesAreCut)
+{
+    const int zero[4][4] = {};
+    const unsigned char colours[4][3] = {{0xff, 0, 0}, {0, 0xff, 0}, {0, 0, 0xff}, {0xff, 0xff, 0}};
+    struct Case
+    {
+        int w, h;
+    };
+    for (const Case& c : {Case{6, 6}, Case{5, 9}, Case{4, 7}, Case{9, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        const int blocksX = (c.w + 3) / 4, blocksY = (c.h + 3) / 4;
+        const size_t bytes = size_t(SurfaceFormat(SurfaceFormat::ETC1_RGB_4BPP).getMemoryUsage(c.w, c.h));
+        ASSERT_EQ(size_t(blocksX * blocksY * 8), bytes);
+        std::vector<unsigned char> data;
+        for (int i = 0; i < blocksX * blocksY; ++i) {
+            const std::vector<unsigned char> block = etcBlock(colours[i % 4], 0, 0, false, false, zero);
+            data.insert(data.end(), block.begin(), block.end());
+        }
+        std::vector<unsigned char> out(size_t(c.w) * c.h * 4 + 4, 0xcd);
+        EXPECT_EQ(int(bytes), decompressETC(data.data(), unsigned(c.w), unsigned(c.h), out.data(), 0));
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const unsigned char* colour = colours[((y / 4) * blocksX + x / 4) % 4];
+                const unsigned char* p = &out[(size_t(y) * c.w + x) * 4];
+                // Individual mode, both halves 0xf (255) or 0; modifier +2 on every channel.
+                ASSERT_EQ(colour[0] ? 255 : 2, p[0]) << x << "," << y;
+                ASSERT_EQ(colour[1] ? 255 : 2, p[1]) << x << "," << y;
+                ASSERT_EQ(colour[2] ? 255 : 2, p[2]) << x << "," << y;
+            }
+        EXPECT_EQ(0xcd, out[size_t(c.w) * c.h * 4]);
+    }
 }
 
 TEST(ETCDecoder, BlockDecoderWritesArgbWordsInBlockOrder)

@@ -1,4 +1,5 @@
 #include "gr/PVRTCDecoder.h"
+#include "gr/SurfaceFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -187,4 +188,46 @@ TEST(PVRTCDecoder, SmallImagesAreDecodedPaddedAndCut)
     EXPECT_EQ(out[64], 0xcd);
     std::vector<unsigned char> out2(8 * 8 * 4);
     EXPECT_EQ(decompressPVRTC(data.data(), 1, 8, 8, out2.data()), 32); // padded to 16 x 8
+}
+
+// Words lie in Morton order, which addresses a power-of-two grid of words only: other
+// sizes are refused, without reading their data, and give pixels of 0.
+TEST(PVRTCDecoder, SizesOffThePowerOfTwoGridAreRefused)
+{
+    struct Case
+    {
+        int mode, w, h;
+        bool decodable;
+    };
+    const Case cases[] = {
+        {0, 20, 16, false},
+        {0, 12, 8, false},
+        {0, 8, 24, false},
+        {1, 24, 8, false},
+        {1, 16, 12, false},
+        {0, 4, 4, true}, // padded to 8 x 8: 2 x 2 words
+        {0, 6, 5, true},
+        {0, 32, 8, true},
+        {1, 8, 8, true}, // padded to 16 x 8
+        {1, 64, 16, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.w << "x" << c.h);
+        EXPECT_EQ(c.decodable, isPVRTCSizeDecodable(c.mode, c.w, c.h));
+        const gr::SurfaceFormat format(c.mode == 1 ? gr::SurfaceFormat::RGB_PVRTC_GL_2BPP
+                                                   : gr::SurfaceFormat::RGB_PVRTC_GL_4BPP);
+        std::vector<unsigned char> data(size_t(format.getMemoryUsage(c.w, c.h)));
+        for (size_t i = 0; i < data.size() / 8; ++i)
+            putWord(data, int(i), 0, opaqueB(31, 31, 31) | opaqueA(31, 31, 15));
+        std::vector<unsigned char> out(size_t(c.w) * c.h * 4, 0xcd);
+        const int consumed = decompressPVRTC(data.data(), c.mode, c.w, c.h, out.data());
+        if (c.decodable) {
+            EXPECT_EQ(int(data.size()), consumed);
+            EXPECT_EQ(255, pixel(out, c.w, c.w - 1, c.h - 1).r);
+        } else {
+            EXPECT_EQ(0, consumed);
+            EXPECT_EQ(std::vector<unsigned char>(out.size(), 0), out);
+        }
+    }
+    EXPECT_FALSE(isPVRTCSizeDecodable(0, -8, 8));
 }

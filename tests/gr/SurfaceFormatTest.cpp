@@ -283,7 +283,8 @@ TEST(SurfaceFormat, MemoryUsage)
     struct Case
     {
         SF format;
-        int w, h, bytes;
+        int w, h;
+        int64_t bytes;
     };
     const Case cases[] = {
         {SF::DXT1, 10, 10, 72},
@@ -296,10 +297,47 @@ TEST(SurfaceFormat, MemoryUsage)
         {SF::A8R8G8B8, 3, 5, 60},
         {SF::P4, 3, 1, 1},
         {SF::A32B32G32R32F, 2, 2, 64},
+        // Whole blocks: ETC1 and PVRTC are read and decoded a block (a word) at a time.
+        {SF::ETC1_RGB_4BPP, 6, 6, 32},
+        {SF::ETC1_RGB_4BPP, 5, 9, 48},
+        {SF::ETC1_RGB_4BPP, 0, 0, 8},
+        {SF::RGB_PVRTC_GL_4BPP, 10, 8, 48},
+        {SF::RGBA_PVRTC_GL_2BPP, 20, 8, 48},
+        {SF::RGB_PVRTC_GL_4BPP, 20, 16, 160},
+        // Sizes whose product overflows 32 bits.
+        {SF::A8B8G8R8, 8192, 8192, 268435456},
+        {SF::A32B32G32R32F, 65535, 65535, 65535LL * 65535 * 16},
+        {SF::DXT5, 65536, 65536, 16384LL * 16384 * 16},
+        {SF::RGBA_PVRTC_GL_2BPP, 1 << 30, 1 << 30, (1LL << 27) * (1LL << 28) * 8},
+        {SF::A8R8G8B8, -3, 5, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.format.getMemoryUsage(c.w, c.h), c.bytes) << c.format.toString() << " " << c.w << "x" << c.h;
     EXPECT_EQ(SF(SF::DXT1).getPitch(10), 24);
+
+    // Buffer sizes: what a level needs, refused beyond what an int byte count holds.
+    EXPECT_EQ(SF(SF::A8B8G8R8).getBufferSize(8192, 8192), size_t(268435456));
+    EXPECT_EQ(SF(SF::ETC1_RGB_4BPP).getBufferSize(6, 6), size_t(32));
+    struct Refused
+    {
+        SF format;
+        int w, h;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {SF::A32B32G32R32F, 16384, 16384, "Surface too large: 16384x16384 A32B32G32R32F"},
+        {SF::A8B8G8R8, 32768, 16384, "Surface too large: 32768x16384 A8B8G8R8"},
+        {SF::DXT1, -4, 4, "Surface too large: -4x4 DXT1"},
+    };
+    for (const auto& r : refused) {
+        try {
+            r.format.getBufferSize(r.w, r.h);
+            ADD_FAILURE() << r.message << ": no exception";
+        } catch (const GraphicsException& e) {
+            EXPECT_EQ(r.message, e.getMessage().format());
+        }
+    }
+    EXPECT_EQ(SF(SF::A8B8G8R8).getBufferSize(16384, 32767), size_t(16384) * 32767 * 4);
     EXPECT_EQ(SF(SF::P4).getPitch(3), 2);
     EXPECT_EQ(SF(SF::R8G8B8).getPitch(3), 9);
 }

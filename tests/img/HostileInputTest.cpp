@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 using namespace imgtest;
 
 namespace
@@ -19,6 +22,20 @@ struct Fixture
     // A header byte whose flip must be refused with io::IOException.
     size_t headerByte;
 };
+
+gr::SurfaceFormat pvr3Format(unsigned code)
+{
+    switch (code) {
+    case 0: return gr::SurfaceFormat::RGB_PVRTC_GL_2BPP;
+    case 1: return gr::SurfaceFormat::RGBA_PVRTC_GL_2BPP;
+    case 2: return gr::SurfaceFormat::RGB_PVRTC_GL_4BPP;
+    case 3: return gr::SurfaceFormat::RGBA_PVRTC_GL_4BPP;
+    case 6: return gr::SurfaceFormat::ETC1_RGB_4BPP;
+    case 7: return gr::SurfaceFormat::DXT1;
+    case 9: return gr::SurfaceFormat::DXT3;
+    default: return gr::SurfaceFormat::DXT5;
+    }
+}
 
 Bytes pattern(int count)
 {
@@ -85,6 +102,45 @@ std::vector<Fixture> fixtures()
     legacy.data = pattern(32 + 8);
     Bytes legacyFile = makePvrLegacy(legacy);
     out.push_back({"pvr legacy", io::PVR, legacyFile, legacyFile.size(), 0}); // the header length
+
+    // Compressed payloads at sizes that are not whole blocks, or below the smallest
+    // size the format stores, with levels down to 1 x 1.
+    struct Compressed
+    {
+        const char* name;
+        unsigned formatCode; // v3 format number
+        unsigned width, height, mips;
+    };
+    const Compressed compressed[] = {
+        {"pvr3 etc1 6x6", 6, 6, 6, 3},
+        {"pvr3 dxt5 6x2", 11, 6, 2, 3},
+        {"pvr3 pvrtc 4bpp 4x4", 3, 4, 4, 3},
+        {"pvr3 pvrtc 2bpp 8x4", 1, 8, 4, 4},
+        {"pvr3 pvrtc 4bpp 16x8", 2, 16, 8, 5},
+    };
+    for (const Compressed& c : compressed) {
+        Pvr3Layout layout;
+        layout.bits = 0;
+        layout.channels = c.formatCode;
+        layout.width = c.width;
+        layout.height = c.height;
+        layout.mips = c.mips;
+        const gr::SurfaceFormat format = pvr3Format(c.formatCode);
+        int64_t bytes = 0;
+        for (unsigned m = 0; m < c.mips; ++m)
+            bytes += format.getMemoryUsage(std::max(1, int(c.width >> m)), std::max(1, int(c.height >> m)));
+        layout.data = pattern(int(bytes));
+        Bytes file = makePvr3(layout);
+        out.push_back({c.name, io::PVR, file, file.size(), 1});
+    }
+    PvrLegacyLayout legacyEtc;
+    legacyEtc.flags = 0x36;
+    legacyEtc.width = 5;
+    legacyEtc.height = 3;
+    legacyEtc.mipCount = 2;
+    legacyEtc.data = pattern(16 + 8 + 8);
+    Bytes legacyEtcFile = makePvrLegacy(legacyEtc);
+    out.push_back({"pvr legacy etc1 5x3", io::PVR, legacyEtcFile, legacyEtcFile.size(), 0});
 
     return out;
 }
@@ -195,5 +251,34 @@ TEST(HostileInput, StreamFailuresComeOutAsExceptions)
             outcome = e.what();
         }
         EXPECT_EQ(f.format == io::JPG ? "JPEG broken reading failed" : "Connection lost in broken", outcome) << f.name;
+    }
+}
+
+// Compressed files whose header gives a size at or near the limits (a side of 65535, the
+// largest pixel count, just past either) with a few bytes of data: refused, or short of
+// data, before anything of that size is allocated or decoded.
+TEST(HostileInput, CompressedSizesNearTheLimitsAreRefused)
+{
+    struct Size
+    {
+        unsigned width, height;
+    };
+    const Size sizes[] = {{65535, 1}, {1, 65535}, {65535, 1024}, {8192, 8192}, {16384, 4096}, {65536, 4},
+        {8193, 8192}, {0x7FFFFFFF, 1}, {0x80000000u, 0x80000000u}};
+    for (unsigned code : {0u, 1u, 2u, 3u, 6u, 7u, 9u, 11u}) {
+        for (const Size& size : sizes) {
+            for (unsigned mips : {1u, 14u}) {
+                Pvr3Layout layout;
+                layout.bits = 0;
+                layout.channels = code;
+                layout.width = size.width;
+                layout.height = size.height;
+                layout.mips = mips;
+                layout.data = pattern(64);
+                const std::string outcome = readOutcome(makePvr3(layout), io::PVR);
+                EXPECT_TRUE(startsWith(outcome, "io: ")) << pvr3Format(code).toString() << " " << size.width << "x"
+                                                         << size.height << ", " << mips << " levels: " << outcome;
+            }
+        }
     }
 }

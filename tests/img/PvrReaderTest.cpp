@@ -268,6 +268,123 @@ TEST(PvrReader, BlockCompressedSurfaces)
     EXPECT_EQ(8, dxt1.getMemoryUsage(2, 1));
 }
 
+// Levels of sizes that are not whole blocks take whole blocks in the file; each level is
+// read from where the one before ended.
+TEST(PvrReader, CompressedLevelsOfOddSizesTakeWholeBlocks)
+{
+    // An ETC1 block of one flat colour (individual mode, modifier +2 everywhere) and a
+    // DXT1 block of one flat R5G6B5 colour.
+    auto etc = [](unsigned char r, unsigned char g, unsigned char b) { return Bytes{r, g, b, 0, 0, 0, 0, 0}; };
+    auto dxt = [](unsigned c) {
+        return Bytes{(unsigned char)(c & 0xFF), (unsigned char)(c >> 8), (unsigned char)(c & 0xFF),
+            (unsigned char)(c >> 8), 0, 0, 0, 0};
+    };
+    struct Level
+    {
+        Bytes block;
+        uint32_t colour;
+    };
+    struct Case
+    {
+        const char* name;
+        bool legacy;
+        unsigned formatCode; // v3 format number, legacy pixel type
+        unsigned width, height;
+        std::vector<Level> levels;
+    };
+    const Case cases[] = {
+        {"ETC1 6 x 6", false, 6, 6, 6,
+            {{etc(0xFF, 0, 0), rgba(255, 2, 2)}, {etc(0, 0xFF, 0), rgba(2, 255, 2)}, {etc(0, 0, 0xFF), rgba(2, 2, 255)}}},
+        {"ETC1 5 x 9, legacy", true, 0x36, 5, 9,
+            {{etc(0xFF, 0xFF, 0), rgba(255, 255, 2)}, {etc(0, 0xFF, 0xFF), rgba(2, 255, 255)}}},
+        {"DXT1 6 x 3", false, 7, 6, 3, {{dxt(0xF800), rgba(255, 0, 0)}, {dxt(0x07E0), rgba(0, 255, 0)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const gr::SurfaceFormat format = c.formatCode == 7 ? gr::SurfaceFormat::DXT1 : gr::SurfaceFormat::ETC1_RGB_4BPP;
+        Bytes data;
+        for (size_t m = 0; m < c.levels.size(); ++m) {
+            const int w = std::max(1, int(c.width) >> m), h = std::max(1, int(c.height) >> m);
+            const int64_t blocks = format.getMemoryUsage(w, h) / 8;
+            ASSERT_EQ(int64_t((w + 3) / 4 * ((h + 3) / 4)), blocks);
+            for (int64_t b = 0; b < blocks; ++b)
+                data.insert(data.end(), c.levels[m].block.begin(), c.levels[m].block.end());
+        }
+        Bytes file;
+        if (c.legacy) {
+            PvrLegacyLayout layout;
+            layout.flags = c.formatCode;
+            layout.width = c.width;
+            layout.height = c.height;
+            layout.mipCount = unsigned(c.levels.size()) - 1;
+            layout.data = data;
+            file = makePvrLegacy(layout);
+        } else {
+            Pvr3Layout layout;
+            layout.bits = 0;
+            layout.channels = c.formatCode;
+            layout.width = c.width;
+            layout.height = c.height;
+            layout.mips = unsigned(c.levels.size());
+            layout.data = data;
+            file = makePvr3(layout);
+        }
+        lang::Ptr<img::ImageReader> reader = openPvr(file);
+        for (size_t m = 0; m < c.levels.size(); ++m) {
+            const Picture picture = readNext(*reader);
+            EXPECT_EQ(std::max(1, int(c.width) >> m), picture.width);
+            EXPECT_EQ(std::vector<uint32_t>(picture.pixels.size(), c.levels[m].colour), picture.pixels) << "level " << m;
+        }
+        // Nothing is left over or missing: one byte less is a short file.
+        file.pop_back();
+        EXPECT_EQ("io: Failed to read", readOutcome(file, io::PVR, "t.pvr").substr(0, 18));
+    }
+}
+
+// PVRTC words are stored in Morton order, which only a power-of-two grid of words has.
+TEST(PvrReader, PvrtcOffThePowerOfTwoGridIsRefused)
+{
+    struct Case
+    {
+        bool legacy;
+        unsigned formatCode;
+        unsigned width, height;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {false, 2, 20, 16, "io: PVR t.pvr header corrupted, PVRTC size 20x16 is not a power of two"},
+        {false, 1, 24, 8, "io: PVR t.pvr header corrupted, PVRTC size 24x8 is not a power of two"},
+        {true, 0x19, 8, 12, "io: PVR t.pvr header corrupted, PVRTC size 8x12 is not a power of two"},
+        {true, 0x8018, 16, 8, "ok"},
+        {false, 3, 6, 6, "ok"}, // padded to 8 x 8
+        {false, 0, 32, 4, "ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        const bool twoBit = c.legacy ? (c.formatCode & 0xFF) == 0x18 : c.formatCode < 2;
+        const gr::SurfaceFormat format(twoBit ? gr::SurfaceFormat::RGB_PVRTC_GL_2BPP : gr::SurfaceFormat::RGB_PVRTC_GL_4BPP);
+        const Bytes data(size_t(format.getMemoryUsage(int(c.width), int(c.height))), 0x5A);
+        Bytes file;
+        if (c.legacy) {
+            PvrLegacyLayout layout;
+            layout.flags = c.formatCode;
+            layout.width = c.width;
+            layout.height = c.height;
+            layout.data = data;
+            file = makePvrLegacy(layout);
+        } else {
+            Pvr3Layout layout;
+            layout.bits = 0;
+            layout.channels = c.formatCode;
+            layout.width = c.width;
+            layout.height = c.height;
+            layout.data = data;
+            file = makePvr3(layout);
+        }
+        EXPECT_EQ(c.outcome, readOutcome(file, io::PVR, "t.pvr"));
+    }
+}
+
 TEST(PvrReader, RefusesCorruptHeaders)
 {
     Pvr3Layout v3;

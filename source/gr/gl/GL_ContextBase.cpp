@@ -65,13 +65,13 @@ void fillLevels(img::ImageReader& reader, int mipLevels, const SurfaceFormat& fo
     for (int i = 0; i < mipLevels; ++i) {
         const int w = reader.surfaceWidth();
         const int h = reader.surfaceHeight();
-        const int size = format.getMemoryUsage(w, h);
-        std::vector<unsigned char> buffer(static_cast<size_t>(std::max(size, 0)), 0);
-        const int pitch = format.getMemoryUsage(w, 1);
+        // Sized from the file: refused before anything is decoded when too large.
+        std::vector<unsigned char> buffer(format.getBufferSize(w, h), 0);
+        const int pitch = static_cast<int>(format.getMemoryUsage(w, 1));
         reader.readSurface(buffer.data(), pitch, w, h, format, nullptr, SurfaceFormat());
         target->blt(0, 0, buffer.data(), pitch, i, w, h, format);
         if (i > 0)
-            levelBytes += size;
+            levelBytes += static_cast<int32_t>(buffer.size());
     }
 }
 
@@ -98,7 +98,8 @@ GL_ContextBase::GL_ContextBase(int width, int height, OrientationType orientatio
       m_presentedFrame(0),
       m_presentedWidth(0),
       m_presentedHeight(0),
-      m_presentedFrameValid(false)
+      m_presentedFrameValid(false),
+      m_frameCaptureRequested(false)
 {
 }
 
@@ -119,7 +120,8 @@ void GL_ContextBase::releaseSharedResources()
 Texture* GL_ContextBase::addTexture(GL_TextureBase* texture)
 {
     statistics.textures += 1;
-    statistics.textureBytes += texture->format().getMemoryUsage(texture->width(), texture->height());
+    statistics.textureBytes +=
+        static_cast<int32_t>(texture->format().getMemoryUsage(texture->width(), texture->height()));
     registerTexture(texture);
     return texture;
 }
@@ -127,7 +129,7 @@ Texture* GL_ContextBase::addTexture(GL_TextureBase* texture)
 Image* GL_ContextBase::addImage(Image* image)
 {
     statistics.images += 1;
-    statistics.imageBytes += image->format().getMemoryUsage(image->width(), image->height());
+    statistics.imageBytes += static_cast<int32_t>(image->format().getMemoryUsage(image->width(), image->height()));
     return image;
 }
 
@@ -368,15 +370,18 @@ void GL_ContextBase::beginScene()
 void GL_ContextBase::present()
 {
     flushBatcher();
-    if (!m_renderTarget)
+    // A copy kept for an earlier frame is not this one's.
+    m_presentedFrameValid = false;
+    if (m_frameCaptureRequested && !m_renderTarget)
         keepPresentedFrame();
+    m_frameCaptureRequested = false;
     if (m_presentCallback)
         m_presentCallback();
 }
 
 // The back buffer is undefined after a swap on X11, and the frame loop captures after
-// presenting: the frame is copied into a texture before the swap, and a capture that
-// follows reads the copy.
+// presenting: a frame a capture was requested for is copied into a texture before the
+// swap, and a capture that follows reads the copy. Other frames are not copied.
 void GL_ContextBase::keepPresentedFrame()
 {
     if (m_width <= 0 || m_height <= 0)
@@ -494,7 +499,7 @@ void GL_ContextBase::capture(io::OutputStream& stream, io::FileFormat format)
     img::ImageWriter::write(stream, format, image.data(), w, h, SurfaceFormat::A8B8G8R8, SurfaceFormat::A8B8G8R8);
 }
 
-Image* GL_ContextBase::captureImage(Image* image)
+Image* GL_ContextBase::capture(Image* image)
 {
     const int w = m_renderTarget ? m_renderTarget->width() : m_width;
     const int h = m_renderTarget ? m_renderTarget->height() : m_height;
@@ -507,15 +512,6 @@ Image* GL_ContextBase::captureImage(Image* image)
         target->blt(0, 0, bytes.data().data(), w * 4, 0, w, h, SurfaceFormat::A8B8G8R8);
     created.release();
     return target;
-}
-
-void GL_ContextBase::capture(Image* image)
-{
-    if (image) {
-        captureImage(image);
-        return;
-    }
-    lang::Ptr<Image> dropped(captureImage(nullptr));
 }
 
 void GL_ContextBase::flipWindingOrder()

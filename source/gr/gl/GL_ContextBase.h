@@ -98,19 +98,22 @@ public:
     void beginScene() override;
     void endScene() override {}
     void reloadShaders() override {}
-    // Flushes, keeps a copy of the window's frame for capture, then calls the present
-    // function.
+    // Flushes, keeps a copy of the window's frame when a capture was requested for it,
+    // then calls the present function.
     void present() override;
+    // Asks the next present for a copy of the window's frame: the back buffer is
+    // undefined after a swap.
+    void requestFrameCapture() override { m_frameCaptureRequested = true; }
     // Limited to the 2D clip rectangle. Clearing depth leaves depth writes off.
     void clear(unsigned colour, bool colourBuffer, bool depthBuffer, bool stencilBuffer) override;
-    // Screen captures, top row first. Between present and the next beginScene or clear
-    // they read the frame just presented, since the window's back buffer is undefined
-    // after a swap; otherwise they read the render target or the back buffer.
+    // Screen captures, top row first. Between a present that requestFrameCapture asked
+    // for and the next beginScene or clear they read the frame it presented, since the
+    // window's back buffer is undefined after a swap; otherwise they read the render
+    // target or the back buffer.
     void capture(const std::string& path) override;
     void capture(io::OutputStream& stream, io::FileFormat format) override;
-    // Into the image, or into a new A8B8G8R8 image that is dropped again (use
-    // captureImage to keep it).
-    void capture(Image* image) override;
+    // Into the image, or into a new window-sized A8B8G8R8 image; returns it.
+    Image* capture(Image* image) override;
     void flipWindingOrder() override;
     void flush() override { flushBatcher(); }
     // Only while texture shadowing is on: gives up, or re-creates and refills, every
@@ -135,10 +138,6 @@ public:
     static void orientSize(OrientationType orientation, int* width, int* height);
     // A present function calling present(argument); empty for a null present.
     static PresentFunction presentFunction(void (*present)(void*), void* argument);
-
-    // capture(Image*) that hands back the image it filled; a new one has count 0 and
-    // is the caller's.
-    Image* captureImage(Image* image);
 
     // Whether GLEW reports the extension.
     static bool isExtensionSupported(const char* name);
@@ -218,6 +217,7 @@ private:
     int m_presentedWidth;
     int m_presentedHeight;
     bool m_presentedFrameValid;
+    bool m_frameCaptureRequested;
 
     // The framebuffer's height that GL window coordinates are counted from.
     int targetHeight() const;

@@ -212,7 +212,7 @@ void GL_TextureBase::blt(int x, int y, const void* pixels, int pitch, int mipLev
     int sourcePitch = pitch;
     std::vector<unsigned char> packed;
     if (!format.isCompressed()) {
-        const int row = format.getMemoryUsage(width, 1);
+        const int row = static_cast<int>(format.getMemoryUsage(width, 1));
         if (pitch > row && height > 1) {
             packed.resize(static_cast<size_t>(row) * height);
             for (int r = 0; r < height; ++r)
@@ -237,7 +237,7 @@ void GL_TextureBase::blt(int x, int y, const void* pixels, int pitch, int mipLev
         glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     } else if (format.isCompressed()) {
         glCompressedTexImage2D(GL_TEXTURE_2D, mipLevel, glFormat, width, height, 0,
-            format.getMemoryUsage(width, height), source);
+            static_cast<GLsizei>(format.getBufferSize(width, height)), source);
     } else {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, glFormat, type, source);
@@ -254,8 +254,10 @@ void GL_TextureBase::lock(LockType type)
     unsigned glFormat = 0;
     getGLFormat(m_format, &pixelType, &glFormat);
 
+    // Sized before the lock takes: a texture too large to read back leaves it unlocked.
+    const size_t bytes = m_format.getBufferSize(m_width, m_height);
     m_lockState = 1;
-    m_lockBuffer.assign(static_cast<size_t>(std::max(0, m_format.getMemoryUsage(m_width, m_height))), 0);
+    m_lockBuffer.assign(bytes, 0);
     GL_StateBase& shadow = m_context->stateShadow();
     shadow.setActiveTexture(0);
     shadow.bindTexture(m_textureName);

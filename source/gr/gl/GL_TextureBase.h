@@ -75,7 +75,7 @@ public:
     void setName(const std::string& name) override { m_name = name; }
 
     // getMemoryUsage(width, 1) of the format.
-    int pitch() const { return m_format.getMemoryUsage(m_width, 1); }
+    int pitch() const { return static_cast<int>(m_format.getMemoryUsage(m_width, 1)); }
 
     unsigned textureName() const { return m_textureName; }
     unsigned frameBuffer() const { return m_frameBuffer; }

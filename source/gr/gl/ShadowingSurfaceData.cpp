@@ -1,5 +1,6 @@
 #include "gr/gl/ShadowingSurfaceData.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace gr
@@ -11,9 +12,9 @@ ShadowingSurfaceData::ShadowingSurfaceData(int x, int y, const void* pixels, int
     int height, const SurfaceFormat& format)
     : x(x), y(y), pitch(pitch), mipLevel(mipLevel), width(width), height(height), format(format)
 {
-    const int size = format.getMemoryUsage(width, height);
+    const size_t size = format.getBufferSize(std::max(width, 0), std::max(height, 0));
     if (size > 0 && pixels) {
-        bytes.resize(static_cast<size_t>(size));
+        bytes.resize(size);
         std::memcpy(bytes.data(), pixels, bytes.size());
     }
 }

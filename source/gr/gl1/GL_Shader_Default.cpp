@@ -257,7 +257,9 @@ void createShadersTemplates(GL_Context* context)
         {"diff-tex", 0x6000, GL_ONE, GL_ZERO},
         {"diff-tex-alpha", 0xB000, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
         {"sprite", 0x1C000, GL_ONE, GL_ZERO},
-        {"sprite-alpha", 0x1C000, GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
+        // Straight alpha, as every image loader delivers it (and as the shader-based
+        // 2D sprite effect blends).
+        {"sprite-alpha", 0x1C000, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
         {"sprite-straightalpha", 0x1C000, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
         {"sprite-plain", 0x19000, GL_ONE, GL_ZERO},
         {"sprite-alphaplain", 0x19000, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},

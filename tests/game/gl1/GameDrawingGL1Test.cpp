@@ -27,3 +27,12 @@ TEST_F(GameDrawingGL1Test, SheetSprite) { gametest::drawSheetSprite(context.get(
 TEST_F(GameDrawingGL1Test, CutFontString) { gametest::drawCutFontString(context.get()); }
 
 TEST_F(GameDrawingGL1Test, BakedFontString) { gametest::drawBakedFontString(context.get()); }
+
+TEST_F(GameDrawingGL1Test, SheetLoadedDrawnCapturedAndReleasedByAScript)
+{
+    gametest::drawSheetFromScript(context.get());
+}
+
+TEST_F(GameDrawingGL1Test, SystemFontLabel) { gametest::drawSystemFontLabel(context.get(), false); }
+
+TEST_F(GameDrawingGL1Test, RedSystemFontFromAScript) { gametest::drawRedSystemFontFromScript(context.get()); }

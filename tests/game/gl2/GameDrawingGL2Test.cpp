@@ -28,3 +28,12 @@ TEST_F(GameDrawingGL2Test, SheetSprite) { gametest::drawSheetSprite(context.get(
 TEST_F(GameDrawingGL2Test, CutFontString) { gametest::drawCutFontString(context.get()); }
 
 TEST_F(GameDrawingGL2Test, BakedFontString) { gametest::drawBakedFontString(context.get()); }
+
+TEST_F(GameDrawingGL2Test, SheetLoadedDrawnCapturedAndReleasedByAScript)
+{
+    gametest::drawSheetFromScript(context.get());
+}
+
+TEST_F(GameDrawingGL2Test, SystemFontLabel) { gametest::drawSystemFontLabel(context.get(), true); }
+
+TEST_F(GameDrawingGL2Test, RedSystemFontFromAScript) { gametest::drawRedSystemFontFromScript(context.get()); }

@@ -15,16 +15,18 @@
 namespace
 {
 
-// Texels of partial alpha blend differently by design: the fixed-function "sprite-alpha"
-// takes premultiplied texels, the shader-based one straight alpha. So the texels here
-// are opaque, in an alpha format, which both blend alike.
-// Sprites of an alpha format under a render-state alpha, a rotated sprite, rectangles, lines, a circle and a clip rectangle.
+// Sprites with opaque, partly transparent and transparent texels (straight alpha, as the
+// image loaders give them), under a render-state alpha and rotated; rectangles, lines, a
+// circle and a clip rectangle.
 void drawScene(gr::Context* context)
 {
     std::vector<uint32_t> texels(16 * 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            texels[y * 16 + x] = (x + y) % 5 == 0 ? 0xFF000000u : (x < 8 ? 0xFFE03020u : 0xFF20C0E0u);
+            texels[y * 16 + x] = (x + y) % 5 == 0 ? 0xFF000000u
+                : y < 4                        ? 0x00FFFFFFu
+                : y < 10                       ? (x < 8 ? 0x80E03020u : 0x4020C0E0u)
+                                               : (x < 8 ? 0xFFE03020u : 0xC020C0E0u);
     lang::Ptr<gr::Image> image = context->createImage(16, 16, 0, gr::SurfaceFormat::A8R8G8B8, gr::Context::USAGE_STATIC);
     image->blt(0, 0, texels.data(), 16 * 4, 0, 16, 16, gr::SurfaceFormat::A8R8G8B8);
 

@@ -1,5 +1,6 @@
 #include "GL1TestSupport.h"
 
+#include "gr/Image.h"
 #include "gr/Primitive.h"
 #include "gr/Shader.h"
 #include "gr/gl/GL_TextureBase.h"
@@ -289,4 +290,37 @@ TEST_F(GL1Test, TwoTextureCoordinateSetsDrawWithBothUnitsArrays)
     for (int unit = 0; unit < 8; ++unit)
         EXPECT_FALSE(s.texCoordArrayEnabled[unit]) << unit;
     EXPECT_FALSE(s.colorArrayEnabled);
+}
+
+// Image texels carry straight alpha: the 2D sprites blend them by their alpha, so half
+// transparent red over black is half red, not full red.
+TEST_F(GL1Test, AlphaSpritesBlendStraightAlpha)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t texel;    // 0xAARRGGBB
+        float alphaFactor; // the render state's alpha
+        uint32_t expected; // over 0xFF000040
+    };
+    const Case cases[] = {
+        {"half transparent red", 0x80FF0000u, 1.f, 0xFF800020u},
+        {"quarter opaque white", 0x40FFFFFFu, 1.f, 0xFF404070u},
+        {"opaque green at alpha 0.5", 0xFF00FF00u, 0.5f, 0xFF008020u},
+        {"half transparent red at alpha 0.5", 0x80FF0000u, 0.5f, 0xFF400030u},
+        {"transparent white", 0x00FFFFFFu, 1.f, 0xFF000040u},
+    };
+    for (const Case& c : cases) {
+        lang::Ptr<gr::Image> image =
+            context->createImage(4, 4, 0, SurfaceFormat::A8R8G8B8, gr::Context::USAGE_STATIC);
+        const std::vector<uint32_t> texels(16, c.texel);
+        image->blt(0, 0, texels.data(), 16, 0, 4, 4, SurfaceFormat::A8R8G8B8);
+        context->clear(0xFF000040, true, false, false);
+        context->getRenderState2D().alpha = c.alphaFactor;
+        image->draw(context, 0.f, 0.f, 0, 0, 4, 4, float(context->width()), float(context->height()));
+        context->flush();
+        context->getRenderState2D().alpha = 1.f;
+        const std::vector<uint32_t> frame = gl1test::capture(context);
+        EXPECT_TRUE(gl1test::nearColour(c.expected, frame[32 * 96 + 48])) << c.what;
+    }
 }

@@ -62,7 +62,7 @@ TEST_F(GL1Test, RepeatedStateIsNotSentAgain)
     auto shader = [this](const char* name) { return lang::Ptr<gr::Shader>(context->createShader(name, 0)); };
     lang::Ptr<gr::Shader> unlitPlain = shader("unlit-plain"), spritePlain = shader("sprite-plain"),
                           sprite = shader("sprite"), spriteAlpha = shader("sprite-alpha"),
-                          straight = shader("sprite-straightalpha"), texA = shader("sprite"), texB = shader("sprite"),
+                          reversed = shader("sprite-alpha-reversed"), texA = shader("sprite"), texB = shader("sprite"),
                           wide = shader("lines-debug"), narrow = shader("lines-debug");
     texA->setTexture("BASEMAP", t1);
     texB->setTexture("BASEMAP", t2);
@@ -100,9 +100,9 @@ TEST_F(GL1Test, RepeatedStateIsNotSentAgain)
             [] { return glFloat(GL_DEPTH_WRITEMASK); }, 1, 0, 0},
         {"blending", [&] { runPass(spriteAlpha); }, [&] { runPass(sprite); }, [] { glDisable(GL_BLEND); },
             [] { return float(glIsEnabled(GL_BLEND)); }, 1, 0, 0},
-        {"blend factors", [&] { runPass(spriteAlpha); }, [&] { runPass(straight); },
-            [] { glBlendFunc(GL_ZERO, GL_ONE); }, [] { return glFloat(GL_BLEND_SRC); }, float(GL_ONE), float(GL_ZERO),
-            float(GL_SRC_ALPHA)},
+        {"blend factors", [&] { runPass(spriteAlpha); }, [&] { runPass(reversed); },
+            [] { glBlendFunc(GL_ZERO, GL_ONE); }, [] { return glFloat(GL_BLEND_SRC); }, float(GL_SRC_ALPHA),
+            float(GL_ZERO), float(GL_ONE_MINUS_SRC_ALPHA)},
         {"texturing on unit 0", [&] { runPass(texA); }, [&] { runPass(spritePlain); },
             [] { onUnit0([] { glDisable(GL_TEXTURE_2D); return 0.f; }); },
             [] { return onUnit0([] { return float(glIsEnabled(GL_TEXTURE_2D)); }); }, 1, 0, 0},

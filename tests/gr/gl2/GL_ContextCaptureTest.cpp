@@ -104,8 +104,9 @@ TEST_F(GLTest, ClearThenCaptureGivesTheColourTopRowFirst)
 }
 
 // The window's back buffer is undefined after a swap; the present function here makes
-// that visible by scribbling over it. The frame loop's order, present then capture,
-// still captures the frame that was drawn.
+// that visible by scribbling green over it. The frame loop's order, a capture asked
+// for, present, then capture, still captures the frame that was drawn; a frame no
+// capture was asked for is not copied, so a capture after it reads the scribble.
 TEST_F(GLTest, CaptureAfterPresentReadsThePresentedFrame)
 {
     platform::GLWindow& window = gl2test::window();
@@ -123,6 +124,7 @@ TEST_F(GLTest, CaptureAfterPresentReadsThePresentedFrame)
     const int h = context->height();
 
     context->clear(0xFF204080, true, false, false);
+    context->requestFrameCapture();
     context->present();
     Bytes image = captureRaw(*context);
     EXPECT_EQ(asRGBA(0xFF204080), pixelAt(image, w, 0, 0));
@@ -137,6 +139,25 @@ TEST_F(GLTest, CaptureAfterPresentReadsThePresentedFrame)
     image = captureRaw(*context);
     EXPECT_EQ(asRGBA(0xFF102030), pixelAt(image, w, 3, 3));
     context->endScene();
+
+    // Presented without a request: nothing kept, not even the copy of the frame before.
+    context->beginScene();
+    context->clear(0xFF405060, true, false, false);
+    context->endScene();
+    context->present();
+    image = captureRaw(*context);
+    EXPECT_EQ(asRGBA(0xFF00FF00), pixelAt(image, w, 1, 1));
+    EXPECT_EQ(asRGBA(0xFF00FF00), pixelAt(image, w, w - 1, h - 1));
+
+    // A request holds for the next present only.
+    context->requestFrameCapture();
+    context->clear(0xFF605040, true, false, false);
+    context->present();
+    EXPECT_EQ(asRGBA(0xFF605040), pixelAt(captureRaw(*context), w, 2, 2));
+    context->beginScene();
+    context->clear(0xFF304050, true, false, false);
+    context->present();
+    EXPECT_EQ(asRGBA(0xFF00FF00), pixelAt(captureRaw(*context), w, 2, 2));
 }
 
 TEST_F(GLTest, CaptureWritesImageFiles)
@@ -188,7 +209,7 @@ TEST_F(GLTest, CaptureIntoAnImageUploadsTheFrameAsA8B8G8R8)
     context->clear(0xFFAABBCC, true, false, false);
 
     RecordingImage image;
-    EXPECT_EQ(&image, context->captureImage(&image));
+    EXPECT_EQ(&image, context->capture(&image));
     EXPECT_EQ(1, image.blts);
     EXPECT_EQ(w * 4, image.pitch);
     EXPECT_EQ(0, image.mipLevel);
@@ -198,8 +219,49 @@ TEST_F(GLTest, CaptureIntoAnImageUploadsTheFrameAsA8B8G8R8)
     EXPECT_EQ(asRGBA(0xFFAABBCC), pixelAt(image.pixels, w, 0, 0));
     EXPECT_EQ(asRGBA(0xFF112233), pixelAt(image.pixels, w, 0, 1));
 
-    context->capture(&image);
+    EXPECT_EQ(&image, context->capture(&image));
     EXPECT_EQ(2, image.blts);
+}
+
+TEST_F(GLTest, CaptureWithoutAnImageReturnsANewOne)
+{
+    const int w = context->width();
+    const int h = context->height();
+    context->clear(0xFF112233, true, false, false);
+    context->getRenderState2D().clipRect = Rect(0, 0, w, 1);
+    context->clear(0xFFAABBCC, true, false, false);
+    context->statistics.reset();
+
+    lang::Ptr<gr::Image> image(context->capture(nullptr));
+    ASSERT_NE(nullptr, image.get());
+    EXPECT_EQ(w, image->width());
+    EXPECT_EQ(h, image->height());
+    EXPECT_EQ(gr::SurfaceFormat::A8B8G8R8, image->format().type());
+    EXPECT_EQ(1, context->statistics.images);
+
+    image->lock(gr::ContextObject::LOCK_READ);
+    void* data = nullptr;
+    int pitch = 0;
+    image->getData(&data, &pitch);
+    ASSERT_NE(nullptr, data);
+    ASSERT_EQ(w * 4, pitch);
+    const Bytes pixels(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size_t(pitch) * h);
+    image->unlock();
+    EXPECT_EQ(asRGBA(0xFFAABBCC), pixelAt(pixels, w, 0, 0));
+    EXPECT_EQ(asRGBA(0xFFAABBCC), pixelAt(pixels, w, w - 1, 0));
+    EXPECT_EQ(asRGBA(0xFF112233), pixelAt(pixels, w, 0, 1));
+    EXPECT_EQ(asRGBA(0xFF112233), pixelAt(pixels, w, w - 1, h - 1));
+
+    // Captured again into the image it gave.
+    context->getRenderState2D().clipRect = Rect(0, 0, w, h);
+    context->clear(0xFF445566, true, false, false);
+    EXPECT_EQ(image.get(), context->capture(image));
+    image->lock(gr::ContextObject::LOCK_READ);
+    image->getData(&data, &pitch);
+    EXPECT_EQ(asRGBA(0xFF445566), pixelAt(Bytes(static_cast<unsigned char*>(data),
+                                              static_cast<unsigned char*>(data) + size_t(pitch) * h),
+                                      w, 0, 0));
+    image->unlock();
 }
 
 TEST_F(GLTest, OversizedCaptureFailsBeforeReading)

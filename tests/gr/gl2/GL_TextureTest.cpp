@@ -6,7 +6,10 @@
 #include "gr/gl2/GL_Context.h"
 #include "gr/gl2/GL_State.h"
 #include "gr/gl2/GL_Texture.h"
+#include "gr/Image.h"
 #include "img/ImageWriter.h"
+#include "io/ByteArrayInputStream.h"
+#include "io/ByteArrayOutputStream.h"
 #include "io/FileOutputStream.h"
 #include "io/detail.h"
 #include "lang/Exception.h"
@@ -19,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -493,4 +497,60 @@ TEST_F(GLTest, LoadsTexturesFromTheBundle)
     SurfaceFormat(SurfaceFormat::A8R8G8B8).copyPixels(asArgb.data(), 20, SurfaceFormat(), nullptr, format,
         stored.data(), format.getMemoryUsage(5, 1), SurfaceFormat(), nullptr, 5, 3);
     EXPECT_EQ(pixels, asArgb) << format.toString();
+}
+
+// 8192 x 8192 pixels of 32 bits are 2^31 bytes' worth of bits: sizes counted in 32
+// bits came out negative there, and the file was decoded into an empty buffer. The
+// file itself is small (about 290 KB).
+TEST_F(GLTest, AnImageOf8192SquarePixelsLoadsAndLocksWhole)
+{
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize < 8192)
+        GTEST_SKIP() << "GL_MAX_TEXTURE_SIZE " << maxSize;
+    const int size = 8192;
+    struct Mark
+    {
+        int x, y;
+        uint32_t abgr;
+    };
+    const Mark marks[] = {{0, 0, 0xFF0000FFu}, {size - 1, 0, 0xFF00FF00u}, {4096, 4096, 0x80FF0000u},
+        {size - 1, size - 1, 0xFFFFFFFFu}};
+    Bytes png;
+    {
+        std::vector<uint32_t> pixels(size_t(size) * size, 0);
+        for (const Mark& m : marks)
+            pixels[size_t(m.y) * size + size_t(m.x)] = m.abgr;
+        io::ByteArrayOutputStream out;
+        img::ImageWriter::write(out, io::PNG, pixels.data(), size, size, SurfaceFormat::A8B8G8R8,
+            SurfaceFormat::A8B8G8R8);
+        png = out.data();
+    }
+    EXPECT_LT(png.size(), size_t(1) << 20);
+
+    io::ByteArrayInputStream in(png.data(), int(png.size()));
+    context->statistics.reset();
+    lang::Ptr<gr::Image> image(context->createImage(in, "big.png"));
+    EXPECT_EQ(size, image->width());
+    EXPECT_EQ(size, image->height());
+    EXPECT_EQ(SurfaceFormat::A8B8G8R8, image->format().type());
+    EXPECT_EQ(size * size * 4, context->statistics.imageBytes);
+
+    image->lock(gr::ContextObject::LOCK_READ);
+    void* data = nullptr;
+    int pitch = 0;
+    image->getData(&data, &pitch);
+    ASSERT_NE(nullptr, data);
+    ASSERT_EQ(size * 4, pitch);
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    auto at = [&](int x, int y) {
+        uint32_t v;
+        std::memcpy(&v, bytes + size_t(y) * size_t(pitch) + size_t(x) * 4, 4);
+        return v;
+    };
+    for (const Mark& m : marks)
+        EXPECT_EQ(m.abgr, at(m.x, m.y)) << m.x << "," << m.y;
+    EXPECT_EQ(0u, at(1, 0));
+    EXPECT_EQ(0u, at(size - 2, size - 1));
+    image->unlock();
 }

@@ -1,0 +1,452 @@
+#include "ShellFixture.h"
+
+#include "io/detail.h"
+
+#include <thread>
+
+using namespace shelltest;
+using platform::WindowEvent;
+
+namespace
+{
+
+WindowEvent simple(WindowEvent::Type type)
+{
+    WindowEvent e;
+    e.type = type;
+    return e;
+}
+
+} // namespace
+
+typedef ShellFixture StartUp;
+
+TEST_F(StartUp, RunsInOrderWithTheWindowAtEightyPercentOfTheScreen)
+{
+    make();
+    ASSERT_TRUE(shell->start());
+    const std::vector<std::string> expected = {
+        "createWindow 200,125 1600x1000", "configure 1600x1000", "relativeMouse off", "renderer 3", "init gl",
+        "minimumSize 800x600", "show"};
+    EXPECT_EQ(expected, log.lines());
+    EXPECT_FALSE(platform.window->fullscreen);
+    EXPECT_EQ(1600, shell->getContext()->width());
+    EXPECT_EQ(1000, shell->getContext()->height());
+    EXPECT_EQ((root / "content").string(), io::detail::bundlePath());
+    EXPECT_EQ((root / "data" / "tumble").string(), io::detail::appdataPath());
+    EXPECT_TRUE(std::filesystem::is_directory(root / "data" / "tumble"));
+    EXPECT_TRUE(alerts.alerts.empty());
+}
+
+TEST_F(StartUp, RendererListFailuresAreReportedTogetherInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<gr::Context::PlatformType> list;
+        std::vector<std::pair<gr::Context::PlatformType, std::string>> failing;
+        const char* alert;  // null: starts
+        const char* renderer;
+    };
+    const Case cases[] = {
+        {"default list, no OpenGL 2.0", {}, {{gr::Context::PLATFORM_GL, "no GLSL"}}, nullptr, "gl1"},
+        {"both fail",
+         {},
+         {{gr::Context::PLATFORM_GL, "no GLSL"}, {gr::Context::PLATFORM_GL1, "no OpenGL 1.4"}},
+         "OpenGL 2.0 renderer not supported! Reason:\nno GLSL\n\n"
+         "OpenGL 1.4 renderer not supported! Reason:\nno OpenGL 1.4\n\n",
+         nullptr},
+        {"only OpenGL ES", {gr::Context::PLATFORM_GLES1}, {}, "renderer not supported! Reason:\nNot supported\n\n",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.alerts.clear();
+        platform.failing = c.failing;
+        configure = [&c](framework::App::Configuration& config) {
+            config.fullscreen = false;
+            config.renderer = c.list;
+        };
+        make();
+        const bool started = shell->start();
+        EXPECT_EQ(c.alert == nullptr, started);
+        if (c.alert) {
+            ASSERT_EQ(1u, alerts.alerts.size());
+            EXPECT_EQ("Error while initializing", alerts.alerts[0].title);
+            if (c.list.empty())
+                EXPECT_EQ(c.alert, alerts.alerts[0].text);
+            else
+                EXPECT_NE(std::string::npos, alerts.alerts[0].text.find(c.alert)) << alerts.alerts[0].text;
+            EXPECT_EQ(1, shell->exitCode());
+            EXPECT_TRUE(shell->terminating());
+            EXPECT_EQ(nullptr, shell->app());
+        } else {
+            EXPECT_TRUE(alerts.alerts.empty());
+            EXPECT_STREQ(c.renderer, shell->getContext()->platformString());
+        }
+        shell.reset();
+    }
+}
+
+TEST_F(StartUp, FailureOfTheApplicationObjectShowsTheInitializingAlertAndEndsTheRun)
+{
+    failInit = true;
+    make();
+    EXPECT_EQ(1, shell->run());
+    ASSERT_EQ(1u, alerts.alerts.size());
+    EXPECT_EQ("Error while initializing", alerts.alerts[0].title);
+    EXPECT_EQ("no game script", alerts.alerts[0].text);
+    EXPECT_EQ(-1, log.indexOf("show"));
+}
+
+typedef ShellFixture Tick;
+
+TEST_F(Tick, FrameTimeIsClampedAndTheContextClockAdvances)
+{
+    struct Case
+    {
+        int64_t advance;
+        float dt;
+    };
+    const Case cases[] = {{16000, 0.016f}, {500000, 0.1f}, {-20000, 0.f}, {0, 0.f}, {100000, 0.1f}};
+    running();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.advance);
+        float got = -1;
+        app->onUpdate = [&](float dt, int) { got = dt; };
+        const float before = shell->getContext()->time();
+        ASSERT_TRUE(frame(c.advance));
+        EXPECT_FLOAT_EQ(c.dt, got);
+        EXPECT_FLOAT_EQ(before + c.dt, shell->getContext()->time());
+    }
+}
+
+TEST_F(Tick, FirstFrameAfterActivationCountsFromTheActivation)
+{
+    make();
+    ASSERT_TRUE(shell->start());
+    now += 5000000;  // a long start-up
+    shell->becomeActive();
+    float got = -1;
+    app->onUpdate = [&](float dt, int) { got = dt; };
+    frame(20000);
+    EXPECT_FLOAT_EQ(0.02f, got);
+}
+
+TEST_F(Tick, QuitEndsTheRunAfterTheFrameThatAskedForIt)
+{
+    running();
+    app->quitInUpdate = true;
+    bool terminatingDuringTheFrame = true;
+    app->onUpdate = [&](float, int) { terminatingDuringTheFrame = shell->terminating(); };
+    ASSERT_TRUE(frame());
+    EXPECT_FALSE(terminatingDuringTheFrame);
+    EXPECT_TRUE(shell->terminating());
+    EXPECT_FALSE(frame());
+    EXPECT_EQ(1u, log.starting("update").size());
+    EXPECT_TRUE(shell->runPosted());
+    shell->shutdown();
+    EXPECT_EQ(7, shell->exitCode());
+    EXPECT_TRUE(alerts.alerts.empty());
+}
+
+TEST_F(Tick, AnExceptionInAFrameIsShownOnTheMainThreadAndEndsTheRun)
+{
+    struct Case
+    {
+        bool langException;
+        size_t alerts;
+    };
+    for (const Case c : {Case{true, 1}, Case{false, 0}}) {
+        SCOPED_TRACE(c.langException);
+        alerts.alerts.clear();
+        running();
+        app->throwOnFlags = 3;
+        app->throwLangException = c.langException;
+        std::thread frameThread([&] { frame(); });
+        frameThread.join();
+        // Nothing is shown from the frame thread.
+        EXPECT_TRUE(alerts.alerts.empty());
+        EXPECT_FALSE(platform.frames->isRunning());
+        EXPECT_TRUE(shell->runPosted());
+        ASSERT_EQ(c.alerts, alerts.alerts.size());
+        if (c.alerts) {
+            EXPECT_EQ("Error!", alerts.alerts[0].title);
+            EXPECT_EQ("script failed at 3", alerts.alerts[0].text);
+        }
+        shell->shutdown();
+        EXPECT_EQ(1, shell->exitCode());
+        EXPECT_EQ(1, log.count("activate 0"));
+        EXPECT_EQ(1, log.count("~App"));
+        log.clear();
+        shell.reset();
+    }
+}
+
+typedef ShellFixture WindowModes;
+
+TEST_F(WindowModes, FullScreenAskedBeforeTheFirstActivationFollowsIt)
+{
+    configure = [](framework::App::Configuration& c) { c.fullscreen = true; };
+    make();
+    ASSERT_TRUE(shell->start());
+    EXPECT_TRUE(shell->goFullScreenAfterActive());
+    EXPECT_EQ(-1, log.indexOf("setFullscreen on"));
+    shell->becomeActive();
+    const int activated = log.indexOf("activate 1");
+    const int switched = log.indexOf("setFullscreen on");
+    ASSERT_NE(-1, switched);
+    EXPECT_LT(activated, switched);
+    EXPECT_TRUE(shell->isInFullscreen());
+    EXPECT_FALSE(shell->goFullScreenAfterActive());
+    // The new size reached the context with one redraw.
+    EXPECT_EQ(2000, shell->getContext()->width());
+    EXPECT_EQ(1, log.count("update 0 1"));
+}
+
+TEST_F(WindowModes, WindowRequestBeforeTheFirstActivationCancelsTheFullScreenOne)
+{
+    configure = [](framework::App::Configuration& c) { c.fullscreen = true; };
+    make();
+    ASSERT_TRUE(shell->start());
+    shell->goWindow(true);
+    shell->becomeActive();
+    EXPECT_EQ(-1, log.indexOf("setFullscreen on"));
+    EXPECT_FALSE(shell->isInFullscreen());
+}
+
+TEST_F(WindowModes, FramesDuringTheSwitchGetDtZeroWhileTheClockRuns)
+{
+    running();
+    std::vector<float> dts;
+    app->onUpdate = [&](float dt, int flags) {
+        if (flags == 3)
+            dts.push_back(dt);
+    };
+    float timeDuring = 0;
+    platform.window->duringFullscreenSwitch = [&] {
+        EXPECT_TRUE(shell->isPausedForTransition());
+        frame(50000);
+        timeDuring = shell->getContext()->time();
+    };
+    const float before = shell->getContext()->time();
+    shell->toggleFullScreen();
+    frame(30000);
+    ASSERT_EQ(2u, dts.size());
+    EXPECT_EQ(0.f, dts[0]);
+    EXPECT_FLOAT_EQ(0.03f, dts[1]);
+    EXPECT_FLOAT_EQ(before + 0.05f, timeDuring);
+    EXPECT_FALSE(shell->isPausedForTransition());
+}
+
+TEST_F(WindowModes, LeavingFullScreenRestoresTheWindowedSizeOrTakesTheAskedOne)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(shell::AppDelegate&)> leave;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"toggle", [](shell::AppDelegate& s) { s.toggleFullScreen(); }, 1600, 1000},
+        {"1024", [](shell::AppDelegate& s) { s.goWindowed1024(); }, 1024, 768},
+        {"1280", [](shell::AppDelegate& s) { s.goWindowed1280(); }, 1280, 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.screenWidth = 2000;
+        running();
+        platform.window->width = 1500;  // the user made it smaller
+        platform.window->height = 900;
+        shell->toggleFullScreen();
+        ASSERT_TRUE(shell->isInFullscreen());
+        log.clear();
+        c.leave(*shell);
+        EXPECT_FALSE(shell->isInFullscreen());
+        const int w = c.width == 1600 ? 1500 : c.width, h = c.width == 1600 ? 900 : c.height;
+        EXPECT_EQ(w, platform.window->width);
+        EXPECT_EQ(h, platform.window->height);
+        EXPECT_EQ(w, shell->getContext()->width());
+        EXPECT_EQ(h, shell->getContext()->height());
+        EXPECT_EQ(1, log.count("resolutionChanged"));
+        shell.reset();
+    }
+}
+
+TEST_F(WindowModes, WindowedSizesDoNothingWhileWindowed)
+{
+    running();
+    shell->goWindowed1024();
+    EXPECT_EQ(1600, platform.window->width);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(WindowModes, MenuKeysAreTakenByTheShell)
+{
+    struct Case
+    {
+        uint32_t character;
+        int modifiers;
+        bool taken;
+        bool fullscreenAfter;
+    };
+    const Case cases[] = {
+        {WindowEvent::CODE_F1 + 10, 0, true, true},
+        {13, WindowEvent::MOD_ALT, true, false},  // toggles back
+        {13, 0, false, false},
+        {'1', 0, false, false},
+        {WindowEvent::CODE_F1 + 10, WindowEvent::MOD_CONTROL, false, false},
+    };
+    running();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.character);
+        WindowEvent e;
+        e.type = WindowEvent::KEY_DOWN;
+        e.character = c.character;
+        e.modifiers = c.modifiers;
+        shell->handleEvent(e);
+        EXPECT_EQ(c.fullscreenAfter, shell->isInFullscreen());
+        EXPECT_EQ(c.taken ? 0u : 1u, shell->view()->queued().size());
+        frame();
+    }
+}
+
+TEST_F(WindowModes, RequestsFromTheFrameThreadArePostedToTheMainThread)
+{
+    running();
+    framework::OSInterface* os = shell->getOSInterface();
+    app->onUpdate = [&](float, int) {
+        os->setFullscreen(true);
+        EXPECT_TRUE(os->captureMouse(true));
+    };
+    std::thread frameThread([&] { frame(); });
+    frameThread.join();
+    app->onUpdate = nullptr;
+    // Nothing touched the window from the frame thread.
+    EXPECT_EQ(-1, log.indexOf("setFullscreen on"));
+    EXPECT_EQ(-1, log.indexOf("relativeMouse on"));
+    EXPECT_FALSE(os->isMouseCaptured());
+    EXPECT_GE(platform.wakes, 1);
+    EXPECT_FALSE(shell->runPosted());
+    EXPECT_TRUE(shell->isInFullscreen());
+    EXPECT_TRUE(os->isMouseCaptured());
+    EXPECT_TRUE(platform.relativeMouse);
+}
+
+TEST_F(WindowModes, RefusedMouseCaptureKeepsTheOldState)
+{
+    running();
+    framework::OSInterface* os = shell->getOSInterface();
+    platform.refuseRelativeMouse = true;
+    EXPECT_FALSE(os->captureMouse(true));
+    EXPECT_FALSE(os->isMouseCaptured());
+    platform.refuseRelativeMouse = false;
+    EXPECT_TRUE(os->captureMouse(true));
+    EXPECT_TRUE(os->isMouseCaptured());
+}
+
+typedef ShellFixture Lifecycle;
+
+TEST_F(Lifecycle, FocusStartsAndStopsTheFrames)
+{
+    running();
+    shell->handleEvent(simple(WindowEvent::FOCUS_LOST));
+    EXPECT_FALSE(platform.frames->isRunning());
+    EXPECT_FALSE(frame());
+    shell->handleEvent(simple(WindowEvent::FOCUS_LOST));
+    platform.pointerX = 30;
+    platform.pointerY = 40;
+    shell->handleEvent(simple(WindowEvent::FOCUS_GAINED));
+    shell->handleEvent(simple(WindowEvent::FOCUS_GAINED));
+    EXPECT_TRUE(platform.frames->isRunning());
+    ASSERT_TRUE(frame());
+    const std::vector<std::string> expected = {"activate 0", "activateAudio 0", "activate 1", "activateAudio 1",
+                                               "mouseMove 30,40", "update 0.016 3"};
+    EXPECT_EQ(expected, log.lines());
+}
+
+TEST_F(Lifecycle, StoppedUpdatesStayStoppedAcrossFocusChanges)
+{
+    running();
+    shell->osInterface()->stopUpdate();
+    shell->handleEvent(simple(WindowEvent::FOCUS_LOST));
+    shell->handleEvent(simple(WindowEvent::FOCUS_GAINED));
+    EXPECT_FALSE(platform.frames->isRunning());
+    shell->osInterface()->startUpdate();
+    EXPECT_TRUE(platform.frames->isRunning());
+}
+
+TEST_F(Lifecycle, ClosingTheWindowDeactivatesOnceAndShutsDownInOrder)
+{
+    bool contextDestroyed = false;
+    platform.contextDestroyed = &contextDestroyed;
+    running();
+    platform.contextDestroyed = nullptr;
+    shell->handleEvent(simple(WindowEvent::CLOSE));
+    EXPECT_TRUE(shell->runPosted());
+    EXPECT_FALSE(contextDestroyed);
+    shell->shutdown();
+    EXPECT_TRUE(contextDestroyed);
+    const std::vector<std::string> expected = {"activate 0", "activateAudio 0", "~App"};
+    EXPECT_EQ(expected, log.lines());
+    EXPECT_EQ(0, shell->exitCode());
+    EXPECT_EQ(nullptr, framework::App::get());
+}
+
+TEST_F(Lifecycle, RunEndsOnCloseWithExitCodeZero)
+{
+    make();
+    platform.events.push_back(simple(WindowEvent::CLOSE));
+    EXPECT_EQ(0, shell->run());
+    EXPECT_EQ(1, log.count("activate 1"));
+    EXPECT_EQ(1, log.count("activate 0"));
+    EXPECT_EQ(1, log.count("~App"));
+}
+
+typedef ShellFixture Resize;
+
+TEST_F(Resize, OnlyARealChangeResetsTheContextAndRedrawsOnceWithDtZero)
+{
+    running();
+    shell->handleEvent(resized(1600, 1000));
+    EXPECT_TRUE(log.lines().empty());
+    shell->handleEvent(resized(1200, 900));
+    const std::vector<std::string> expected = {"resolutionChanged", "update 0 1"};
+    EXPECT_EQ(expected, log.lines());
+    EXPECT_EQ(1200, shell->getContext()->width());
+    EXPECT_EQ(900, shell->getContext()->height());
+}
+
+TEST_F(Resize, ContextTakesTheDrawablePixels)
+{
+    running();
+    platform.window->pixelScale = 2;
+    shell->handleEvent(resized(800, 600));
+    EXPECT_EQ(1600, shell->getContext()->width());
+    EXPECT_EQ(1200, shell->getContext()->height());
+}
+
+TEST_F(Resize, AnExceptionInTheRedrawIsHandledLikeOneInAFrame)
+{
+    running();
+    app->throwOnFlags = 1;
+    shell->handleEvent(resized(1000, 700));
+    EXPECT_TRUE(shell->terminating());
+    EXPECT_FALSE(platform.frames->isRunning());
+    // The locks were let go: another thread can take them.
+    bool free = false;
+    std::thread other([&] {
+        free = shell->view()->updateLock().tryLock() && shell->view()->contextLock().tryLock();
+        if (free) {
+            shell->view()->contextLock().unlock();
+            shell->view()->updateLock().unlock();
+        }
+    });
+    other.join();
+    EXPECT_TRUE(free);
+    EXPECT_TRUE(shell->runPosted());
+    ASSERT_EQ(1u, alerts.alerts.size());
+    EXPECT_EQ("Error!", alerts.alerts[0].title);
+    EXPECT_EQ("script failed at 1", alerts.alerts[0].text);
+    EXPECT_EQ(1, shell->exitCode());
+}

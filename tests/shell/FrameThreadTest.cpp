@@ -1,0 +1,118 @@
+#include "shell/FrameThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+
+// Waits until pred holds, at most a few seconds; false when it never did.
+template <class Pred>
+bool eventually(Pred pred)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pred();
+}
+
+} // namespace
+
+TEST(FrameThread, UnknownRateMeansSixtyHertz)
+{
+    shell::FrameThread zero([] {}, 0);
+    shell::FrameThread negative([] {}, -5);
+    shell::FrameThread ninety([] {}, 90);
+    EXPECT_DOUBLE_EQ(1.0 / 60, zero.period());
+    EXPECT_DOUBLE_EQ(1.0 / 60, negative.period());
+    EXPECT_DOUBLE_EQ(1.0 / 90, ninety.period());
+}
+
+TEST(FrameThread, StopFromAnotherThreadWaitsForTheRunningFrame)
+{
+    std::atomic<bool> inFrame{false}, frameEnded{false};
+    std::atomic<int> frames{0};
+    shell::FrameThread thread(
+        [&] {
+            ++frames;
+            inFrame = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            frameEnded = true;
+            inFrame = false;
+        },
+        60);
+    thread.start();
+    ASSERT_TRUE(eventually([&] { return inFrame.load(); }));
+    frameEnded = false;
+    thread.stop();
+    EXPECT_TRUE(frameEnded);
+    EXPECT_FALSE(thread.isRunning());
+    const int after = frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(after, frames);
+}
+
+TEST(FrameThread, StopFromInsideAFrameReturnsAndEndsTheFrames)
+{
+    std::atomic<int> frames{0};
+    std::atomic<bool> returned{false};
+    shell::FrameThread* self = nullptr;
+    shell::FrameThread thread(
+        [&] {
+            if (++frames == 3) {
+                self->stop();
+                returned = true;
+            }
+        },
+        200);
+    self = &thread;
+    thread.start();
+    ASSERT_TRUE(eventually([&] { return returned.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(3, frames);
+    EXPECT_FALSE(thread.isRunning());
+    // It starts again from outside.
+    thread.start();
+    EXPECT_TRUE(eventually([&] { return frames >= 5; }));
+    thread.stop();
+}
+
+TEST(FrameThread, StopAndStartInsideOneFrameKeepsTheFramesGoing)
+{
+    std::atomic<int> frames{0};
+    shell::FrameThread* self = nullptr;
+    shell::FrameThread thread(
+        [&] {
+            if (++frames == 2) {
+                self->stop();
+                self->start();
+            }
+        },
+        200);
+    self = &thread;
+    thread.start();
+    EXPECT_TRUE(eventually([&] { return frames >= 6; }));
+    EXPECT_TRUE(thread.isRunning());
+    thread.stop();
+}
+
+TEST(FrameThread, SleepsBetweenFramesAndWakesForStop)
+{
+    std::atomic<int> frames{0};
+    // A slow rate: a stop must not wait for the next deadline.
+    shell::FrameThread thread([&] { ++frames; }, 1);
+    thread.start();
+    ASSERT_TRUE(eventually([&] { return frames == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(1, frames);
+    const auto before = std::chrono::steady_clock::now();
+    thread.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(900));
+}

@@ -1,0 +1,360 @@
+#pragma once
+
+// A platform without a display for the shell's logic: a window that records
+// what is asked of it, frames that run when the test fires them, renderer
+// factories that succeed or fail as set, and an application that logs every
+// call the shell makes.
+
+#include "framework/App.h"
+#include "gr/FakeContext.h"
+#include "gr/GraphicsException.h"
+#include "lang/Exception.h"
+#include "pf/AlertBox.h"
+#include "shell/AppDelegate.h"
+#include "shell/Platform.h"
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace shelltest
+{
+
+// What happened, in order, across the fakes and the application.
+class CallLog
+{
+public:
+    void add(const std::string& line)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.push_back(line);
+    }
+    std::vector<std::string> lines() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lines;
+    }
+    int count(const std::string& line) const
+    {
+        int n = 0;
+        for (const std::string& l : lines())
+            n += l == line;
+        return n;
+    }
+    int indexOf(const std::string& line) const
+    {
+        const std::vector<std::string> all = lines();
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i] == line)
+                return int(i);
+        return -1;
+    }
+    // Lines starting with prefix.
+    std::vector<std::string> starting(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& l : lines())
+            if (l.compare(0, prefix.size(), prefix) == 0)
+                out.push_back(l);
+        return out;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.clear();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+class FakeWindow : public shell::Window
+{
+public:
+    explicit FakeWindow(CallLog& log) : m_log(log) {}
+
+    int width = 0, height = 0;    // points
+    int pixelScale = 1;           // drawable pixels per point
+    int minWidth = 0, minHeight = 0;
+    bool shown = false;
+    bool fullscreen = false;
+    bool refuseFullscreen = false;
+    int presents = 0;
+    double rate = 0;
+    // Runs inside setFullscreen, as frames would during the switch.
+    std::function<void()> duringFullscreenSwitch;
+
+    void show() override
+    {
+        shown = true;
+        m_log.add("show");
+    }
+    void raise() override {}
+    void setMinimumSize(int w, int h) override
+    {
+        minWidth = w;
+        minHeight = h;
+        m_log.add("minimumSize " + std::to_string(w) + "x" + std::to_string(h));
+    }
+    void setSize(int w, int h) override
+    {
+        width = w;
+        height = h;
+        m_log.add("setSize " + std::to_string(w) + "x" + std::to_string(h));
+    }
+    void getSize(int& w, int& h) const override
+    {
+        w = width;
+        h = height;
+    }
+    void getDrawableSize(int& w, int& h) const override
+    {
+        w = width * pixelScale;
+        h = height * pixelScale;
+    }
+    void makeCurrent() override {}
+    void releaseCurrent() override {}
+    void present() override { ++presents; }
+    void setSwapInterval(int) override {}
+    bool setFullscreen(bool on) override
+    {
+        m_log.add(std::string("setFullscreen ") + (on ? "on" : "off"));
+        if (refuseFullscreen)
+            return false;
+        if (duringFullscreenSwitch)
+            duringFullscreenSwitch();
+        fullscreen = on;
+        if (on) {
+            width = 2000;
+            height = 1250;
+        }
+        return true;
+    }
+    double refreshRate() const override { return rate; }
+
+private:
+    CallLog& m_log;
+};
+
+// Frames run only when the test calls fire(), on the test's thread.
+class ManualFrames : public shell::FrameSource
+{
+public:
+    explicit ManualFrames(std::function<void()> frame) : m_frame(std::move(frame)) {}
+    void start() override { m_running = true; }
+    void stop() override { m_running = false; }
+    bool isRunning() const override { return m_running; }
+    // One frame when running; true when it ran.
+    bool fire()
+    {
+        if (!m_running)
+            return false;
+        m_frame();
+        return true;
+    }
+
+private:
+    std::function<void()> m_frame;
+    std::atomic<bool> m_running{false};
+};
+
+class FakePlatform : public shell::Platform
+{
+public:
+    explicit FakePlatform(CallLog& log) : m_log(log) {}
+
+    int screenWidth = 2000, screenHeight = 1250;
+    // Renderer types that fail, with the reason.
+    std::vector<std::pair<gr::Context::PlatformType, std::string>> failing;
+    FakeWindow* window = nullptr;
+    ManualFrames* frames = nullptr;
+    grtest::FakeContext* context = nullptr;
+    bool* contextDestroyed = nullptr;
+    std::deque<platform::WindowEvent> events;
+    bool refuseRelativeMouse = false;
+    bool relativeMouse = false;
+    int pointerX = 0, pointerY = 0;
+    std::vector<bool> cursor;
+    int wakes = 0;
+
+    bool screenSize(int& w, int& h) override
+    {
+        w = screenWidth;
+        h = screenHeight;
+        return w > 0;
+    }
+    std::unique_ptr<shell::Window> createWindow(int x, int y, int w, int h) override
+    {
+        m_log.add("createWindow " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+                  std::to_string(h));
+        FakeWindow* made = new FakeWindow(m_log);
+        made->width = w;
+        made->height = h;
+        window = made;
+        return std::unique_ptr<shell::Window>(made);
+    }
+    std::unique_ptr<shell::FrameSource> createFrameSource(std::function<void()> frame, double) override
+    {
+        frames = new ManualFrames(std::move(frame));
+        return std::unique_ptr<shell::FrameSource>(frames);
+    }
+    std::vector<gr::gl::RendererFactory> rendererFactories() override
+    {
+        std::vector<gr::gl::RendererFactory> list;
+        for (gr::Context::PlatformType type : {gr::Context::PLATFORM_GL, gr::Context::PLATFORM_GL1}) {
+            list.push_back({type, [this, type](int w, int h, gr::Context::OrientationType o,
+                                               const std::function<void()>& present) -> gr::Context* {
+                                m_log.add("renderer " + std::to_string(int(type)));
+                                for (const auto& f : failing)
+                                    if (f.first == type)
+                                        throw gr::GraphicsException(lang::Format("{0}", f.second));
+                                grtest::FakeContext* made = new grtest::FakeContext;
+                                made->contextWidth = w;
+                                made->contextHeight = h;
+                                made->orientationType = o;
+                                made->platformType = type;
+                                made->destroyed = contextDestroyed;
+                                m_present = present;
+                                context = made;
+                                return made;
+                            }});
+        }
+        return list;
+    }
+    bool waitEvent(platform::WindowEvent& event, int) override
+    {
+        if (events.empty())
+            return false;
+        event = events.front();
+        events.pop_front();
+        return true;
+    }
+    void wake() override { ++wakes; }
+    bool setRelativeMouse(bool on) override
+    {
+        m_log.add(std::string("relativeMouse ") + (on ? "on" : "off"));
+        if (refuseRelativeMouse)
+            return false;
+        relativeMouse = on;
+        return true;
+    }
+    void pointerPosition(int& x, int& y) override
+    {
+        x = pointerX;
+        y = pointerY;
+    }
+    void showCursor(bool visible) override { cursor.push_back(visible); }
+
+    // What the renderer was given to present with.
+    void presentThroughRenderer()
+    {
+        if (m_present)
+            m_present();
+    }
+
+private:
+    CallLog& m_log;
+    std::function<void()> m_present;
+};
+
+// Logs every call of the shell; throws where told.
+class RecordingApp : public framework::App
+{
+public:
+    RecordingApp(framework::OSInterface* os, CallLog& log) : framework::App(os), m_log(log) {}
+    ~RecordingApp() override { m_log.add("~App"); }
+
+    // Thrown by the next update with these flags (1 redraw, 3 frame).
+    int throwOnFlags = 0;
+    bool throwLangException = true;
+    bool quitInUpdate = false;
+    std::function<void(float, int)> onUpdate;
+    std::function<void(KeyType)> onKeyDown;
+
+    void update(float dt, gr::Context* context, int flags) override
+    {
+        std::ostringstream line;
+        line << "update " << dt << " " << flags;
+        m_log.add(line.str());
+        if (onUpdate)
+            onUpdate(dt, flags);
+        if (throwOnFlags == flags) {
+            if (throwLangException)
+                throw lang::Exception(lang::Format("script failed at {0}", flags));
+            throw 42;
+        }
+        if (quitInUpdate)
+            quit(7);
+        if (context)
+            context->present();
+    }
+    void keyDown(KeyType key) override
+    {
+        m_log.add(std::string("keyDown ") + toString(key));
+        if (onKeyDown)
+            onKeyDown(key);
+    }
+    void keyUp(KeyType key) override { m_log.add(std::string("keyUp ") + toString(key)); }
+    void mouseMove(int x, int y) override
+    {
+        m_log.add("mouseMove " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void mouseWheel(int delta) override { m_log.add("mouseWheel " + std::to_string(delta)); }
+    void touchBegan(const framework::TouchEvent& t) override
+    {
+        m_log.add("touchBegan " + std::to_string(t.id) + " " + std::to_string(t.x) + "," + std::to_string(t.y));
+        App::touchBegan(t);
+    }
+    void touchMoved(const framework::TouchEvent& t) override
+    {
+        m_log.add("touchMoved " + std::to_string(t.id) + " " + std::to_string(t.x) + "," + std::to_string(t.y));
+        App::touchMoved(t);
+    }
+    void touchEnded(const framework::TouchEvent& t) override
+    {
+        m_log.add("touchEnded " + std::to_string(t.id));
+        App::touchEnded(t);
+    }
+    void activate(bool active) override
+    {
+        m_log.add(std::string("activate ") + (active ? "1" : "0"));
+        App::activate(active);
+    }
+    bool activateAudio(bool active) override
+    {
+        m_log.add(std::string("activateAudio ") + (active ? "1" : "0"));
+        return true;
+    }
+    void resolutionChanged() override { m_log.add("resolutionChanged"); }
+
+private:
+    CallLog& m_log;
+};
+
+// Records the alerts instead of showing them.
+class AlertRecorder : public pf::AlertBox::Presenter
+{
+public:
+    struct Alert
+    {
+        std::string title;
+        std::string text;
+    };
+    std::vector<Alert> alerts;
+
+    AlertRecorder() { pf::AlertBox::setPresenter(this); }
+    ~AlertRecorder() { pf::AlertBox::setPresenter(nullptr); }
+
+    int present(const std::string& title, const std::string& text, const std::vector<std::string>&) override
+    {
+        alerts.push_back({title, text});
+        return 0;
+    }
+};
+
+} // namespace shelltest

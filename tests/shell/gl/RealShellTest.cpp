@@ -1,0 +1,248 @@
+// The shell on the real desktop layer (SDL under Xvfb): events pushed into
+// SDL's queue go through translation, the queue and the frame thread into
+// the application.
+
+#include "../ShellFakes.h"
+#include "platform/GLWindow.h"
+#include "shell/FrameThread.h"
+#include "shell/OpenGLView.h"
+#include "shell/SdlPlatform.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+
+using namespace shelltest;
+
+namespace
+{
+
+class RealShell : public ::testing::Test
+{
+protected:
+    CallLog log;
+    AlertRecorder alerts;
+    std::unique_ptr<shell::SdlPlatform> platform;
+    std::unique_ptr<shell::AppDelegate> shell;
+    RecordingApp* app = nullptr;
+    std::filesystem::path root;
+    // Runs on the new application before the shell goes on.
+    std::function<void(RecordingApp&)> onInit;
+
+    void SetUp() override
+    {
+        root = std::filesystem::temp_directory_path() /
+               ("realshell-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(root / "content");
+        platform.reset(new shell::SdlPlatform);
+        shell::Game game;
+        game.identifier = "tumble";
+        game.configure = [](framework::App::Configuration& c, framework::OSInterface&) { c.fullscreen = false; };
+        game.init = [this](framework::OSInterface* os, gr::Context*) -> framework::App* {
+            app = new RecordingApp(os, log);
+            if (onInit)
+                onInit(*app);
+            return app;
+        };
+        shell::ShellPaths paths;
+        paths.bundleRoot = (root / "content").string();
+        paths.appDataBase = (root / "data").string();
+        shell.reset(new shell::AppDelegate(*platform, game, paths));
+    }
+
+    void TearDown() override
+    {
+        shell.reset();
+        platform.reset();
+        std::filesystem::remove_all(root);
+    }
+
+    // Runs the main thread's loop until pred holds or the time is up.
+    template <class Pred>
+    bool pumpUntil(Pred pred, int milliseconds = 5000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            shell->runPosted();
+            platform::WindowEvent event;
+            if (platform->waitEvent(event, 5))
+                shell->handleEvent(event);
+        }
+        return true;
+    }
+    void pumpFor(int milliseconds)
+    {
+        pumpUntil([] { return false; }, milliseconds);
+    }
+
+    int updates(const char* flags = " 3")
+    {
+        int n = 0;
+        for (const std::string& line : log.starting("update "))
+            n += line.size() > 2 && line.compare(line.size() - 2, 2, flags) == 0;
+        return n;
+    }
+
+    uint32_t windowId() const { return platform->window()->id(); }
+
+    SDL_Event keyEvent(Uint32 type, SDL_Keycode sym)
+    {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = type;
+        e.key.windowID = windowId();
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sym;
+        return e;
+    }
+};
+
+} // namespace
+
+TEST_F(RealShell, StartsAndRunsFramesAtAboutTheRefreshRate)
+{
+    ASSERT_TRUE(shell->start());
+    int w = 0, h = 0, sw = 0, sh = 0;
+    platform->screenSize(sw, sh);
+    shell->getCurrentWindow()->getSize(w, h);
+    EXPECT_EQ(int(sw * 0.8f), w);
+    EXPECT_EQ(int(sh * 0.8f), h);
+    EXPECT_EQ(w, shell->getContext()->width());
+    shell->becomeActive();
+    const double rate = 1.0 / static_cast<shell::FrameThread&>(shell->view()->frames()).period();
+    pumpFor(200);
+    const int before = updates();
+    const auto start = std::chrono::steady_clock::now();
+    pumpFor(1500);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double perSecond = (updates() - before) / seconds;
+    // Paced by the display's rate: neither stalled nor running free.
+    EXPECT_GT(perSecond, rate * 0.4) << rate;
+    EXPECT_LT(perSecond, rate * 1.3) << rate;
+    EXPECT_TRUE(alerts.alerts.empty());
+}
+
+TEST_F(RealShell, PushedKeyAndMouseEventsReachTheApplicationAtTheirPositions)
+{
+    ASSERT_TRUE(shell->start());
+    shell->becomeActive();
+    pumpUntil([&] { return updates() >= 2; });
+    log.clear();
+
+    SDL_Event press = keyEvent(SDL_KEYDOWN, SDLK_a);
+    SDL_PushEvent(&press);
+    SDL_Event release = keyEvent(SDL_KEYUP, SDLK_a);
+    SDL_PushEvent(&release);
+    SDL_Event click;
+    SDL_zero(click);
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.windowID = windowId();
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.state = SDL_PRESSED;
+    click.button.x = 10;
+    click.button.y = 20;
+    SDL_PushEvent(&click);
+    SDL_Event move;
+    SDL_zero(move);
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = windowId();
+    move.motion.x = 300;
+    move.motion.y = 200;
+    SDL_PushEvent(&move);
+    SDL_Event scroll;
+    SDL_zero(scroll);
+    scroll.type = SDL_MOUSEWHEEL;
+    scroll.wheel.windowID = windowId();
+    scroll.wheel.y = -2;
+    SDL_PushEvent(&scroll);
+
+    ASSERT_TRUE(pumpUntil([&] { return log.indexOf("mouseWheel -1") >= 0; })) << log.lines().size();
+    std::vector<std::string> calls;
+    for (const std::string& line : log.lines())
+        if (line.compare(0, 6, "update") != 0)
+            calls.push_back(line);
+    const std::vector<std::string> expected = {"keyDown A", "keyUp A", "mouseMove 10,20", "keyDown LBUTTON",
+                                               "mouseMove 300,200", "mouseWheel -1"};
+    EXPECT_EQ(expected, calls);
+}
+
+TEST_F(RealShell, ResizeGivesOneRedrawWithDtZeroAtTheNewSize)
+{
+    ASSERT_TRUE(shell->start());
+    shell->becomeActive();
+    pumpUntil([&] { return updates() >= 2; });
+    log.clear();
+    SDL_SetWindowSize(static_cast<SDL_Window*>(platform->window()->nativeWindow()), 900, 650);
+    ASSERT_TRUE(pumpUntil([&] { return updates(" 1") >= 1; }));
+    pumpFor(300);
+    EXPECT_EQ(1, updates(" 1"));
+    EXPECT_EQ(1, log.count("update 0 1"));
+    EXPECT_EQ(1, log.count("resolutionChanged"));
+    EXPECT_LT(log.indexOf("resolutionChanged"), log.indexOf("update 0 1"));
+    EXPECT_EQ(900, shell->getContext()->width());
+    EXPECT_EQ(650, shell->getContext()->height());
+}
+
+TEST_F(RealShell, ClosingTheWindowShutsDownInOrder)
+{
+    std::atomic<int> frames{0};
+    bool contextAlive = false;
+    ASSERT_TRUE(shell->start());
+    app->onUpdate = [&](float, int) {
+        // Closed from outside while frames run.
+        if (++frames == 10) {
+            SDL_Event close;
+            SDL_zero(close);
+            close.type = SDL_WINDOWEVENT;
+            close.window.event = SDL_WINDOWEVENT_CLOSE;
+            close.window.windowID = windowId();
+            SDL_PushEvent(&close);
+        }
+    };
+    shell->becomeActive();
+    ASSERT_TRUE(pumpUntil([&] { return shell->terminating(); }));
+    contextAlive = shell->getContext() != nullptr;
+    EXPECT_TRUE(shell->runPosted());
+    shell->shutdown();
+    EXPECT_TRUE(contextAlive);
+    EXPECT_EQ(nullptr, shell->getContext());
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_GE(lines.size(), 3u);
+    const std::vector<std::string> tail(lines.end() - 3, lines.end());
+    EXPECT_EQ((std::vector<std::string>{"activate 0", "activateAudio 0", "~App"}), tail);
+    EXPECT_EQ(1, log.count("activate 0"));
+    EXPECT_GE(frames, 10);
+    EXPECT_EQ(0, shell->exitCode());
+}
+
+TEST_F(RealShell, EscapeHandledByTheApplicationEndsTheRunWithItsExitCode)
+{
+    std::atomic<int> frames{0};
+    std::thread::id frameThread;
+    // The application asks to quit on Escape, which is pushed from the frame
+    // thread after a few frames.
+    onInit = [&](RecordingApp& made) {
+        made.onUpdate = [&](float, int) {
+            frameThread = std::this_thread::get_id();
+            if (++frames == 5) {
+                SDL_Event press = keyEvent(SDL_KEYDOWN, SDLK_ESCAPE);
+                SDL_PushEvent(&press);
+            }
+        };
+        made.onKeyDown = [&made](framework::App::KeyType key) {
+            if (key == framework::App::KEY_ESCAPE)
+                made.quit(3);
+        };
+    };
+    EXPECT_EQ(3, shell->run());
+    EXPECT_GE(frames, 5);
+    EXPECT_NE(std::this_thread::get_id(), frameThread);
+    EXPECT_EQ(1, log.count("~App"));
+    EXPECT_TRUE(alerts.alerts.empty());
+}
