@@ -1,11 +1,15 @@
 #pragma once
 
+#include "lang/Mutex.h"
 #include "lang/Ptr.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaTable.h"
+#include "ThemeLayer.h"
+#include "game/Anchor.h"
 #include "physics/b2WorldCallbacks.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +19,7 @@ class b2Body;
 class b2Joint;
 class b2World;
 class GameObject;
+class Particles;
 
 namespace framework
 {
@@ -46,8 +51,11 @@ class LocalNotifications;
 // host and registers the natives of every concern from one place;
 // GameLuaCore.cpp holds the host's own natives (timer, print, exit, updating);
 // GameLuaFiles.cpp the enciphered script, table and save files;
-// GameLuaUpdate.cpp the frame. Each concern's natives are thin bindings over
-// its operations.
+// GameLuaUpdate.cpp the frame; GameLuaWater.cpp the water of a level;
+// GameLuaParticles.cpp the bindings of the
+// particle system (Particles.cpp); GameLuaTheme.cpp the theme layers;
+// GameLuaUIText.cpp text wrapping, boxes and text items. Each concern's
+// natives are thin bindings over its operations.
 //
 // Used on one thread at a time (the shell's main thread at start-up,
 // activation, resize and exit; its frame thread during frames); no lock.
@@ -142,14 +150,69 @@ public:
     // --- Frame (GameLuaUpdate.cpp) ------------------------------------------
 
     // The script host's frame; the application calls it inside an open scene
-    // after clearing the screen.
+    // after clearing the screen, with dt the frame time in seconds (a dt that
+    // is negative or not a number counts as 0). While physics is enabled it
+    // steps the world in fixed steps of PHYSICS_STEP, interpolates the drawn
+    // poses, runs the destroy timers and mirrors the moving objects.
     void update(float dt);
+    static const float PHYSICS_STEP;
+    // Poses are recorded only while at most this much time is left over.
+    static const float HISTORY_WINDOW;
+    // Time not yet simulated, below PHYSICS_STEP after every frame.
+    float physicsAccumulator() const { return m_physicsAccumulator; }
+    // Which history slot of every object holds the newer pose.
+    int historySlot() const { return m_historySlot; }
+    // A level starts its clocks again: no time left over, level time 0.
+    void resetFrameClock();
+
+    // Installed-games hand-over. The worker stores a reply (under the worker
+    // lock); the next frame takes it, and when it parses as JSON calls the
+    // scripts' setInstalledApps(names, time to live, reply) with the names
+    // that installedAppsParser finds in it. Failures there are logged, never
+    // thrown. Without a parser no game counts as installed.
+    void storeInstalledGamesReply(const std::string& reply);
+    std::function<std::string(const std::string& reply)> installedAppsParser;
+    lang::Mutex& workerLock() { return m_workerLock; }
+    int installedGamesTimeToLive() const { return m_installedGamesTtl; }
+    void setInstalledGamesTimeToLive(int ttl) { m_installedGamesTtl = ttl; }
     unsigned getBGColor() const { return m_bgColor; }
 
     // A screen capture the scripts asked for, performed after presenting.
     bool captureRequested() const { return m_captureRequested; }
     const std::string& captureFileName() const { return m_captureFileName; }
     void clearCaptureRequest();
+
+    // --- Water (GameLuaWater.cpp) -------------------------------------------
+
+    // One physics step of water, before the world steps: objects below the
+    // surface at -objects.waterLevel float, are slowed and righted, splash on
+    // entering and leaving, and drownable ones at rest deep down drown. dt is
+    // the frame time, given once per step. Nothing without a number
+    // objects.waterLevel. No force that is not finite reaches a body.
+    void updateWater(float dt);
+
+    // The force the water puts on one object in it, acting at (x + lever, y).
+    struct WaterForce
+    {
+        float fx, fy, lever;
+    };
+    struct WaterInput
+    {
+        float y;              // drawn position
+        float angle;          // drawn angle
+        b2Vec2 velocity;      // linear velocity
+        float mass;
+        float radius;         // -1 for boxes and polygons
+        bool bullet;          // COLLIDER_VORP_BULLET
+        bool circle;          // SHAPE_CIRCLE
+        float waterLevel;     // W: the surface lies at y = -W
+        float maxDepth;       // D: depth of full buoyancy
+        float gravityY;
+        bool hasFloatability; // the mirror's "floatability" is a number
+        float floatability;
+        bool shellGrenade;    // the mirror's "isShellGrenade" is true
+    };
+    static WaterForce waterForce(const WaterInput& in);
 
     // --- Objects (GameLuaObjects.cpp) ---------------------------------------
 
@@ -241,6 +304,77 @@ public:
 
     const std::vector<jointData>& physicsJoints() const { return m_joints; }
     const std::vector<jointData>& links() const { return m_links; }
+    // --- Particles (GameLuaParticles.cpp) -----------------------------------
+
+    // Native "clearParticles": empties the in-game, menu and level lists.
+    void clearParticles();
+    // Native "drawParticlesNative": the in-game list in world space.
+    void drawParticles();
+    // Native "drawLevelParticlesNative": the level list's particles of that
+    // layer (all for 0).
+    void drawLevelParticles(int layer);
+    // Native "drawMenuParticlesInAdvance": draws the menu list now, so that
+    // the frame does not draw it again.
+    void drawMenuParticlesInAdvance();
+    Particles* particles() const { return m_particles; }
+    bool menuParticlesDrawnInAdvance() const { return m_menuParticlesDrawnInAdvance; }
+    void clearMenuParticlesDrawnInAdvance() { m_menuParticlesDrawnInAdvance = false; }
+
+    // --- Theme layers (GameLuaTheme.cpp) ------------------------------------
+
+    typedef ::ThemeLayerData ThemeLayerData;
+    typedef ::ThemeSpriteData ThemeSpriteData;
+
+    // Native "setTheme": rebuilds both layer lists from blockTable.themes[name]
+    // (blocks.lua is loaded first when blockTable is not a table); the theme
+    // sprites of the previous theme go.
+    void setTheme(std::string name);
+    // Natives drawing the background layers, one layer, and the ground fill
+    // with the foreground layers and the water fill.
+    void drawBackgroundNative();
+    void drawLayer(float index);
+    void drawForegroundNative();
+    // Theme-sprite natives. A layer number below the count of background
+    // layers selects that background layer, any other the foreground layer
+    // number - count; a number outside both lists raises a Lua error.
+    void createThemeSprite(std::string name, std::string sprite, float x, float y, float speed, float scaleX,
+        float scaleY, float angle, float layer);
+    void removeThemeSprite(std::string name, float layer);
+    void modifyThemeSprite(std::string name, float x, float y, float scaleX, float scaleY, float angle, float layer);
+    void setThemeRectColour(int index, unsigned char r, unsigned char g, unsigned char b, unsigned char a);
+    void setThemeForegroundOffsetY(int index, float y);
+    // The frame's scroll step while physics runs: background theme sprites
+    // drift by their speed and wrap around.
+    void scrollTheme(float dt);
+    const std::vector<ThemeLayerData>& backgroundLayers() const { return m_bgLayers; }
+    const std::vector<ThemeLayerData>& foregroundLayers() const { return m_fgLayers; }
+
+    // --- UI text and boxes (GameLuaUIText.cpp) ------------------------------
+
+    // Native "clipText": wraps the localised text into lines narrower than
+    // width pixels in the current font; fills clippedText.lines and
+    // clippedText.widestLine.
+    void clipText(std::string group, std::string id, float width);
+    // Raw native "drawBoxNative": box, x, y, w, h, hanchor, vanchor [, colour].
+    int drawBox(lua::LuaState* state);
+    // Raw native "drawUITextNative": item, dx, dy [, sx, sy [, angle [, scale]]].
+    int drawUIText(lua::LuaState* state);
+    // Whether a line of text drawn at (x, y) with that scale and anchor in the
+    // current font touches the window.
+    bool isStringOnScreen(const std::string& text, float x, float y, float sx, float sy, game::Anchor anchor);
+
+    // --- Camera and scene values read by the theme and the particles --------
+
+    float topLeftX() const { return m_topLeftX; }
+    float topLeftY() const { return m_topLeftY; }
+    float worldScale() const { return m_worldScale; }
+    float minWorldScale() const { return m_minWorldScale; }
+    void setCamera(float topLeftX, float topLeftY, float worldScale, float minWorldScale);
+    // Seconds since the level was loaded; drives theme drift and wobble.
+    float levelTime() const { return m_levelTime; }
+    void setLevelTime(float t) { m_levelTime = t; }
+    float accelerometerX() const { return m_accelerometerX; }
+    void setAccelerometerX(float x) { m_accelerometerX = x; }
 
     // --- Access for the application object ----------------------------------
 
@@ -281,8 +415,35 @@ private:
     void dropJointRecords(const std::string& name, bool armTimers);
     void eraseJointRecord(std::vector<jointData>& list, size_t index);
     void destroyPhysicsJoint(b2Joint* joint);
+    void registerParticleNatives();
+    void registerThemeNatives();
+    void registerUITextNatives();
+
+    // Theme drawing helpers (GameLuaTheme.cpp).
+    ThemeLayerData* themeLayer(float number, std::vector<ThemeSpriteData>** sprites);
+    void drawThemeSprites(const ThemeLayerData& layer, float translationX);
+    void drawTiles(const ThemeLayerData& layer, float first, float step);
+    void fillGround(unsigned colour);
+    float groundLine() const;
+    void drawStraightLayer(const ThemeLayerData& layer, bool background);
 
     void checkScriptFunction(const char* name) const;
+
+    // Frame stages (GameLuaUpdate.cpp).
+    struct WaterSettings;
+    void publishFrameValues();
+    void physicsFrame(float dt);
+    void recordPoses();
+    void interpolateAndTime(float dt);
+    void mirrorObjects(float dt);
+    void mirrorJoints();
+    void playRollingSounds();
+    void handInstalledGames();
+    void drawFrameOverlays();
+    // Water of one object (GameLuaWater.cpp); false when the scripts took the
+    // object away while it was being handled, with its name in gone.
+    bool waterForObject(GameObject* object, WaterSettings& settings, float dt, std::string& gone);
+    void splash(GameObject* object, const char* system, const WaterSettings& settings);
 
     // Saves the host's table under name to file at exit; logs instead of
     // throwing.
@@ -297,6 +458,7 @@ private:
     framework::App* m_app;
     lang::Ptr<game::LuaResources> m_resources;
     game::Resources* m_resourceManager;
+    Particles* m_particles;
 
     lua::LuaTable m_keyPressed;
     lua::LuaTable m_keyReleased;
@@ -308,6 +470,11 @@ private:
     bool m_captureRequested;
     std::string m_captureFileName;
     unsigned m_bgColor;
+
+    std::vector<ThemeLayerData> m_bgLayers;
+    std::vector<ThemeLayerData> m_fgLayers;
+    float m_themeColour[3];
+    float m_groundColour[3];
 
     b2World* m_world;
 
@@ -334,6 +501,13 @@ private:
     std::vector<b2Joint*> m_doomedJoints;
     bool m_gameScriptLoaded;
 
+    float m_topLeftX;
+    float m_topLeftY;
+    float m_worldScale;
+    float m_minWorldScale;
+    float m_levelTime;
+    bool m_menuParticlesDrawnInAdvance;
+
     std::vector<unsigned char> m_saveKey;
     // Save files that could not be read nor moved aside: never overwritten.
     std::set<std::string> m_keptBack;
@@ -344,6 +518,18 @@ private:
     lang::Ptr<pf::Accelerometer> m_accelerometer;
     bool m_accelerometerActive;
     float m_accelerometerX;
+
+    // Frame (GameLuaUpdate.cpp)
+    float m_physicsAccumulator;
+    int m_historySlot;
+    // Rolling-sound volumes of the frame, empty between frames.
+    std::map<std::string, float> m_rollingVolumes;
+    lang::Mutex m_workerLock;
+    std::string m_installedGamesReply;
+    bool m_installedGamesReady;
+    int m_installedGamesTtl;
+    // Objects whose water force was not finite, warned about once.
+    std::set<std::string> m_warnedWater;
 
     bool m_updating;
     int64_t m_timerStart;
