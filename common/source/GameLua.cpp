@@ -117,6 +117,10 @@ GameLua::~GameLua()
     saveAtExit("settings", "settings.lua");
     saveAtExit("bi_data", "bi_data.lua");
 
+    // Destroying the bodies ends their contacts: no script runs for those
+    // while the host goes.
+    m_world->SetContactListener(nullptr);
+    m_world->SetContactFilter(nullptr);
     clearObjects();
     delete m_world;
     m_world = nullptr;

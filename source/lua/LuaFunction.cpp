@@ -15,9 +15,9 @@ namespace
 
 int takeReference(lua_State* L, int ref)
 {
-    lua_checkstack(L, 1);
+    LuaState::reserveStack(L, 1);
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-    return luaL_ref(L, LUA_REGISTRYINDEX);
+    return LuaState::reference(L);
 }
 
 } // namespace
@@ -60,7 +60,7 @@ void LuaFunction::operator()() const
         throw LuaException(lang::Format("Call of an empty Lua function handle"));
     lua_State* L = m_state->getLuaState();
     LuaStackRestore guard(L);
-    if (!lua_checkstack(L, 1))
+    if (!LuaState::checkStack(L, 1))
         throw LuaException(lang::Format("Lua stack overflow"));
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
     m_state->call(0, 0);
@@ -71,7 +71,7 @@ void LuaFunction::getRef() const
     if (m_ref < 0 || !m_state)
         throw LuaException(lang::Format("Use of an empty Lua function handle"));
     lua_State* L = m_state->getLuaState();
-    if (!lua_checkstack(L, 1))
+    if (!LuaState::checkStack(L, 1))
         throw LuaException(lang::Format("Lua stack overflow"));
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
 }

@@ -7,15 +7,21 @@ LuaObject::LuaObject(LuaState* state) : LuaTable(state)
 {
     lua_State* L = checkedLua();
     LuaStackRestore guard(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
-    lua_pushlightuserdata(L, this);
-    lua_rawseti(L, -2, 0);
-    lua_pushstring(L, "_G");
-    LuaState::pushTable(L, &state->globals());
-    lua_rawset(L, -3);
-    lua_pushstring(L, "this");
-    lua_pushvalue(L, -2);
-    lua_rawset(L, -3);
+    const int ref = m_ref;
+    const int globals = state->globals().m_ref;
+    void* self = this;
+    LuaState::protect(L, 0, 0, [ref, globals, self](lua_State* L) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushlightuserdata(L, self);
+        lua_rawseti(L, -2, 0);
+        lua_pushstring(L, "_G");
+        lua_rawgeti(L, LUA_REGISTRYINDEX, globals);
+        lua_rawset(L, -3);
+        lua_pushstring(L, "this");
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -3);
+        return 0;
+    });
 }
 
 LuaObject::~LuaObject()
@@ -23,8 +29,12 @@ LuaObject::~LuaObject()
     if (m_ref < 0 || !m_state)
         return;
     lua_State* L = m_state->getLuaState();
-    if (!lua_checkstack(L, 6))
+    try {
+        if (!LuaState::checkStack(L, 6))
+            return;
+    } catch (...) {
         return;
+    }
     LuaStackRestore guard(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
     const int table = lua_gettop(L);
@@ -51,12 +61,16 @@ void LuaObject::registerClosure(const char* name, const LuaFunctor* functor, lua
 {
     lua_State* L = checkedLua();
     LuaStackRestore guard(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
-    lua_pushstring(L, name);
-    for (int i = 0; i < LuaFunctor::WORDS; ++i)
-        lua_pushlightuserdata(L, functor->words[i]);
-    lua_pushcclosure(L, dispatch, LuaFunctor::WORDS);
-    lua_rawset(L, -3);
+    const int ref = m_ref;
+    LuaState::protect(L, 0, 0, [ref, name, functor, dispatch](lua_State* L) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushstring(L, name);
+        for (int i = 0; i < LuaFunctor::WORDS; ++i)
+            lua_pushlightuserdata(L, functor->words[i]);
+        lua_pushcclosure(L, dispatch, LuaFunctor::WORDS);
+        lua_rawset(L, -3);
+        return 0;
+    });
 }
 
 void LuaObject::call(const char* name)

@@ -59,7 +59,7 @@ public:
     {
         lua_State* L = checkedLua();
         LuaStackRestore guard(L);
-        if (!lua_checkstack(L, static_cast<int>(sizeof...(Args)) + 2))
+        if (!LuaState::checkStack(L, static_cast<int>(sizeof...(Args)) + 2))
             throw LuaException(lang::Format("Lua stack overflow"));
         pushMember(name);
         (pushArgument(L, args), ...);

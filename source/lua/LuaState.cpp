@@ -32,7 +32,8 @@ static const LibraryRow libsToOpen[] = {
     {LUA_IOLIBNAME, luaopen_io}, {LUA_OSLIBNAME, luaopen_os},        {LUA_STRLIBNAME, luaopen_string},
     {LUA_MATHLIBNAME, luaopen_math}, {nullptr, nullptr}};
 
-LuaState::LuaState() : m_lua(nullptr), m_threadRef(OWNER_REF), m_owner(this), m_yieldResults(-1)
+LuaState::LuaState() : m_lua(nullptr), m_threadRef(OWNER_REF), m_owner(this), m_yieldResults(-1), m_memoryUsed(0), m_memoryLimit(0), m_instructionsLeft(0),
+      m_budgetRunning(false), m_memoryRefused(false), m_trampolineRef(LUA_NOREF)
 {
     // The allocator's user data is the owning state: every thread of the
     // interpreter finds it in constant time (see ownerOf).
@@ -41,6 +42,12 @@ LuaState::LuaState() : m_lua(nullptr), m_threadRef(OWNER_REF), m_owner(this), m_
         throw LuaException(lang::Format("Failed to initialized Lua interpreter"));
     try {
         lua_atpanic(m_lua, handleError);
+        // luaL_ref's free list lives at registry[0]; with the entry made now,
+        // releasing a reference never allocates.
+        lua_pushinteger(m_lua, 0);
+        lua_rawseti(m_lua, LUA_REGISTRYINDEX, 0);
+        lua_pushcclosure(m_lua, trampoline, 0);
+        m_trampolineRef = luaL_ref(m_lua, LUA_REGISTRYINDEX);
         for (const LibraryRow* row = libsToOpen; row->opener; ++row) {
             lua_pushcclosure(m_lua, row->opener, 0);
             lua_pushstring(m_lua, row->name);
@@ -56,7 +63,7 @@ LuaState::LuaState() : m_lua(nullptr), m_threadRef(OWNER_REF), m_owner(this), m_
         lua_rawset(m_lua, LUA_REGISTRYINDEX);
         checkType(LUA_GLOBALSINDEX, TYPE_TABLE);
         lua_pushvalue(m_lua, LUA_GLOBALSINDEX);
-        m_globals = LuaTable::adoptTop(this);
+        m_globals = LuaTable::adoptTop(m_lua, this);
     } catch (...) {
         m_globals.m_ref = -1;
         m_pending = nullptr;
@@ -66,36 +73,63 @@ LuaState::LuaState() : m_lua(nullptr), m_threadRef(OWNER_REF), m_owner(this), m_
 }
 
 LuaState::LuaState(lua_State* parent)
-    : m_lua(nullptr), m_threadRef(LUA_NOREF), m_owner(ownerOf(parent)), m_yieldResults(-1)
+    : m_lua(nullptr), m_threadRef(LUA_NOREF), m_owner(ownerOf(parent)), m_yieldResults(-1), m_memoryUsed(0), m_memoryLimit(0), m_instructionsLeft(0),
+      m_budgetRunning(false), m_memoryRefused(false), m_trampolineRef(LUA_NOREF)
 {
     if (!m_owner)
         throw LuaException(lang::Format("Failed to create a Lua thread: the parent has no owning state"));
-    if (!lua_checkstack(parent, 3))
-        throw LuaException(lang::Format("Lua stack overflow"));
-    m_lua = lua_newthread(parent);
-    m_threadRef = luaL_ref(parent, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(parent, m_lua);
-    lua_pushlightuserdata(parent, this);
-    lua_rawset(parent, LUA_REGISTRYINDEX);
-    lua_pushvalue(m_lua, LUA_GLOBALSINDEX);
-    m_globals = LuaTable::adoptTop(this);
+    try {
+        protect(parent, 0, 0, [this](lua_State* L) {
+            m_lua = lua_newthread(L);
+            m_threadRef = luaL_ref(L, LUA_REGISTRYINDEX);
+            lua_pushlightuserdata(L, m_lua);
+            lua_pushlightuserdata(L, this);
+            lua_rawset(L, LUA_REGISTRYINDEX);
+            return 0;
+        });
+    } catch (...) {
+        if (m_threadRef >= 0)
+            luaL_unref(parent, LUA_REGISTRYINDEX, m_threadRef);
+        throw;
+    }
+    try {
+        reserveStack(m_lua, 1);
+        lua_pushvalue(m_lua, LUA_GLOBALSINDEX);
+        m_globals = LuaTable::adoptTop(m_lua, this);
+    } catch (...) {
+        dropThread();
+        throw;
+    }
 }
 
 LuaState::LuaState(LuaState* owner, lua_State* lua, BorrowTag)
-    : m_lua(lua), m_threadRef(BORROWED_REF), m_owner(owner), m_yieldResults(-1)
+    : m_lua(lua), m_threadRef(BORROWED_REF), m_owner(owner), m_yieldResults(-1), m_memoryUsed(0), m_memoryLimit(0), m_instructionsLeft(0),
+      m_budgetRunning(false), m_memoryRefused(false), m_trampolineRef(LUA_NOREF)
 {
     lua_pushvalue(m_lua, LUA_GLOBALSINDEX);
-    m_globals = LuaTable::adoptTop(this);
-    m_globals.m_state = owner;
+    m_globals = LuaTable::adoptTop(m_lua, owner);
 }
 
-void* LuaState::allocate(void*, void* block, size_t, size_t newSize)
+void* LuaState::allocate(void* ud, void* block, size_t oldSize, size_t newSize)
 {
+    LuaState* owner = static_cast<LuaState*>(ud);
     if (newSize == 0) {
         std::free(block);
+        if (block)
+            owner->m_memoryUsed -= oldSize;
         return nullptr;
     }
-    return std::realloc(block, newSize);
+    // Lua's old size of a new block is not a size; shrinking never fails.
+    const size_t held = block ? oldSize : 0;
+    if (newSize > held && owner->m_memoryLimit != 0 &&
+        owner->m_memoryUsed - held + newSize > owner->m_memoryLimit) {
+        owner->m_memoryRefused = true;
+        return nullptr;
+    }
+    void* result = std::realloc(block, newSize);
+    if (result)
+        owner->m_memoryUsed = owner->m_memoryUsed - held + newSize;
+    return result;
 }
 
 LuaState::~LuaState()
@@ -105,14 +139,25 @@ LuaState::~LuaState()
         m_pending = nullptr;
         lua_close(m_lua);
     } else if (m_threadRef != BORROWED_REF) {
-        // The owner's stack is used: this thread may be dead or suspended.
-        lua_State* L = m_owner->m_lua;
-        lua_checkstack(L, 2);
-        lua_pushlightuserdata(L, m_lua);
-        lua_pushnil(L);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-        luaL_unref(L, LUA_REGISTRYINDEX, m_threadRef);
+        dropThread();
     }
+}
+
+// Clearing an existing registry entry and releasing a reference allocate
+// nothing, so neither can fail inside Lua.
+void LuaState::dropThread() noexcept
+{
+    // The owner's stack is used: this thread may be dead or suspended.
+    lua_State* L = m_owner->m_lua;
+    try {
+        reserveStack(L, 2);
+    } catch (...) {
+        return;
+    }
+    lua_pushlightuserdata(L, m_lua);
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    luaL_unref(L, LUA_REGISTRYINDEX, m_threadRef);
 }
 
 LuaState* LuaState::newThread()
@@ -122,8 +167,7 @@ LuaState* LuaState::newThread()
 
 void LuaState::ensureStack(int extra) const
 {
-    if (!lua_checkstack(m_lua, extra))
-        throw LuaException(lang::Format("Lua stack overflow{0}", getStackTrace(m_lua)));
+    reserveStack(m_lua, extra);
 }
 
 void LuaState::push(int index)
@@ -187,7 +231,7 @@ LuaTable LuaState::toTable(int index)
     checkType(index, TYPE_TABLE);
     ensureStack(1);
     lua_pushvalue(m_lua, index);
-    return LuaTable::adoptTop(handleState());
+    return LuaTable::adoptTop(m_lua, handleState());
 }
 
 LuaFunction LuaState::toFunction(int index)
@@ -202,7 +246,7 @@ void LuaState::toValue(int index, LuaFunction& function)
     checkType(index, TYPE_FUNCTION);
     ensureStack(1);
     lua_pushvalue(m_lua, index);
-    const int ref = luaL_ref(m_lua, LUA_REGISTRYINDEX);
+    const int ref = reference(m_lua);
     if (function.m_ref >= 0)
         luaL_unref(function.m_state->m_lua, LUA_REGISTRYINDEX, function.m_ref);
     function.m_state = handleState();
@@ -243,44 +287,56 @@ void LuaState::pushLightUserData(void* pointer)
 
 void LuaState::pushCFunction(lua_CFunction function)
 {
-    ensureStack(1);
-    lua_pushcclosure(m_lua, function, 0);
+    pushCClosure(function, 0);
 }
 
 void LuaState::pushCClosure(lua_CFunction function, int upvalues)
 {
-    lua_pushcclosure(m_lua, function, upvalues);
+    protect(m_lua, upvalues, 1, [function, upvalues](lua_State* L) {
+        lua_pushcclosure(L, function, upvalues);
+        return 1;
+    });
 }
 
 void LuaState::newTable()
 {
-    ensureStack(1);
-    lua_createtable(m_lua, 0, 0);
+    protect(m_lua, 0, 1, [](lua_State* L) {
+        lua_createtable(L, 0, 0);
+        return 1;
+    });
 }
 
 void LuaState::pushString(const char* value)
 {
-    ensureStack(1);
     pushString(m_lua, value);
 }
 
 void LuaState::pushString(const std::string& value)
 {
-    ensureStack(1);
     pushString(m_lua, value);
 }
 
 void LuaState::pushString(lua_State* lua, const char* value)
 {
-    if (value)
-        lua_pushstring(lua, value);
-    else
+    if (!value) {
+        reserveStack(lua, 1);
         lua_pushnil(lua);
+        return;
+    }
+    protect(lua, 0, 1, [value](lua_State* L) {
+        lua_pushstring(L, value);
+        return 1;
+    });
 }
 
 void LuaState::pushString(lua_State* lua, const std::string& value)
 {
-    lua_pushlstring(lua, value.data(), value.size());
+    const char* data = value.data();
+    const size_t size = value.size();
+    protect(lua, 0, 1, [data, size](lua_State* L) {
+        lua_pushlstring(L, data, size);
+        return 1;
+    });
 }
 
 void LuaState::pushTable(lua_State* lua, const LuaTable* table)
@@ -346,9 +402,7 @@ bool hasMetatable(lua_State* L, int index)
 // frames of the caller.
 void LuaState::protectedOperation(lua_CFunction operation, int nargs, int nresults)
 {
-    lua_pushcclosure(m_lua, operation, 0);
-    lua_insert(m_lua, -nargs - 1);
-    call(nargs, nresults);
+    protect(m_lua, nargs, nresults, [operation](lua_State* L) { return operation(L); });
 }
 
 void LuaState::checkKey(lua_State* lua, int index)
@@ -412,14 +466,12 @@ void LuaState::rawGet(int index)
     lua_rawget(m_lua, index);
 }
 
+// Storing may grow the table, so even a raw store is protected.
 void LuaState::setTable(int index)
 {
     checkType(index, TYPE_TABLE);
-    if (!hasMetatable(m_lua, index)) {
+    if (!hasMetatable(m_lua, index))
         checkKey(m_lua, -2);
-        lua_settable(m_lua, index);
-        return;
-    }
     ensureStack(3);
     const int t = absoluteIndex(m_lua, index);
     lua_pushvalue(m_lua, t);
@@ -431,7 +483,14 @@ void LuaState::rawSet(int index)
 {
     checkType(index, TYPE_TABLE);
     checkKey(m_lua, -2);
-    lua_rawset(m_lua, index);
+    ensureStack(3);
+    const int t = absoluteIndex(m_lua, index);
+    lua_pushvalue(m_lua, t);
+    lua_insert(m_lua, -3);
+    protect(m_lua, 3, 0, [](lua_State* L) {
+        lua_rawset(L, 1);
+        return 0;
+    });
 }
 
 void LuaState::rawGetI(int index, int n)
@@ -443,14 +502,41 @@ void LuaState::rawGetI(int index, int n)
 void LuaState::rawSetI(int index, int n)
 {
     checkType(index, TYPE_TABLE);
-    lua_rawseti(m_lua, index, n);
+    ensureStack(3);
+    const int t = absoluteIndex(m_lua, index);
+    lua_pushvalue(m_lua, t);
+    lua_insert(m_lua, -2);
+    protect(m_lua, 2, 0, [n](lua_State* L) {
+        lua_rawseti(L, 1, n);
+        return 0;
+    });
 }
 
 bool LuaState::next(int index)
 {
     checkType(index, TYPE_TABLE);
-    ensureStack(1);
-    return lua_next(m_lua, index) != 0;
+    return nextEntry(m_lua, index);
+}
+
+// lua_next raises an error for a key that is not in the table. A nil key and
+// a key with a value cannot fail; any other key (one cleared during the walk,
+// or not in the table at all) is looked up in a protected call.
+bool LuaState::nextEntry(lua_State* lua, int index)
+{
+    reserveStack(lua, 3);
+    const int t = absoluteIndex(lua, index);
+    bool safe = lua_isnil(lua, -1);
+    if (!safe) {
+        lua_pushvalue(lua, -1);
+        lua_rawget(lua, t);
+        safe = !lua_isnil(lua, -1);
+        lua_pop(lua, 1);
+    }
+    if (safe)
+        return lua_next(lua, t) != 0;
+    lua_pushvalue(lua, t);
+    lua_insert(lua, -2);
+    return protect(lua, 2, LUA_MULTRET, [](lua_State* L) { return lua_next(L, 1) ? 2 : 0; }) != 0;
 }
 
 void LuaState::setFEnv(int index)

@@ -13,6 +13,7 @@ extern "C" {
 #include <exception>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace io
 {
@@ -32,7 +33,9 @@ namespace lua
 // and the native call that started the Lua call rethrows the parked exception
 // once Lua has unwound. To callers this looks like an unprotected call: Lua
 // runtime errors, error(...) and failing natives arrive as exceptions, and a
-// script's pcall does not catch error(...) or a failing native.
+// script's pcall does not catch error(...) or a failing native. The bridge's
+// own operations that can raise a Lua error (allocating, walking a table) run
+// in protected calls too, so running out of memory is a lua::LuaException.
 class LuaState : public lang::Object
 {
 public:
@@ -148,8 +151,12 @@ public:
     void rawSet(int index);
     void rawGetI(int index, int n);
     void rawSetI(int index, int n);
-    // One lua_next step; the key on top must come from the previous step.
+    // One lua_next step: the key on top is replaced by the next key and its
+    // value, or popped at the end (false). A key that is not in the table
+    // throws lua::LuaException.
     bool next(int index);
+    // The same on any thread of the interpreter.
+    static bool nextEntry(lua_State* lua, int index);
     void setFEnv(int index);
     void getFEnv(int index);
 
@@ -185,11 +192,34 @@ public:
 
     LuaTable& globals() { return m_globals; }
 
+    // The interpreter's memory: what its allocations hold, and a cap past which
+    // they fail with Lua's memory error (0: none). Shared by all its coroutines.
+    size_t memoryUsed() const { return m_owner->m_memoryUsed; }
+    size_t memoryLimit() const { return m_owner->m_memoryLimit; }
+    void setMemoryLimit(size_t bytes) { m_owner->m_memoryLimit = bytes; }
+
     // Native support.
     // The state registered for lua (null for a coroutine the scripts made) and
     // the functor in the running closure's upvalues 1 to 3.
     static void getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor);
     static void* getThisPtr(lua_State* lua, int index);
+
+    // Runs body(lua) inside a protected call, with the nargs values on top of
+    // lua's stack as its arguments 1 to nargs; afterwards nresults values are
+    // left in their place (LUA_MULTRET: all that body returned). A Lua error
+    // inside, a memory error included, becomes the exception of every other
+    // Lua failure. body may only use the Lua C interface: a Lua error jumps
+    // over it, so nothing in it may throw or need destroying. Returns the
+    // number of values left.
+    template <class F> static int protect(lua_State* lua, int nargs, int nresults, F&& body);
+    // Room for n more values on lua's stack; growing the stack is protected.
+    // checkStack answers false at Lua's stack limit, reserveStack throws.
+    static bool checkStack(lua_State* lua, int n);
+    static void reserveStack(lua_State* lua, int n);
+    // luaL_ref of the value on top of lua's stack (popped), protected.
+    static int reference(lua_State* lua);
+    // A number as Lua converts it to a string, made without Lua's memory.
+    static std::string numberText(lua_Number value);
 
     // Runs body, the C++ part of a native called from Lua. An exception that
     // leaves it is parked and re-raised as a Lua error once no C++ frame of
@@ -224,10 +254,28 @@ private:
     // The C++ exception travelling through Lua frames (owning state only).
     std::exception_ptr m_pending;
     int m_yieldResults;
+    // Memory accounting and the budget of a limited run (owning state only).
+    size_t m_memoryUsed;
+    size_t m_memoryLimit;
+    long long m_instructionsLeft;
+    bool m_budgetRunning;
+    bool m_memoryRefused;
 
     LuaState(LuaState* owner, lua_State* lua, BorrowTag);
 
+    struct ProtectedBody
+    {
+        int (*run)(lua_State*, void*);
+        void* body;
+    };
+    // The registry reference of the closure that runs protected bodies.
+    int m_trampolineRef;
+    static int protectedCall(lua_State* lua, ProtectedBody* body, int nargs, int nresults);
+    static int trampoline(lua_State* lua);
+    static int growStack(lua_State* lua);
+
     LuaState* handleState() { return m_threadRef == BORROWED_REF ? m_owner : this; }
+    void dropThread() noexcept;
     void ensureStack(int extra) const;
     [[noreturn]] void typeMismatch(int index, Type expected) const;
     void installScriptFunctions();
@@ -252,8 +300,14 @@ private:
     static bool isMarker(lua_State* lua, int index);
 
     friend class LuaTable;
-    // Compiles text only: a precompiled chunk is refused.
-    void compileText(io::InputStream& in, const std::string& name, LuaTable* env);
+    // Compiles text only: a precompiled chunk is refused. The chunk is
+    // compiled and run with at most maxMemory more bytes and maxInstructions
+    // Lua instructions, and without the string methods (their loops in C are
+    // not counted); past either limit it is refused with lua::LuaException.
+    void compileText(io::InputStream& in, const std::string& name, LuaTable* env, long long maxInstructions,
+                     size_t maxMemory);
+    static void budgetHook(lua_State* lua, lua_Debug* ar);
+    class LimitedRun;
     void compileStream(io::InputStream& in, const std::string& name, LuaTable* env, bool textOnly);
 };
 
@@ -266,6 +320,14 @@ template <class F> bool LuaState::runCaught(lua_State* lua, F& body, int& result
         parkException(lua, std::current_exception());
         return false;
     }
+}
+
+template <class F> int LuaState::protect(lua_State* lua, int nargs, int nresults, F&& body)
+{
+    using B = std::remove_reference_t<F>;
+    ProtectedBody call = {[](lua_State* L, void* b) -> int { return (*static_cast<B*>(b))(L); },
+                          const_cast<void*>(static_cast<const void*>(&body))};
+    return protectedCall(lua, &call, nargs, nresults);
 }
 
 template <class F> int LuaState::nativeBoundary(lua_State* lua, F&& body)

@@ -2,7 +2,12 @@
 #include "lua/LuaState.h"
 
 #include "io/InputStream.h"
+#include "lang/log.h"
 #include "lua/LuaStackRestore.h"
+
+extern "C" {
+#include "lauxlib.h"
+}
 
 namespace lua
 {
@@ -89,9 +94,113 @@ void LuaState::compile(io::InputStream& in, const std::string& name, LuaTable* e
     compileStream(in, name, env, false);
 }
 
-void LuaState::compileText(io::InputStream& in, const std::string& name, LuaTable* env)
+namespace
 {
-    compileStream(in, name, env, true);
+
+// Instructions between two budget checks.
+const int BUDGET_STEP = 1000;
+
+} // namespace
+
+void LuaState::budgetHook(lua_State* lua, lua_Debug*)
+{
+    LuaState* owner = ownerOf(lua);
+    if (!owner || !owner->m_budgetRunning)
+        return;
+    owner->m_instructionsLeft -= BUDGET_STEP;
+    if (owner->m_instructionsLeft >= 0)
+        return;
+    lua_pushstring(lua, "instruction budget exhausted");
+    lua_error(lua);
+}
+
+// Puts back the hook, the memory cap and the string methods that a limited
+// run took away, also when it fails.
+class LuaState::LimitedRun
+{
+public:
+    LimitedRun(LuaState* owner, lua_State* lua)
+        : m_owner(owner), m_lua(lua), m_hook(lua_gethook(lua)), m_mask(lua_gethookmask(lua)),
+          m_count(lua_gethookcount(lua)), m_savedLeft(owner->m_instructionsLeft),
+          m_savedRunning(owner->m_budgetRunning), m_savedLimit(owner->m_memoryLimit), m_stringMeta(LUA_NOREF)
+    {
+        int ref = LUA_NOREF;
+        protect(lua, 0, 0, [&ref](lua_State* L) {
+            lua_pushstring(L, "");
+            if (lua_getmetatable(L, -1)) {
+                ref = luaL_ref(L, LUA_REGISTRYINDEX);
+                lua_pushnil(L);
+                lua_setmetatable(L, -2);
+            }
+            return 0;
+        });
+        m_stringMeta = ref;
+    }
+
+    ~LimitedRun()
+    {
+        m_owner->m_memoryLimit = m_savedLimit;
+        m_owner->m_budgetRunning = m_savedRunning;
+        m_owner->m_instructionsLeft = m_savedLeft;
+        m_owner->m_memoryRefused = false;
+        lua_sethook(m_lua, m_hook, m_mask, m_count);
+        if (m_stringMeta == LUA_NOREF)
+            return;
+        const int ref = m_stringMeta;
+        try {
+            protect(m_lua, 0, 0, [ref](lua_State* L) {
+                lua_pushstring(L, "");
+                lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+                lua_setmetatable(L, -2);
+                luaL_unref(L, LUA_REGISTRYINDEX, ref);
+                return 0;
+            });
+        } catch (...) {
+            lang::log::log("LuaState", __FILE__, __func__, __LINE__, lang::log::ERROR,
+                           "The string methods could not be given back after reading table text");
+        }
+    }
+
+    LimitedRun(const LimitedRun&) = delete;
+    LimitedRun& operator=(const LimitedRun&) = delete;
+
+private:
+    LuaState* m_owner;
+    lua_State* m_lua;
+    lua_Hook m_hook;
+    int m_mask;
+    int m_count;
+    long long m_savedLeft;
+    bool m_savedRunning;
+    size_t m_savedLimit;
+    int m_stringMeta;
+};
+
+void LuaState::compileText(io::InputStream& in, const std::string& name, LuaTable* env, long long maxInstructions,
+                           size_t maxMemory)
+{
+    LuaState* owner = m_owner;
+    ensureStack(3);
+    LimitedRun run(owner, m_lua);
+    const size_t cap = owner->m_memoryUsed + maxMemory;
+    if (owner->m_memoryLimit == 0 || cap < owner->m_memoryLimit)
+        owner->m_memoryLimit = cap;
+    owner->m_memoryRefused = false;
+    owner->m_instructionsLeft = maxInstructions;
+    owner->m_budgetRunning = true;
+    lua_sethook(m_lua, budgetHook, LUA_MASKCOUNT, BUDGET_STEP);
+    try {
+        compileStream(in, name, env, true);
+    } catch (const LuaException&) {
+        // The limits are told apart from the chunk's own failures.
+        if (owner->m_instructionsLeft < 0)
+            throw LuaException(lang::Format("Refused Lua table text {0}: it runs for more than {1} instructions", name,
+                                            std::to_string(maxInstructions)));
+        if (owner->m_memoryRefused)
+            throw LuaException(lang::Format("Refused Lua table text {0}: it needs more than {1} bytes of memory", name,
+                                            std::to_string(maxMemory)));
+        throw;
+    }
 }
 
 void LuaState::compileStream(io::InputStream& in, const std::string& name, LuaTable* env, bool textOnly)

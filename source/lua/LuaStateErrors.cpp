@@ -30,12 +30,13 @@ const int STACK_LINE_SIZE = 512;
 std::string errorText(lua_State* L, int index)
 {
     switch (lua_type(L, index)) {
-    case LUA_TSTRING:
-    case LUA_TNUMBER: {
+    case LUA_TSTRING: {
         size_t length = 0;
         const char* s = lua_tolstring(L, index, &length);
         return std::string(s, length);
     }
+    case LUA_TNUMBER:
+        return LuaState::numberText(lua_tonumber(L, index));
     case LUA_TNONE:
     case LUA_TNIL:
         return "nil";
@@ -49,6 +50,57 @@ std::string errorText(lua_State* L, int index)
 
 } // namespace
 
+bool stackHasRoom(lua_State* lua, int n);
+
+int LuaState::trampoline(lua_State* lua)
+{
+    ProtectedBody* body = static_cast<ProtectedBody*>(lua_touserdata(lua, -1));
+    lua_pop(lua, 1);
+    return body->run(lua, body->body);
+}
+
+int LuaState::protectedCall(lua_State* lua, ProtectedBody* body, int nargs, int nresults)
+{
+    reserveStack(lua, 2 + (nresults > 0 ? nresults : 0));
+    const int base = lua_gettop(lua) - nargs;
+    lua_rawgeti(lua, LUA_REGISTRYINDEX, ownerOf(lua)->m_trampolineRef);
+    lua_insert(lua, base + 1);
+    lua_pushlightuserdata(lua, body);
+    if (lua_pcall(lua, nargs + 1, nresults, 0) != 0)
+        throwError(lua);
+    return lua_gettop(lua) - base;
+}
+
+int LuaState::growStack(lua_State* lua)
+{
+    const int n = *static_cast<const int*>(lua_touserdata(lua, 1));
+    lua_checkstack(lua, n + 4);
+    return 0;
+}
+
+bool LuaState::checkStack(lua_State* lua, int n)
+{
+    if (!stackHasRoom(lua, n) && lua_cpcall(lua, growStack, &n) != 0)
+        throwError(lua);
+    return lua_checkstack(lua, n) != 0;
+}
+
+void LuaState::reserveStack(lua_State* lua, int n)
+{
+    if (!checkStack(lua, n))
+        throw LuaException(lang::Format("Lua stack overflow{0}", getStackTrace(lua)));
+}
+
+int LuaState::reference(lua_State* lua)
+{
+    int ref = LUA_NOREF;
+    protect(lua, 1, 0, [&ref](lua_State* L) {
+        ref = luaL_ref(L, LUA_REGISTRYINDEX);
+        return 0;
+    });
+    return ref;
+}
+
 bool LuaState::isMarker(lua_State* lua, int index)
 {
     return lua_type(lua, index) == LUA_TLIGHTUSERDATA && lua_touserdata(lua, index) == &s_markerKey;
@@ -58,6 +110,13 @@ LuaState* LuaState::ownerOf(lua_State* lua)
 {
     void* owner = nullptr;
     return lua_getallocf(lua, &owner) == allocate ? static_cast<LuaState*>(owner) : nullptr;
+}
+
+std::string LuaState::numberText(lua_Number value)
+{
+    char buffer[LUAI_MAXNUMBER2STR];
+    std::snprintf(buffer, sizeof buffer, LUA_NUMBER_FMT, static_cast<double>(value));
+    return buffer;
 }
 
 void LuaState::parkException(lua_State* lua, std::exception_ptr exception) noexcept

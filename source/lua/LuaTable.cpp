@@ -37,24 +37,42 @@ namespace
 
 int takeReference(lua_State* L, int ref)
 {
-    lua_checkstack(L, 1);
+    LuaState::reserveStack(L, 1);
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-    return luaL_ref(L, LUA_REGISTRYINDEX);
+    return LuaState::reference(L);
+}
+
+// Plain pushes for use inside protected bodies.
+void rawPushString(lua_State* L, const char* value)
+{
+    if (value)
+        lua_pushstring(L, value);
+    else
+        lua_pushnil(L);
+}
+
+void rawPushString(lua_State* L, const std::string& value)
+{
+    lua_pushlstring(L, value.data(), value.size());
 }
 
 } // namespace
 
 LuaTable::LuaTable() : m_state(nullptr), m_ref(-1) {}
 
-LuaTable::LuaTable(LuaState* state) : m_state(state), m_ref(-1)
+// A native running on a coroutine the scripts made gets a temporary state;
+// the handle binds to the interpreter's owning state instead, which outlives it.
+LuaTable::LuaTable(LuaState* state) : m_state(state ? state->handleState() : nullptr), m_ref(-1)
 {
     if (!state)
         return;
-    lua_State* L = state->getLuaState();
-    if (!lua_checkstack(L, 1))
-        throw LuaException(lang::Format("Lua stack overflow"));
-    lua_createtable(L, 0, 0);
-    m_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    int ref = -1;
+    LuaState::protect(state->getLuaState(), 0, 0, [&ref](lua_State* L) {
+        lua_createtable(L, 0, 0);
+        ref = luaL_ref(L, LUA_REGISTRYINDEX);
+        return 0;
+    });
+    m_ref = ref;
 }
 
 LuaTable::LuaTable(const LuaTable& other) : lang::Object(other), m_state(other.m_state), m_ref(-1)
@@ -102,11 +120,11 @@ void LuaTable::release()
     m_ref = -1;
 }
 
-LuaTable LuaTable::adoptTop(LuaState* state)
+LuaTable LuaTable::adoptTop(lua_State* lua, LuaState* state)
 {
     LuaTable table;
     table.m_state = state;
-    table.m_ref = luaL_ref(state->getLuaState(), LUA_REGISTRYINDEX);
+    table.m_ref = LuaState::reference(lua);
     return table;
 }
 
@@ -115,8 +133,7 @@ lua_State* LuaTable::checkedLua() const
     if (m_ref < 0 || !m_state)
         throw LuaException(lang::Format("Use of an empty Lua table handle"));
     lua_State* L = m_state->getLuaState();
-    if (!lua_checkstack(L, 4))
-        throw LuaException(lang::Format("Lua stack overflow"));
+    LuaState::reserveStack(L, 4);
     return L;
 }
 
@@ -126,8 +143,14 @@ void LuaTable::pushField(lua_State* L, const Key& key) const
     if (key.isNumber) {
         lua_rawgeti(L, -1, key.number);
     } else if (key.text) {
-        lua_pushlstring(L, key.text, key.length);
-        lua_rawget(L, -2);
+        // Making the key string allocates.
+        const char* text = key.text;
+        const size_t length = key.length;
+        LuaState::protect(L, 1, 2, [text, length](lua_State* L) {
+            lua_pushlstring(L, text, length);
+            lua_rawget(L, 1);
+            return 2;
+        });
     } else {
         lua_pushnil(L);
     }
@@ -147,23 +170,32 @@ template <class P> void LuaTable::setField(const Key& key, P pushValue)
     if (!key.isNumber && !key.text)
         throw LuaException(lang::Format("table index is nil"));
     LuaStackRestore guard(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
-    if (key.isNumber) {
-        pushValue(L);
-        lua_rawseti(L, -2, key.number);
-    } else {
-        lua_pushlstring(L, key.text, key.length);
-        pushValue(L);
-        lua_rawset(L, -3);
-    }
+    const int ref = m_ref;
+    const Key* k = &key;
+    P* push = &pushValue;
+    LuaState::protect(L, 0, 0, [ref, k, push](lua_State* L) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        if (k->isNumber) {
+            (*push)(L);
+            lua_rawseti(L, -2, k->number);
+        } else {
+            lua_pushlstring(L, k->text, k->length);
+            (*push)(L);
+            lua_rawset(L, -3);
+        }
+        return 0;
+    });
 }
 
 namespace
 {
 
+// A number is converted without Lua's memory; the entry stays a number.
 std::string readString(lua_State* L)
 {
-    const char* s = lua_isstring(L, -1) ? lua_tostring(L, -1) : nullptr;
+    if (lua_type(L, -1) == LUA_TNUMBER)
+        return LuaState::numberText(lua_tonumber(L, -1));
+    const char* s = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
     return s ? std::string(s) : std::string();
 }
 
@@ -203,7 +235,7 @@ LuaTable LuaTable::tableField(const Key& key) const
             throw LuaException(lang::Format("Tried to get value {0} from table, but type was {1} instead of {2}",
                                             key.name(), LuaState::toString(static_cast<LuaState::Type>(type)),
                                             "TABLE"));
-        return adoptTop(m_state);
+        return adoptTop(L, m_state);
     });
 }
 
@@ -224,32 +256,32 @@ LuaTable LuaTable::getTable(int key) const
 
 void LuaTable::setString(const char* key, const char* value)
 {
-    setField(Key(key), [value](lua_State* L) { LuaState::pushString(L, value); });
+    setField(Key(key), [value](lua_State* L) { rawPushString(L, value); });
 }
 
 void LuaTable::setString(const char* key, const std::string& value)
 {
-    setField(Key(key), [&value](lua_State* L) { LuaState::pushString(L, value); });
+    setField(Key(key), [&value](lua_State* L) { rawPushString(L, value); });
 }
 
 void LuaTable::setString(const std::string& key, const char* value)
 {
-    setField(Key(key), [value](lua_State* L) { LuaState::pushString(L, value); });
+    setField(Key(key), [value](lua_State* L) { rawPushString(L, value); });
 }
 
 void LuaTable::setString(const std::string& key, const std::string& value)
 {
-    setField(Key(key), [&value](lua_State* L) { LuaState::pushString(L, value); });
+    setField(Key(key), [&value](lua_State* L) { rawPushString(L, value); });
 }
 
 void LuaTable::setString(int key, const char* value)
 {
-    setField(Key(key), [value](lua_State* L) { LuaState::pushString(L, value); });
+    setField(Key(key), [value](lua_State* L) { rawPushString(L, value); });
 }
 
 void LuaTable::setString(int key, const std::string& value)
 {
-    setField(Key(key), [&value](lua_State* L) { LuaState::pushString(L, value); });
+    setField(Key(key), [&value](lua_State* L) { rawPushString(L, value); });
 }
 
 #define LUA_TABLE_KEYED_WRITE(NAME, ARG, PUSH)                                                                         \
@@ -329,12 +361,13 @@ void LuaTable::traverseTable(LuaTableVisitor& visitor, std::vector<const void*>&
 {
     lua_State* L = m_state->getLuaState();
     LuaStackRestore guard(L);
-    if (!lua_checkstack(L, 4))
+    if (!LuaState::checkStack(L, 4))
         throw LuaException(lang::Format("Lua stack overflow: tables nested too deep"));
     const int table = lua_gettop(L);
     path.push_back(lua_topointer(L, table));
     lua_pushnil(L);
-    while (lua_next(L, table)) {
+    // The visitor may change the table under the walk.
+    while (LuaState::nextEntry(L, table)) {
         const char* name = nullptr;
         int number = 0;
         bool named = true;

@@ -125,8 +125,14 @@ public:
     // Writes the value at a stack index of this handle's state.
     void writeValue(io::OutputStream& out, int index, int indent) const;
     // Runs the stream's text as a chunk in an empty environment and stores
-    // every global it assigns into this table. Precompiled chunks are refused.
+    // every global it assigns into this table. Precompiled chunks are refused,
+    // and so is text that runs for more than maxInstructions Lua instructions
+    // or needs more than maxMemory bytes (the defaults leave ample room for
+    // any real level or save).
+    static const long long READ_INSTRUCTION_LIMIT = 50000000;
+    static const size_t READ_MEMORY_LIMIT = 128u << 20;
     void read(io::InputStream& in);
+    void read(io::InputStream& in, long long maxInstructions, size_t maxMemory);
 
     static void writeChar(io::OutputStream& out, int c);
     static void writeMargin(io::OutputStream& out, int n);
@@ -141,8 +147,9 @@ private:
     LuaState* m_state;
     int m_ref;
 
-    // Adopts the value on top of the stack of state (popped) as a new handle.
-    static LuaTable adoptTop(LuaState* state);
+    // Adopts the value on top of lua's stack (popped) as a new handle bound to
+    // state.
+    static LuaTable adoptTop(lua_State* lua, LuaState* state);
     lua_State* checkedLua() const;
     // Pushes the table, then t[key] raw; the caller restores the stack.
     void pushField(lua_State* L, const Key& key) const;

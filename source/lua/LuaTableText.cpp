@@ -126,7 +126,7 @@ void LuaTable::writeTable(io::OutputStream& out, int indent, bool nested, std::v
 {
     lua_State* L = m_state->getLuaState();
     LuaStackRestore guard(L);
-    if (!lua_checkstack(L, 4))
+    if (!LuaState::checkStack(L, 4))
         throw LuaException(lang::Format("Lua stack overflow: tables nested too deep to write"));
     const int table = lua_gettop(L);
     path.push_back(lua_topointer(L, table));
@@ -246,7 +246,7 @@ void LuaTable::writeItem(io::OutputStream& out, int index, int indent, std::vect
     case LUA_TTABLE:
         writeChar(out, '{');
         writeChar(out, '\n');
-        if (!lua_checkstack(L, 1))
+        if (!LuaState::checkStack(L, 1))
             throw LuaException(lang::Format("Lua stack overflow: tables nested too deep to write"));
         lua_pushvalue(L, index);
         writeTable(out, indent + INDENT_STEP, true, path);
@@ -265,21 +265,31 @@ void LuaTable::writeItem(io::OutputStream& out, int index, int indent, std::vect
 // this table, also when it fails half-way.
 void LuaTable::read(io::InputStream& in)
 {
+    read(in, READ_INSTRUCTION_LIMIT, READ_MEMORY_LIMIT);
+}
+
+void LuaTable::read(io::InputStream& in, long long maxInstructions, size_t maxMemory)
+{
     lua_State* L = checkedLua();
     LuaTable env(m_state);
-    auto adopt = [&] {
+    const int target = m_ref;
+    const int source = env.m_ref;
+    auto adopt = [L, target, source] {
         LuaStackRestore guard(L);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, env.m_ref);
-        lua_pushnil(L);
-        while (lua_next(L, -2)) {
-            lua_pushvalue(L, -2);
-            lua_insert(L, -2);
-            lua_rawset(L, -5);
-        }
+        LuaState::protect(L, 0, 0, [target, source](lua_State* L) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, target);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, source);
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                lua_pushvalue(L, -2);
+                lua_insert(L, -2);
+                lua_rawset(L, -5);
+            }
+            return 0;
+        });
     };
     try {
-        m_state->compileText(in, in.toString(), &env);
+        m_state->compileText(in, in.toString(), &env, maxInstructions, maxMemory);
     } catch (...) {
         adopt();
         throw;

@@ -50,7 +50,7 @@ template <> struct LuaValue<bool>
 template <> struct LuaValue<std::string>
 {
     static std::string read(LuaState* state, int index) { return std::string(state->toString(index)); }
-    static void push(lua_State* lua, const std::string& value) { lua_pushlstring(lua, value.data(), value.size()); }
+    static void push(lua_State* lua, const std::string& value) { LuaState::pushString(lua, value); }
 };
 
 // An empty handle pushes nil.

@@ -1,6 +1,8 @@
 #include "math/RandomUtil.h"
 #include "math/float3x3.h"
 
+#include "lang/Math.h"
+
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -10,9 +12,6 @@ namespace math
 
 namespace
 {
-
-// Pi as a float (3.14159274), the value the angles of the samplers are built from.
-const float PI = 3.14159274f;
 
 uint32_t s_Q[4096];
 uint32_t s_c = 362436;
@@ -106,7 +105,7 @@ void RandomUtil::getPointOnDisk(float r1, float r2, float* x, float* y)
     float u1 = nextFloat();
     float u2 = nextFloat();
     float radius = (r1 - r2) * u1 * u1 + r2;
-    float angle = 2.f * PI * u2;
+    float angle = 2.f * lang::Math::PI * u2;
     *x = std::cos(angle) * radius;
     *y = radius * std::sin(angle);
 }
@@ -140,7 +139,7 @@ float3 RandomUtil::getPointInSphere(float r1, float r2)
     float u2 = nextFloat();
     float u3 = nextFloat();
     float z = (u1 - .5f) * 2.f;
-    float angle = 2.f * PI * u2;
+    float angle = 2.f * lang::Math::PI * u2;
     float radius = (r1 - r2) * u3 * u3 * u3 + r2;
     float s = std::sqrt(1.f - z * z);
     return float3(s * std::cos(angle) * radius, s * std::sin(angle) * radius, z * radius);

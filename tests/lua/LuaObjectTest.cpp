@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using lua::LuaException;
 using lua::LuaObject;
@@ -38,6 +39,11 @@ public:
         registerLuaMethod("pair", this, &Host::pair);
         registerLuaMethod("produce", this, &Host::produce);
         registerLuaMethod("fail", this, &Host::fail);
+        registerMethod("keep", this, &Host::keep);
+        registerLuaMethod("make", this, &Host::make);
+        registerLuaMethod("keepRaw", this, &Host::keepRaw);
+        registerLuaMethod("spawn", this, &Host::spawn);
+        registerMethod("keptSum", this, &Host::keptSum);
     }
 
     int calls = 0;
@@ -83,6 +89,44 @@ public:
         throw LuaException(lang::Format("native failure"));
     }
 
+    // Handles kept past the native call that made them.
+    std::vector<LuaTable> kept;
+    std::vector<std::unique_ptr<LuaObject>> spawned;
+
+    float keep(LuaTable t)
+    {
+        kept.push_back(t);
+        return float(t.size());
+    }
+    // A new table made on the calling state, kept and returned: {n = arg}.
+    int make(LuaState* state)
+    {
+        LuaTable t(state);
+        t.setNumber("n", state->toNumber(1));
+        kept.push_back(t);
+        LuaState::pushTable(state->getLuaState(), &t);
+        return 1;
+    }
+    int keepRaw(LuaState* state)
+    {
+        kept.push_back(state->toTable(1));
+        state->pushNumber(float(kept.back().size()));
+        return 1;
+    }
+    // A native object made on the calling state; its table is returned.
+    int spawn(LuaState* state)
+    {
+        spawned.emplace_back(new Host(state));
+        LuaState::pushTable(state->getLuaState(), spawned.back().get());
+        return 1;
+    }
+    float keptSum()
+    {
+        float sum = 0;
+        for (const LuaTable& t : kept)
+            sum += t.getNumber("n") + t.getNumber(1);
+        return sum;
+    }
 };
 
 class LuaObjectTest : public ::testing::Test
@@ -223,6 +267,64 @@ TEST_F(LuaObjectTest, NativesRunInScriptCoroutines)
     // Yielding outside a coroutine is Lua's error, which pcall catches.
     run(state, "ok, message = pcall(host.produce, 5)");
     EXPECT_FALSE(state.globals().getBoolean("ok"));
+    EXPECT_EQ(0, state.top());
+}
+
+// Natives on coroutines the scripts made behave as on the main thread: table
+// arguments and results, handles and objects made there and kept past the
+// call, with yields, resumes and full collections in between.
+TEST_F(LuaObjectTest, HandlesMadeOnScriptCoroutinesOutliveTheCall)
+{
+    run(state, R"(
+        co = coroutine.create(function()
+            local n = host.tableSize({1, 2, x = 3})
+            coroutine.yield(n)
+            host.keep({7, n = 1})
+            local made = host.make(5)
+            coroutine.yield(made.n)
+            collectgarbage('collect')
+            local raw = host.keepRaw({10, 20})
+            local child = host.spawn()
+            coroutine.yield(raw)
+            return child.add(made.n, host.keptSum())
+        end)
+        results = {}
+        for i = 1, 4 do
+            local ok, value = coroutine.resume(co)
+            results[i] = value
+            collectgarbage('collect')
+        end
+        status = coroutine.status(co)
+        co = nil
+        collectgarbage('collect')
+    )");
+    LuaTable results = state.globals().getTable("results");
+    EXPECT_EQ(3.0f, results.getNumber(1));
+    EXPECT_EQ(5.0f, results.getNumber(2));
+    EXPECT_EQ(2.0f, results.getNumber(3));
+    // 5 + (1 + 7) + 5 + 10
+    EXPECT_EQ(28.0f, results.getNumber(4));
+    EXPECT_EQ("dead", luatest::globalString(state, "status"));
+
+    // The coroutine is gone; what the natives kept is still usable.
+    ASSERT_EQ(3u, host->kept.size());
+    EXPECT_EQ(8.0f, host->kept[0].getNumber("n") + host->kept[0].getNumber(1));
+    EXPECT_EQ(5.0f, host->kept[1].getNumber("n"));
+    host->kept[2].setNumber("later", 4);
+    EXPECT_EQ(3, host->kept[2].size());
+    ASSERT_EQ(1u, host->spawned.size());
+    state.globals().setTable("child", *host->spawned[0]);
+    run(state, "fromMain = child.add(1, 2)");
+    EXPECT_EQ(3.0f, luatest::globalNumber(state, "fromMain"));
+    host->spawned[0]->call("add", 1.0f, 2.0f);
+    EXPECT_EQ(0, state.top());
+
+    // Handles from one coroutine, used on another after a collection.
+    run(state, "coroutine.wrap(function() host.keep({n = 2}) end)() collectgarbage('collect')\n"
+               "coroutine.wrap(function() total = host.keptSum() end)()");
+    EXPECT_EQ(25.0f, luatest::globalNumber(state, "total"));
+    host->kept.clear();
+    host->spawned.clear();
     EXPECT_EQ(0, state.top());
 }
 

@@ -323,3 +323,77 @@ TEST_F(LuaTextTest, StreamErrorsPassThroughAndRestoreTheStack)
     EXPECT_THROW(state.globals().getTable("t").write(out, 0, false), io::IOException);
     EXPECT_EQ(0, state.top());
 }
+
+// Untrusted text that loops or grows without end is refused, under the
+// default limits and under tighter ones; the interpreter is whole afterwards.
+TEST_F(LuaTextTest, ReadingRefusesRunawayText)
+{
+    struct Case
+    {
+        const char* text;
+        const char* message;
+    };
+    const char* const LONG = "Refused Lua table text ByteArrayInputStream: it runs for more than";
+    const char* const BIG = "Refused Lua table text ByteArrayInputStream: it needs more than";
+    const Case cases[] = {
+        {"x = 1\nwhile true do end", LONG},
+        {"x = 1\nlocal function f() return f() end\nf()", LONG},
+        {"x = 1\nt = {} for i = 1, 1e9 do t[i] = {i} end", BIG},
+        {"x = 1\ns = 'x' while true do s = s .. s end", BIG},
+        // The string methods loop in C, past the instruction count.
+        {"x = 1\ns = ('x'):rep(1e9)", "[string \"ByteArrayInputStream\"]:2: attempt to index a string value"},
+    };
+    for (const Case& c : cases) {
+        LuaTable table(&state);
+        io::ByteArrayInputStream in(c.text, int(std::strlen(c.text)));
+        try {
+            table.read(in);
+            ADD_FAILURE() << c.text;
+        } catch (const LuaException& e) {
+            EXPECT_EQ(0u, std::string(e.what()).find(c.message)) << e.what();
+        }
+        EXPECT_EQ(1.0f, table.getNumber("x")) << c.text;
+    }
+    EXPECT_EQ(0, state.top());
+
+    // Tight limits: a few thousand instructions, a few hundred kilobytes.
+    const std::string small = "a = {1, 2, 3}\nb = 'text'";
+    const std::string loop = "a = 0 for i = 1, 100000 do a = a + 1 end";
+    LuaTable table(&state);
+    io::ByteArrayInputStream smallIn(small.data(), int(small.size()));
+    table.read(smallIn, 5000, 256 << 10);
+    EXPECT_EQ("text", table.getString("b"));
+    io::ByteArrayInputStream loopIn(loop.data(), int(loop.size()));
+    EXPECT_THROW(table.read(loopIn, 5000, 256 << 10), LuaException);
+    const std::string wide = "a = '" + std::string(64 << 10, 'w') + "'";
+    io::ByteArrayInputStream wideIn(wide.data(), int(wide.size()));
+    try {
+        table.read(wideIn, 50000000, 16 << 10);
+        ADD_FAILURE();
+    } catch (const LuaException& e) {
+        EXPECT_STREQ("Refused Lua table text ByteArrayInputStream: it needs more than 16384 bytes of memory", e.what());
+    }
+
+    // The limits, the hook and the string methods are back for everything else.
+    EXPECT_EQ(0u, state.memoryLimit());
+    run(state, "big = ('x'):rep(1024 * 1024) n = 0 for i = 1, 100000 do n = n + 1 end");
+    EXPECT_EQ(100000.0f, luatest::globalNumber(state, "n"));
+    run(state, "big = nil collectgarbage('collect')");
+    EXPECT_EQ(0, state.top());
+}
+
+// Files far larger than real levels and saves, tens of thousands of entries
+// and megabytes of text, stay well inside the default limits.
+TEST_F(LuaTextTest, ReadingAcceptsLargeFiles)
+{
+    run(state, "t = {}\n"
+               "for i = 1, 60000 do t['object' .. i] = {x = i, y = -i, name = ('n'):rep(40) .. i, flags = {1, 2, 3}} end");
+    const std::string text = written("t");
+    ASSERT_GT(text.size(), 8u << 20);
+    run(state, "t = nil collectgarbage('collect')");
+    const size_t before = state.memoryUsed();
+    LuaTable table = readText(text);
+    EXPECT_EQ(60000, table.size());
+    EXPECT_LT(state.memoryUsed() - before, LuaTable::READ_MEMORY_LIMIT / 2);
+    EXPECT_EQ(-60000.0f, table.getTable("object60000").getNumber("y"));
+}

@@ -38,6 +38,18 @@ protected:
                ("realshell-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(root / "content");
+        // One hidden OpenGL window lives for the whole program, so that the
+        // driver stays loaded until the sanitizer build's leak checker has
+        // named the driver's own allocations (tests/lsan.supp matches them by
+        // module).
+        static platform::GLWindow* s_kept = nullptr;
+        if (!s_kept) {
+            platform::GLWindow::Config config;
+            config.width = 16;
+            config.height = 16;
+            config.visible = false;
+            s_kept = new platform::GLWindow(config);
+        }
         platform.reset(new shell::SdlPlatform);
         shell::Game game;
         game.identifier = "tumble";
@@ -61,7 +73,9 @@ protected:
         std::filesystem::remove_all(root);
     }
 
-    // Runs the main thread's loop until pred holds or the time is up.
+    // Runs the main thread's loop until pred holds or the time is up. Focus
+    // changes are left out: other tests' windows on the same display take
+    // the focus at any time (what focus does is tested on the fake platform).
     template <class Pred>
     bool pumpUntil(Pred pred, int milliseconds = 5000)
     {
@@ -71,7 +85,8 @@ protected:
                 return false;
             shell->runPosted();
             platform::WindowEvent event;
-            if (platform->waitEvent(event, 5))
+            if (platform->waitEvent(event, 5) && event.type != platform::WindowEvent::FOCUS_GAINED &&
+                event.type != platform::WindowEvent::FOCUS_LOST)
                 shell->handleEvent(event);
         }
         return true;
@@ -240,7 +255,12 @@ TEST_F(RealShell, EscapeHandledByTheApplicationEndsTheRunWithItsExitCode)
                 made.quit(3);
         };
     };
-    EXPECT_EQ(3, shell->run());
+    ASSERT_TRUE(shell->start());
+    shell->becomeActive();
+    ASSERT_TRUE(pumpUntil([&] { return shell->terminating(); }));
+    EXPECT_TRUE(shell->runPosted());
+    shell->shutdown();
+    EXPECT_EQ(3, shell->exitCode());
     EXPECT_GE(frames, 5);
     EXPECT_NE(std::this_thread::get_id(), frameThread);
     EXPECT_EQ(1, log.count("~App"));
