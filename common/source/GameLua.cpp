@@ -47,6 +47,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_levelTime(0.0f),
       m_menuParticlesDrawnInAdvance(false),
       m_saveKey(getVariableKey()),
+      m_contactsIgnored(false),
       m_safeToQuit(false),
       m_accelerometerActive(false),
       m_accelerometerX(0.0f),
@@ -59,6 +60,10 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_timerPauseStart(0),
       m_timerPausedTotal(0)
 {
+    for (auto& row : m_collisionTable)
+        for (CollisionCell& cell : row)
+            cell.doesCollide = true;
+
     registerNatives();
     setBoolean("iapEnabled", false);
 
@@ -87,6 +92,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
         setTable("settings", loadPersistentFile("settings.lua"));
         setTable("bi_data", loadPersistentFile("bi_data.lua"));
         setBoolean("MarlidEnabled", false);
+        setupCollisionTable();
 
         m_particles = new Particles(state, this, m_resourceManager);
         m_particles->setSoftLimit(40, 0.5f);
@@ -131,6 +137,7 @@ GameLua::~GameLua()
 void GameLua::registerNatives()
 {
     registerCoreNatives();
+    registerFileNatives();
     registerObjectNatives();
     registerJointNatives();
     registerParticleNatives();

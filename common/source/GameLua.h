@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lang/FastDelegate.h"
 #include "lang/Mutex.h"
 #include "lang/Ptr.h"
 #include "lua/LuaObject.h"
@@ -9,6 +10,7 @@
 #include "physics/b2WorldCallbacks.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <set>
@@ -16,10 +18,21 @@
 #include <vector>
 
 class b2Body;
+class b2Contact;
+class b2Fixture;
 class b2Joint;
 class b2World;
+struct b2Manifold;
 class GameObject;
 class Particles;
+
+// Collision class of a game object, 0 to 5 (see GameObject.h).
+typedef int ColliderType;
+
+namespace io
+{
+class InputStream;
+}
 
 namespace framework
 {
@@ -51,9 +64,10 @@ class LocalNotifications;
 // host and registers the natives of every concern from one place;
 // GameLuaCore.cpp holds the host's own natives (timer, print, exit, updating);
 // GameLuaFiles.cpp the enciphered script, table and save files;
-// GameLuaUpdate.cpp the frame; GameLuaWater.cpp the water of a level;
-// GameLuaParticles.cpp the bindings of the
-// particle system (Particles.cpp); GameLuaTheme.cpp the theme layers;
+// GameLuaLevels.cpp level loading and export; GameLuaCollision.cpp the
+// collision table and the damage rule; GameLuaUpdate.cpp the frame;
+// GameLuaWater.cpp the water of a level; GameLuaParticles.cpp the bindings of
+// the particle system (Particles.cpp); GameLuaTheme.cpp the theme layers;
 // GameLuaUIText.cpp text wrapping, boxes and text items. Each concern's
 // natives are thin bindings over its operations.
 //
@@ -128,10 +142,11 @@ public:
     // moved aside (see keepBrokenSaveFile) and an empty table is returned; one
     // that deciphers but does not parse also sets nuked[file] = true.
     lua::LuaTable loadPersistentFile(const std::string& file);
-    // Writes the table as Lua text: enciphered under the save key into the
-    // application-data folder (through a ".tmp" file and a rename), or plain
-    // at App::path(file). Failures throw. A save file that could be neither
-    // read nor moved aside at start-up is not replaced (logged).
+    // Writes the table as Lua text into the application-data folder,
+    // enciphered under the save key or plain, always through a ".tmp" file
+    // and a rename. Names that climb out of the folder and failed writes
+    // throw. A save file that could be neither read nor moved aside at
+    // start-up is not replaced (logged).
     void saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt);
     // Deciphers and runs the game script at the bundle path with the host's
     // table as its environment, then calls the scripts' updateValues and
@@ -146,6 +161,83 @@ public:
     static const std::vector<unsigned char>& getVariableKey();
     // The key that deciphers the bundle's scripts, tables and levels.
     static const std::vector<unsigned char>& getStaticKey();
+
+    // Native "loadParticleFile": the particle table of scriptPath.
+    void loadParticleFile();
+    // Raw native "loadLuaFileToObject": path, table, name. With a name, the
+    // file's entries go into a new native-object table (its "gamelua" entry
+    // the host's table) stored as table[name]; without one, straight into the
+    // given table. Failures are logged as loadLuaFile's.
+    int loadLuaFileToObject(lua::LuaState* state);
+    // Native "saveLuaFile": saveLuaTable(file, host[tableName], encrypt) when
+    // that entry is a table; otherwise nothing.
+    void saveLuaFile(std::string file, std::string tableName, bool encrypt);
+    // Native "checkForLuaFile": whether App::path(path) opens in the bundle.
+    bool checkForLuaFile(std::string path);
+    // Natives "createDirectory" (nothing) and "checkDirectory" (false): no
+    // folders of the scripts' own on this platform.
+    void createDirectory(std::string path);
+    bool checkDirectory(std::string path);
+
+    // The whole stream: reads until the end, whatever available() said and
+    // however little one read delivers.
+    static std::vector<unsigned char> readWhole(io::InputStream& in);
+
+    // --- Levels (GameLuaLevels.cpp) -----------------------------------------
+
+    // Native "loadLevel": empties the world, then reads the enciphered level
+    // name + ".lua" through the "/levels/" link (under the content key, or the
+    // bytes of key when it is not empty) into "loadedObjects". A level that
+    // cannot be read is logged ("Unable to load level.\n") and leaves
+    // "loadedObjects" as it was; the world stays empty either way.
+    void loadLevel(std::string name, std::string key);
+    // Native "saveLevel": the level fields of the scripts' "objects" table
+    // as plain Lua text, written safely to name + ".lua" in the
+    // application-data folder.
+    void saveLevel(std::string name);
+    // Whether a level name stays inside the levels link: "/levels/" then
+    // plain path components (no "..", ".", empty ones, backslashes, schemes,
+    // queries or fragments).
+    static bool isLevelName(const std::string& name);
+    // Set while loadLevel runs: new contacts then do nothing.
+    bool contactsIgnored() const { return m_contactsIgnored; }
+
+    // --- Collisions (GameLuaCollision.cpp) ----------------------------------
+
+    typedef lang::FastDelegate1<b2Contact*, void> ContactHandler;
+    typedef lang::FastDelegate2<b2Contact*, const b2Manifold*, void> PreSolveHandler;
+
+    // Each writes cell [a][b] and cell [b][a]; classes outside 0 to 5 are
+    // ignored.
+    void setDoesCollide(ColliderType a, ColliderType b, bool collide);
+    void setBeginContactHandler(ColliderType a, ColliderType b, ContactHandler handler);
+    void setEndContactHandler(ColliderType a, ColliderType b, ContactHandler handler);
+    void setPreSolveHandler(ColliderType a, ColliderType b, PreSolveHandler handler);
+    // The game's table: which classes meet, and the damage rule for every
+    // pair on contact begin.
+    void setupCollisionTable();
+    // The cell's doesCollide; true for a class outside 0 to 5, which has no
+    // cell (its objects collide by their collides flags alone).
+    bool doesCollide(ColliderType a, ColliderType b) const;
+
+    // b2ContactFilter: fixtures without an object collide as the engine
+    // decides; two objects by their classes' cell and their collides flags.
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
+    bool RayCollide(void* userData, b2Fixture* fixture) override;
+    // b2ContactListener: the handlers of the pair's cell.
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
+
+    // The damage rule, run when two objects first touch: damage against the
+    // strengths in objects.world, broken blocks into deadBlocks, the Vorp
+    // slowed by what it broke, the block score, and the scripts'
+    // vorpCollision and blockCollision. Does nothing until a level load has
+    // taken the tables it works on.
+    void basicBeginContact(b2Contact* contact);
+    // Throws, once, what a contact handler raised during the last world step
+    // (stepWorld calls it after the step).
+    void rethrowContactFailure();
 
     // --- Frame (GameLuaUpdate.cpp) ------------------------------------------
 
@@ -271,7 +363,8 @@ public:
     float physicsSimulationScale() const { return m_physicsScale; }
     int levelLeft() const { return m_levelLeft; }
     int levelRight() const { return m_levelRight; }
-    // Steps the world, then finishes the removals asked for inside the step.
+    // Steps the world, then finishes the removals asked for inside the step
+    // and throws what a contact callback raised in it.
     void stepWorld(float dt, int velocityIterations, int positionIterations);
     // Destroys the bodies and joints whose removal was asked for while the
     // world stepped. Every native that creates or removes does this first.
@@ -395,6 +488,7 @@ private:
     // runs.
     void registerNatives();
     void registerCoreNatives();
+    void registerFileNatives();
     void registerObjectNatives();
     void registerJointNatives();
 
@@ -448,6 +542,9 @@ private:
     // Saves the host's table under name to file at exit; logs instead of
     // throwing.
     void saveAtExit(const char* name, const char* file);
+    // Writes bytes safely to file in the application-data folder, making the
+    // folders its name needs there; names that climb out are refused.
+    void writeAppDataFile(const std::string& file, const std::vector<unsigned char>& bytes);
     // Moves an unreadable save file to a free name beside it and logs where.
     void keepBrokenSaveFile(const std::string& file, const char* reason);
     // Reads a bundle file whole and deciphers it under the content key;
@@ -509,6 +606,28 @@ private:
     bool m_menuParticlesDrawnInAdvance;
 
     std::vector<unsigned char> m_saveKey;
+
+    // Levels and collisions (GameLuaLevels.cpp, GameLuaCollision.cpp): the
+    // damage rule's tables, taken by loadLevel (objects.world, deadBlocks)
+    // and by createAssets and loadLevel (blockTable); empty until then.
+    lua::LuaTable m_objectsWorld;
+    lua::LuaTable m_deadBlocks;
+    bool m_contactsIgnored;
+    struct CollisionCell
+    {
+        bool doesCollide;
+        ContactHandler beginHandler;
+        ContactHandler endHandler;
+        PreSolveHandler preSolveHandler;
+    };
+    CollisionCell m_collisionTable[6][6];
+    // The cell of two classes, or null when either is outside 0 to 5.
+    const CollisionCell* collisionCell(ColliderType a, ColliderType b) const;
+    // What a contact handler raised inside the running step.
+    std::exception_ptr m_contactFailure;
+    template <class F> void runContactHandler(F&& handler);
+    void vorpBlockDamage(b2Contact* contact, GameObject* vorp, GameObject* block);
+    void blockBlockDamage(GameObject* a, GameObject* b);
     // Save files that could not be read nor moved aside: never overwritten.
     std::set<std::string> m_keptBack;
 
