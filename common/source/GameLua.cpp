@@ -1,10 +1,14 @@
 #include "GameLua.h"
 #include "Particles.h"
 
+#include "DebugConsole.h"
+#include "DynamicHandler.h"
+
 #include "framework/App.h"
 #include "game/LuaResources.h"
 #include "game/Resources.h"
 #include "gr/Context.h"
+#include "lang/Thread.h"
 #include "lang/log.h"
 #include "pf/Accelerometer.h"
 #include "pf/AppSettings.h"
@@ -53,8 +57,6 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_accelerometerX(0.0f),
       m_physicsAccumulator(0.0f),
       m_historySlot(0),
-      m_installedGamesReady(false),
-      m_installedGamesTtl(0),
       m_updating(true),
       m_timerStart(0),
       m_timerPauseStart(0),
@@ -64,6 +66,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
         for (CollisionCell& cell : row)
             cell.doesCollide = true;
 
+    initPlatformBridge();
     registerNatives();
     setBoolean("iapEnabled", false);
 
@@ -100,6 +103,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
 
         m_appSettings = new pf::AppSettings();
         m_localNotifications = new pf::LocalNotifications();
+        m_localNotifications->addListener(this);
         m_accelerometer = new pf::Accelerometer();
     } catch (...) {
         delete m_particles;
@@ -112,6 +116,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
 
 GameLua::~GameLua()
 {
+    m_localNotifications->removeListener(this);
     try {
         callScript("calculatePlaytime");
     } catch (const std::exception& e) {
@@ -143,6 +148,7 @@ void GameLua::registerNatives()
     registerParticleNatives();
     registerThemeNatives();
     registerUITextNatives();
+    registerPlatformNatives();
 }
 
 void GameLua::activate(bool active)

@@ -7,12 +7,20 @@
 #include "lua/LuaTable.h"
 #include "ThemeLayer.h"
 #include "game/Anchor.h"
+#include "pf/CommerceListener.h"
+#include "pf/LocalNotificationsListener.h"
+#include "pf/NookStoreStatusListener.h"
+#include "pf/VideoPlayerListener.h"
+#include "pf/ads/BannerListener.h"
+#include "pf/ads/ExpandableListener.h"
+#include "pf/ads/InterstitialListener.h"
 #include "physics/b2WorldCallbacks.h"
 
 #include <cstdint>
+#include <ctime>
 #include <exception>
-#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +41,8 @@ namespace io
 {
 class InputStream;
 }
+class DebugConsole;
+class DynamicHandler;
 
 namespace framework
 {
@@ -42,6 +52,10 @@ namespace game
 {
 class LuaResources;
 class Resources;
+}
+namespace lang
+{
+class Thread;
 }
 namespace gr
 {
@@ -68,12 +82,24 @@ class LocalNotifications;
 // collision table and the damage rule; GameLuaUpdate.cpp the frame;
 // GameLuaWater.cpp the water of a level; GameLuaParticles.cpp the bindings of
 // the particle system (Particles.cpp); GameLuaTheme.cpp the theme layers;
-// GameLuaUIText.cpp text wrapping, boxes and text items. Each concern's
-// natives are thin bindings over its operations.
+// GameLuaUIText.cpp text wrapping, boxes and text items; GameLuaPlatform.cpp
+// the platform bridge (time, locale, device, notifications, window and mouse,
+// the two online checks, the store and advertising stand-ins, the debug
+// console and the dynamic asset handler's creation). Each concern's natives
+// are thin bindings over its operations.
 //
 // Used on one thread at a time (the shell's main thread at start-up,
 // activation, resize and exit; its frame thread during frames); no lock.
-class GameLua : public lua::LuaObject, public b2ContactListener, public b2ContactFilter
+class GameLua : public lua::LuaObject,
+                public b2ContactListener,
+                public b2ContactFilter,
+                public pf::VideoPlayerListener,
+                public pf::CommerceListener,
+                public pf::LocalNotificationsListener,
+                public NookStoreStatusListener,
+                public ads::BannerListener,
+                public ads::ExpandableListener,
+                public ads::InterstitialListener
 {
 public:
     // Registers the natives, publishes the input tables and the screen size,
@@ -257,16 +283,6 @@ public:
     // A level starts its clocks again: no time left over, level time 0.
     void resetFrameClock();
 
-    // Installed-games hand-over. The worker stores a reply (under the worker
-    // lock); the next frame takes it, and when it parses as JSON calls the
-    // scripts' setInstalledApps(names, time to live, reply) with the names
-    // that installedAppsParser finds in it. Failures there are logged, never
-    // thrown. Without a parser no game counts as installed.
-    void storeInstalledGamesReply(const std::string& reply);
-    std::function<std::string(const std::string& reply)> installedAppsParser;
-    lang::Mutex& workerLock() { return m_workerLock; }
-    int installedGamesTimeToLive() const { return m_installedGamesTtl; }
-    void setInstalledGamesTimeToLive(int ttl) { m_installedGamesTtl = ttl; }
     unsigned getBGColor() const { return m_bgColor; }
 
     // A screen capture the scripts asked for, performed after presenting.
@@ -483,6 +499,132 @@ public:
     lua::LuaTable& multitouchSweep() { return m_multitouchSweep; }
     lua::LuaTable& multitouchZoom() { return m_multitouchZoom; }
 
+    // --- Platform bridge (GameLuaPlatform.cpp) ------------------------------
+
+    // Native "createDynamicHandler": makes the one dynamic asset handler and
+    // stores its table under name. A second call throws lang::Exception.
+    void createDynamicHandler(const std::string& name);
+    DynamicHandler* dynamicHandler() const { return m_dynamicHandler.get(); }
+
+    // Level availability: fetches LEVEL_URL_BASE (with the scripts' settings
+    // uid, URL-encoded) on a worker and waits for it, at most the online-check
+    // time-out. Status 1 when a reply arrived, -1 when none did; "today" is
+    // kept when the reply does not name it.
+    void checkLevelAvailabilityOnline();
+    // Raw: pushes {status, today, timeToNext}.
+    int getOnlineCheckStatus(lua::LuaState* state);
+    // Connection and whole-transfer time-out of the level check (ms).
+    static const int ONLINE_CHECK_TIMEOUT = 10000;
+    void setOnlineCheckTimeout(int milliseconds) { m_onlineCheckTimeout = milliseconds; }
+    // Reads a reply's "today" and "seconds-to-next" pairs into the two values.
+    static void parseLevelAvailability(const std::string& reply, std::string& today, int& timeToNext);
+
+    // Native "checkInstalledAppsOnline": fetches the installed-games list on
+    // a worker; the frame hands the reply to the scripts' setInstalledApps.
+    // Only https URLs are fetched, and http ones to 127.0.0.1.
+    void checkInstalledApps(const std::string& url);
+    static bool isAllowedInstalledAppsURL(const std::string& url);
+    void checkInstalledAppsOffline(const std::string& json);
+    // The names of the listed games this platform can start, comma-separated;
+    // "" for a list that is no valid JSON (logged). Sets the list's ttl.
+    std::string determineInstalledApps(const std::string& json);
+    int installedAppsTtl() const { return m_installedAppsTtl; }
+    // The frame's step: a waiting installed-games reply goes to the scripts.
+    void deliverInstalledApps();
+    // Waits until every installed-games worker has ended.
+    void waitForInstalledAppsWorkers();
+
+    // Date tables {year, month, day, hour, minutes, seconds}, local time.
+    lua::LuaTable getCurrentTime();
+    int getTimeDifference(lua::LuaState* state);
+    int getTimeDifferenceInSeconds(lua::LuaState* state);
+    // The calendar time of a date table; mktime decides daylight saving.
+    static time_t readDate(const lua::LuaTable& date);
+
+    void setGameOn(bool on);
+    void captureMouse(bool on);
+    bool isMouseCaptured();
+    void setFullScreenMode(bool on);
+    bool isInFullScreenMode();
+    void setResolution(float width, float height);
+    bool setMousePosition(int x, int y);
+    std::string getClipboardText();
+    void setAccelerometerActive(bool on);
+    bool isAccelerometerActive() const { return m_accelerometerActive; }
+    void getCurrentLocale();
+    std::string getOSName();
+    std::string getOSVersion();
+    std::string getModel();
+    std::string getManufacturer();
+    bool openProgram(const std::string& program);
+    bool canOpenProgram(const std::string& program);
+
+    bool addNotificationAfter(const std::string& id, float seconds, const std::string& text);
+    bool removeNotification(const std::string& id);
+    void removeAllNotifications();
+    void setNotificationCallback(const std::string& name);
+    void setChannelCountLimit(int track, int limit);
+    void printGlobals();
+    void activateDebugConsole(const std::string& text);
+    void deactivateDebugConsole();
+    DebugConsole* debugConsole() const { return m_debugConsole.get(); }
+
+    // Services this platform does not have: they do nothing or answer fixed
+    // values.
+    void checkMainMenuAd(const std::string& where);
+    void checkGameCompletionUpsell(const std::string& where);
+    std::string exportLuaTableAsJSON(const std::string& name);
+    void importJSONToLuaTable(const std::string& json, const std::string& name);
+    void buyItem(const std::string& item, const std::string& callback);
+    void initItemPurchase(const std::string& callback);
+    void restoreItems(const std::string& callback);
+    float getAvailableItemCount();
+    lua::LuaTable getItemAt(float index);
+    void setItemDescription(float index, const std::string& description);
+    bool isIapAllowed();
+    bool isPurchaseHistoryImplemented();
+    bool isMotionEnabled();
+    void getPurchaseHistory();
+    void registerStoreStatusListener();
+    void initGameCenter();
+    void getLeaderboardScoresForPlayers();
+    void showLeaderboards();
+    void showAchievements();
+    void getLeaderboardScoresForRange(const std::string& board, float first, float count);
+    void postHighscore(const std::string& board, float score, bool show);
+    void unlockAchievement(const std::string& id, const std::string& text);
+    void requestBannerAd();
+    void showBannerAd();
+    void hideBannerAd();
+    void requestExpandableAd();
+    void showExpandableAd();
+    void hideExpandableAd();
+    void requestInterstitialAd();
+    void showInterstitialAd();
+    void playVideo(const std::string& name);
+    void enableMotion(bool on);
+    void checkForUpdates();
+    void callVersionUpdater();
+    void goToTaskSwitcherLua();
+    const std::string& purchaseCallbackName() const { return m_purchaseCallbackName; }
+
+    // Platform services report back through these; the script functions they
+    // call are called unprotected.
+    void paymentFinished(const std::string& item, PaymentStatus status, pf::Commerce::CommerceError error) override;
+    void initFinished(PaymentProviderStatus status) override;
+    void getPurchaseHistoryFinished(const std::string& history) override;
+    void storeStatusChanged(bool available) override;
+    void notificationReceived(const std::string& id) override;
+    void onBannerRequestCompleted(ads::Banner& banner, bool ok) override;
+    void onExpandableRequestCompleted(ads::Expandable& expandable, bool ok) override;
+    void onExpandableHidden(ads::Expandable& expandable) override;
+    void onInterstitialRequestCompleted(ads::Interstitial& interstitial, bool ok) override;
+    void onInterstitialHidden(ads::Interstitial& interstitial) override;
+    // After a video: frames and audio start again.
+    void videoEnded();
+
+    struct InstalledAppsExchange;
+
 private:
     // Each concern registers its natives here, all before the game script
     // runs.
@@ -520,6 +662,12 @@ private:
     void fillGround(unsigned colour);
     float groundLine() const;
     void drawStraightLayer(const ThemeLayerData& layer, bool background);
+    void registerPlatformNatives();
+    // The debug console and the installed-games exchange.
+    void initPlatformBridge();
+
+    // The level check's worker body.
+    void fetchLevelAvailability(const std::string& url);
 
     void checkScriptFunction(const char* name) const;
 
@@ -532,7 +680,6 @@ private:
     void mirrorObjects(float dt);
     void mirrorJoints();
     void playRollingSounds();
-    void handInstalledGames();
     void drawFrameOverlays();
     // Water of one object (GameLuaWater.cpp); false when the scripts took the
     // object away while it was being handled, with its name in gone.
@@ -643,10 +790,6 @@ private:
     int m_historySlot;
     // Rolling-sound volumes of the frame, empty between frames.
     std::map<std::string, float> m_rollingVolumes;
-    lang::Mutex m_workerLock;
-    std::string m_installedGamesReply;
-    bool m_installedGamesReady;
-    int m_installedGamesTtl;
     // Objects whose water force was not finite, warned about once.
     std::set<std::string> m_warnedWater;
 
@@ -654,4 +797,28 @@ private:
     int64_t m_timerStart;
     int64_t m_timerPauseStart;
     int64_t m_timerPausedTotal;
+
+    // Platform bridge state. Declared last, so the handler and the workers
+    // go before the resource manager and the facades they use.
+    std::string m_today;
+    int m_timeToNext = -1;
+    int m_onlineCheckStatus = 0;
+    int m_onlineCheckTimeout = ONLINE_CHECK_TIMEOUT;
+    int m_installedAppsTtl = 0;
+    std::string m_purchaseCallbackName;
+    std::string m_notificationCallbackName;
+    lang::Mutex m_workerLock;
+    std::unique_ptr<DebugConsole> m_debugConsole;
+    lang::Ptr<DynamicHandler> m_dynamicHandler;
+    // Shared with the installed-games workers, so a worker that ends after
+    // the host still has somewhere to write.
+    std::shared_ptr<InstalledAppsExchange> m_installedApps;
+    // Joined (after being told to stop) when the host goes.
+    std::map<uint64_t, lang::Ptr<lang::Thread>> m_installedAppsWorkers;
+    // Cancels and joins the workers; runs first among the members.
+    struct WorkerGuard
+    {
+        GameLua* host;
+        ~WorkerGuard();
+    } m_workerGuard{this};
 };

@@ -9,14 +9,12 @@
 #include "game/Resources.h"
 #include "gr/Context.h"
 #include "gr/RenderState2D.h"
-#include "lang/Exception.h"
 #include "lang/log.h"
 #include "pf/Accelerometer.h"
 #include "pf/LocalNotifications.h"
 #include "physics/b2Body.h"
 #include "physics/b2Joint.h"
 #include "physics/b2World.h"
-#include "util/JSONObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +67,7 @@ void GameLua::update(float dt)
         physicsFrame(dt);
 
     playRollingSounds();
-    handInstalledGames();
+    deliverInstalledApps();
     callScript("update", dt, dt);
 
     if (m_physicsEnabled) {
@@ -328,34 +326,6 @@ void GameLua::playRollingSounds()
         }
     }
     m_rollingVolumes.clear();
-}
-
-void GameLua::storeInstalledGamesReply(const std::string& reply)
-{
-    lang::MutexLock lock(m_workerLock);
-    m_installedGamesReply = reply;
-    m_installedGamesReady = true;
-}
-
-void GameLua::handInstalledGames()
-{
-    std::string reply;
-    {
-        lang::MutexLock lock(m_workerLock);
-        if (!m_installedGamesReady)
-            return;
-        reply = m_installedGamesReply;
-        m_installedGamesReady = false;
-    }
-    try {
-        if (util::JSONObject(reply.c_str()).isNull())
-            throw lang::Exception(lang::Format("Malformed response"));
-        const std::string names = installedAppsParser ? installedAppsParser(reply) : std::string();
-        callScript("setInstalledApps", names, m_installedGamesTtl, reply);
-    } catch (...) {
-        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       "Received an invalid game list JSON from the server\n");
-    }
 }
 
 // The menu particles (unless the scripts drew them already) and, in a

@@ -397,51 +397,6 @@ TEST_F(FrameTest, TimeValuesThatAreNoTimeCountAsZero)
     EXPECT_EQ(stepsOf(0.1f), 2) << "the clock still runs after them";
 }
 
-TEST_F(FrameTest, InstalledGamesReplyIsHandedOverOnce)
-{
-    run("got = {} function setInstalledApps(names, ttl, reply) got[#got + 1] = {names, ttl, reply} end");
-    host().setInstalledGamesTimeToLive(600);
-    host().installedAppsParser = [](const std::string& reply) {
-        return reply.find("two") != std::string::npos ? std::string("one,two") : std::string();
-    };
-    host().storeInstalledGamesReply("{\"gameCount\": 2, \"two\": 1}");
-    host().update(0.0f);
-    host().update(0.0f);
-    ASSERT_EQ(number("#got"), 1.0f);
-    EXPECT_EQ(text("got[1][1]"), "one,two");
-    EXPECT_EQ(number("got[1][2]"), 600.0f);
-    EXPECT_EQ(text("got[1][3]"), "{\"gameCount\": 2, \"two\": 1}");
-
-    struct Case
-    {
-        const char* reply;
-        const char* callback;
-    };
-    const Case failing[] = {
-        {"{not json", "function setInstalledApps() got[#got + 1] = 'called' end"},
-        {"{}", "function setInstalledApps() error('bad list') end"},
-        {"{}", "setInstalledApps = nil"},
-    };
-    for (const Case& c : failing) {
-        SCOPED_TRACE(c.reply);
-        run("got = {}");
-        run(c.callback);
-        LogRecorder log;
-        host().storeInstalledGamesReply(c.reply);
-        EXPECT_NO_THROW(host().update(0.0f));
-        host().update(0.0f);
-        EXPECT_EQ(number("#got"), 0.0f);
-        int lines = 0;
-        for (const LogRecorder::Line& line : log.lines)
-            if (line.message == "Received an invalid game list JSON from the server\n") {
-                ++lines;
-                EXPECT_EQ(line.priority, lang::log::ERROR);
-                EXPECT_EQ(line.tag, "");
-            }
-        EXPECT_EQ(lines, 1);
-    }
-}
-
 TEST_F(FrameTest, LevelClockRestarts)
 {
     run("setPhysicsEnabled(true)");
