@@ -309,7 +309,9 @@ void GameLua::playRollingSounds()
 {
     if (m_rollingVolumes.empty())
         return;
-    if (m_resourceManager) {
+    // Playing and stopping need an output (they throw without one); a game
+    // that made none, or runs silent, rolls quietly.
+    if (m_resourceManager && m_resourceManager->getAudioOutput()) {
         for (const auto& entry : m_rollingVolumes) {
             const std::string& name = entry.first;
             const float volume = entry.second;
