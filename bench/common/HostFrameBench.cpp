@@ -203,6 +203,27 @@ void FrameAtRest(benchmark::State& state)
 }
 BENCHMARK(FrameAtRest)->Unit(benchmark::kMicrosecond);
 
+void FrameAtRestWithoutStep(benchmark::State& state)
+{
+    Level level;
+    level.sleepAll();
+    level.host().update(0.0f);
+    for (auto _ : state)
+        level.host().update(0.0f);
+}
+BENCHMARK(FrameAtRestWithoutStep)->Unit(benchmark::kMicrosecond);
+
+void StepAtRest(benchmark::State& state)
+{
+    Level level;
+    level.sleepAll();
+    for (auto _ : state) {
+        level.host().world()->Step(1.0f / 30.0f, 10, 10);
+        level.host().world()->ClearForces();
+    }
+}
+BENCHMARK(StepAtRest)->Unit(benchmark::kMicrosecond);
+
 // 60 frames a second: every second frame steps.
 void FrameAtRest60(benchmark::State& state)
 {
