@@ -55,6 +55,8 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_safeToQuit(false),
       m_accelerometerActive(false),
       m_accelerometerX(0.0f),
+      m_physicsAccumulator(0.0f),
+      m_historySlot(0),
       m_updating(true),
       m_timerStart(0),
       m_timerPauseStart(0),

@@ -17,8 +17,8 @@
 #include "physics/b2WorldCallbacks.h"
 
 #include <cstdint>
-#include <exception>
 #include <ctime>
+#include <exception>
 #include <map>
 #include <memory>
 #include <set>
@@ -31,8 +31,6 @@ class b2Fixture;
 class b2Joint;
 class b2World;
 struct b2Manifold;
-class DebugConsole;
-class DynamicHandler;
 class GameObject;
 class Particles;
 
@@ -43,6 +41,8 @@ namespace io
 {
 class InputStream;
 }
+class DebugConsole;
+class DynamicHandler;
 
 namespace framework
 {
@@ -80,13 +80,13 @@ class LocalNotifications;
 // GameLuaFiles.cpp the enciphered script, table and save files;
 // GameLuaLevels.cpp level loading and export; GameLuaCollision.cpp the
 // collision table and the damage rule; GameLuaUpdate.cpp the frame;
-// GameLuaParticles.cpp the bindings of the particle system (Particles.cpp);
-// GameLuaTheme.cpp the theme layers; GameLuaUIText.cpp text wrapping, boxes
-// and text items; GameLuaPlatform.cpp the platform bridge (time, locale,
-// device, notifications, window and mouse, the two online checks, the store
-// and advertising stand-ins, the debug console and the dynamic asset
-// handler's creation). Each concern's natives are thin bindings over its
-// operations.
+// GameLuaWater.cpp the water of a level; GameLuaParticles.cpp the bindings of
+// the particle system (Particles.cpp); GameLuaTheme.cpp the theme layers;
+// GameLuaUIText.cpp text wrapping, boxes and text items; GameLuaPlatform.cpp
+// the platform bridge (time, locale, device, notifications, window and mouse,
+// the two online checks, the store and advertising stand-ins, the debug
+// console and the dynamic asset handler's creation). Each concern's natives
+// are thin bindings over its operations.
 //
 // Used on one thread at a time (the shell's main thread at start-up,
 // activation, resize and exit; its frame thread during frames); no lock.
@@ -268,14 +268,59 @@ public:
     // --- Frame (GameLuaUpdate.cpp) ------------------------------------------
 
     // The script host's frame; the application calls it inside an open scene
-    // after clearing the screen.
+    // after clearing the screen, with dt the frame time in seconds (a dt that
+    // is negative or not a number counts as 0). While physics is enabled it
+    // steps the world in fixed steps of PHYSICS_STEP, interpolates the drawn
+    // poses, runs the destroy timers and mirrors the moving objects.
     void update(float dt);
+    static const float PHYSICS_STEP;
+    // Poses are recorded only while at most this much time is left over.
+    static const float HISTORY_WINDOW;
+    // Time not yet simulated, below PHYSICS_STEP after every frame.
+    float physicsAccumulator() const { return m_physicsAccumulator; }
+    // Which history slot of every object holds the newer pose.
+    int historySlot() const { return m_historySlot; }
+    // A level starts its clocks again: no time left over, level time 0.
+    void resetFrameClock();
+
     unsigned getBGColor() const { return m_bgColor; }
 
     // A screen capture the scripts asked for, performed after presenting.
     bool captureRequested() const { return m_captureRequested; }
     const std::string& captureFileName() const { return m_captureFileName; }
     void clearCaptureRequest();
+
+    // --- Water (GameLuaWater.cpp) -------------------------------------------
+
+    // One physics step of water, before the world steps: objects below the
+    // surface at -objects.waterLevel float, are slowed and righted, splash on
+    // entering and leaving, and drownable ones at rest deep down drown. dt is
+    // the frame time, given once per step. Nothing without a number
+    // objects.waterLevel. No force that is not finite reaches a body.
+    void updateWater(float dt);
+
+    // The force the water puts on one object in it, acting at (x + lever, y).
+    struct WaterForce
+    {
+        float fx, fy, lever;
+    };
+    struct WaterInput
+    {
+        float y;              // drawn position
+        float angle;          // drawn angle
+        b2Vec2 velocity;      // linear velocity
+        float mass;
+        float radius;         // -1 for boxes and polygons
+        bool bullet;          // COLLIDER_VORP_BULLET
+        bool circle;          // SHAPE_CIRCLE
+        float waterLevel;     // W: the surface lies at y = -W
+        float maxDepth;       // D: depth of full buoyancy
+        float gravityY;
+        bool hasFloatability; // the mirror's "floatability" is a number
+        float floatability;
+        bool shellGrenade;    // the mirror's "isShellGrenade" is true
+    };
+    static WaterForce waterForce(const WaterInput& in);
 
     // --- Objects (GameLuaObjects.cpp) ---------------------------------------
 
@@ -626,6 +671,21 @@ private:
 
     void checkScriptFunction(const char* name) const;
 
+    // Frame stages (GameLuaUpdate.cpp).
+    struct WaterSettings;
+    void publishFrameValues();
+    void physicsFrame(float dt);
+    void recordPoses();
+    void interpolateAndTime(float dt);
+    void mirrorObjects(float dt);
+    void mirrorJoints();
+    void playRollingSounds();
+    void drawFrameOverlays();
+    // Water of one object (GameLuaWater.cpp); false when the scripts took the
+    // object away while it was being handled, with its name in gone.
+    bool waterForObject(GameObject* object, WaterSettings& settings, float dt, std::string& gone);
+    void splash(GameObject* object, const char* system, const WaterSettings& settings);
+
     // Saves the host's table under name to file at exit; logs instead of
     // throwing.
     void saveAtExit(const char* name, const char* file);
@@ -724,6 +784,14 @@ private:
     lang::Ptr<pf::Accelerometer> m_accelerometer;
     bool m_accelerometerActive;
     float m_accelerometerX;
+
+    // Frame (GameLuaUpdate.cpp)
+    float m_physicsAccumulator;
+    int m_historySlot;
+    // Rolling-sound volumes of the frame, empty between frames.
+    std::map<std::string, float> m_rollingVolumes;
+    // Objects whose water force was not finite, warned about once.
+    std::set<std::string> m_warnedWater;
 
     bool m_updating;
     int64_t m_timerStart;

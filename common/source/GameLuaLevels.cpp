@@ -95,6 +95,7 @@ bool GameLua::isLevelName(const std::string& name)
 void GameLua::loadLevel(std::string name, std::string key)
 {
     m_projectiles.clear();
+    resetFrameClock();
     const IgnoreContacts ignoring(m_contactsIgnored);
 
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Loading blocks...\n");

@@ -1,12 +1,356 @@
+#include "GameApp.h"
 #include "GameLua.h"
+#include "GameObject.h"
+#include "Particles.h"
 
-// The frame grows stage by stage with the subsystems it drives (audio
-// restart, published values, physics steps, mirroring, theme and particles);
-// the scripts' own frame is its core.
+#include "audio/AudioOutput.h"
+#include "framework/OSInterface.h"
+#include "game/Anchor.h"
+#include "game/Resources.h"
+#include "gr/Context.h"
+#include "gr/RenderState2D.h"
+#include "lang/log.h"
+#include "pf/Accelerometer.h"
+#include "pf/LocalNotifications.h"
+#include "physics/b2Body.h"
+#include "physics/b2Joint.h"
+#include "physics/b2World.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+const float GameLua::PHYSICS_STEP = 1.0f / 30.0f;
+const float GameLua::HISTORY_WINDOW = 1.0f / 15.0f;
+
+namespace
+{
+
+const float PI = 3.14159274f;
+const float TWO_PI = 2.0f * PI;
+const int VELOCITY_ITERATIONS = 10;
+const int POSITION_ITERATIONS = 10;
+
+// Objects below this y (it grows downwards) have fallen out of the level.
+const float FROZEN_DEPTH = 20.0f;
+const float MOVING_SPEED_SQUARED = 9.0f;
+const float MOVING_ANGULAR_SPEED = 0.1f;
+const double TOLERANCE_SPEED_SQUARED = 0.0005;
+const float ROLLING_VOLUME_DIVISOR = 400.0f;
+const float SPINNER_SPEED = 1.2f;
+const int ROLLING_TRACK = 2;
+
+bool isBullet(const GameObject* object)
+{
+    return object->colliderType == COLLIDER_VORP_BULLET;
+}
+
+bool hasJoints(b2Body* body)
+{
+    return body->GetJointList() != nullptr;
+}
+
+} // namespace
+
 void GameLua::update(float dt)
 {
+    // The shell gives 0 to 0.1 s; anything else must not poison the clocks
+    // (a NaN accumulator would never step again and would spread into every
+    // drawn pose).
+    if (!(dt >= 0.0f) || !std::isfinite(dt))
+        dt = 0.0f;
+
+    publishFrameValues();
+    m_levelTime += dt;
+
+    if (m_physicsEnabled)
+        physicsFrame(dt);
+
+    playRollingSounds();
     deliverInstalledApps();
     callScript("update", dt, dt);
+
+    if (m_physicsEnabled) {
+        scrollTheme(dt);
+        if (m_particles) {
+            m_particles->update(dt, false);
+            m_particles->updateLevelParticles(dt);
+        }
+    }
+    if (m_particles)
+        m_particles->update(dt, true);
+    drawFrameOverlays();
+}
+
+void GameLua::resetFrameClock()
+{
+    m_physicsAccumulator = 0.0f;
+    m_levelTime = 0.0f;
+}
+
+// Audio restart, safe-to-quit, screen, zoom drift, touches and accelerometer.
+void GameLua::publishFrameValues()
+{
+    GameApp* app = dynamic_cast<GameApp*>(m_app);
+
+    if (app && app->isAudioActive() && m_resourceManager && isTable("settings")) {
+        lua::LuaTable settings = getTable("settings");
+        audio::AudioOutput* output = m_resourceManager->getAudioOutput();
+        if (settings.isBoolean("audioEnabled") && settings.getBoolean("audioEnabled") && output &&
+            !output->isStarted())
+            m_resourceManager->startAudioOutput();
+    }
+
+    if (m_localNotifications)
+        m_localNotifications->checkForNotifications();
+
+    m_safeToQuit = getBoolean("g_safeToQuit");
+
+    setNumber("screenWidth", float(m_context ? m_context->width() : 0));
+    setNumber("screenHeight", float(m_context ? m_context->height() : 0));
+
+    if (app && app->zoom() != app->lastWheelZoom())
+        setNumber("zoomLevel", getNumber("zoomLevel") + (app->zoom() - app->lastWheelZoom()) * 0.5f);
+
+    m_menuParticlesDrawnInAdvance = false;
+
+    lua::LuaTable touches(luaState());
+    int count = 0;
+    if (m_app) {
+        for (const framework::TouchEvent& touch : m_app->touches()) {
+            char key[16];
+            std::snprintf(key, sizeof key, "%d", touch.id);
+            lua::LuaTable point(luaState());
+            point.setNumber("x", float(touch.x));
+            point.setNumber("y", float(touch.y));
+            touches.setTable(key, point);
+            ++count;
+        }
+    }
+    setTable("touches", touches);
+    setNumber("touchcount", float(count));
+
+    if (m_accelerometerActive && m_accelerometer) {
+        const float fresh = float(0.2 * double(m_accelerometer->getDataFiltered().x));
+        m_accelerometerX = fresh + 0.8f * m_accelerometerX;
+    }
+}
+
+void GameLua::physicsFrame(float dt)
+{
+    m_physicsAccumulator += dt;
+    while (m_physicsAccumulator >= PHYSICS_STEP) {
+        callScript("applyForcesAtPhysicsStep");
+        updateWater(dt);
+        stepWorld(PHYSICS_STEP, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
+        m_physicsAccumulator -= PHYSICS_STEP;
+        m_world->ClearForces();
+        callScript("removeBlocks");
+
+        // What the damage rule left for after the step; removeBlocks may have
+        // shortened the list.
+        for (size_t i = 0; i < m_projectiles.size(); ++i) {
+            GameObject* object = m_projectiles[i];
+            if (!object->hasPendingVelocity)
+                continue;
+            if (object->body && object->body->GetType() != b2_staticBody)
+                object->body->SetLinearVelocity(object->pendingVelocity);
+            object->hasPendingVelocity = false;
+        }
+
+        if (m_physicsAccumulator <= HISTORY_WINDOW)
+            recordPoses();
+    }
+    m_world->ClearForces();
+    callScript("clearLuaForceFunctions");
+
+    interpolateAndTime(dt);
+    mirrorObjects(dt);
+    if (!m_joints.empty())
+        mirrorJoints();
+}
+
+void GameLua::recordPoses()
+{
+    m_historySlot = 1 - m_historySlot;
+    for (const auto& entry : m_gameObjects) {
+        GameObject* object = entry.second;
+        b2Body* body = object->body;
+        if (!body || !body->IsAwake())
+            continue;
+        const b2Transform& xf = body->GetTransform();
+        GameObject::Pose& pose = object->history[m_historySlot];
+        pose.x = xf.position.x;
+        pose.y = xf.position.y;
+        pose.angle = std::atan2(xf.R.col1.y, xf.R.col1.x);
+        if (isBullet(object) && body->GetMass() != 0.0f)
+            body->SetBullet(true);
+    }
+}
+
+// Drawn poses between the last two recorded steps, and the destroy timers.
+void GameLua::interpolateAndTime(float dt)
+{
+    const float alpha = m_physicsAccumulator / PHYSICS_STEP;
+    const float beta = 1.0f - alpha;
+    lua::LuaTable world;
+    lua::LuaTable deadBlocks;
+    for (const auto& entry : m_gameObjects) {
+        GameObject* object = entry.second;
+        if (object->body && object->body->IsAwake()) {
+            const GameObject::Pose& newer = object->history[m_historySlot];
+            const GameObject::Pose& older = object->history[1 - m_historySlot];
+            object->x = newer.x * alpha + older.x * beta;
+            object->y = newer.y * alpha + older.y * beta;
+            // Across the wrap at pi the older angle moves a full turn toward
+            // the newer, so the object turns the short way.
+            const float a = newer.angle;
+            float b = older.angle;
+            if (std::fabs(a - b) >= PI)
+                b += a > b ? TWO_PI : -TWO_PI;
+            object->angle = a * alpha + b * beta;
+        }
+        if (object->destroyTimerActive) {
+            object->destroyTimer -= dt;
+            if (!(object->destroyTimer > 0.0f)) {
+                if (world.isEmpty())
+                    world = objectsWorld();
+                world.getTable(object->name).setNumber("strength", 0.0f);
+                if (deadBlocks.isEmpty())
+                    deadBlocks = getTable("deadBlocks");
+                deadBlocks.setTable(object->name, object->luaTable);
+                object->destroyTimerActive = false;
+            }
+        }
+    }
+}
+
+// Mirrors every object that is awake or was at the last frame, and publishes
+// the three settling flags.
+void GameLua::mirrorObjects(float dt)
+{
+    if (m_gameObjects.empty()) {
+        setBoolean("hasMovingObjects", false);
+        setBoolean("hasAwakeObjects", false);
+        setBoolean("hasMovingObjectsAboveTolerance", false);
+        return;
+    }
+    bool moving = false;
+    bool awake = false;
+    bool aboveTolerance = false;
+    const float left = float(m_levelLeft);
+    const float right = float(m_levelRight);
+    for (const auto& entry : m_gameObjects) {
+        GameObject* object = entry.second;
+        b2Body* body = object->body;
+        const bool awakeNow = body && body->IsAwake();
+        if (body && (awakeNow || object->wasAwake)) {
+            lua::LuaTable& mirror = object->luaTable;
+            mirror.setNumber("x", object->x);
+            mirror.setNumber("y", object->y);
+            const float mass = body->GetMass();
+            if (mass > 0.0f && (object->y > FROZEN_DEPTH || object->x < left || object->x > right))
+                mirror.setBoolean("frozen", true);
+
+            const b2Vec2 v = body->GetLinearVelocity();
+            const float speedSquared = v.x * v.x + v.y * v.y;
+            const float spin = std::fabs(body->GetAngularVelocity());
+            const bool jointed = hasJoints(body);
+            if (double(speedSquared) > TOLERANCE_SPEED_SQUARED && !isBullet(object) && !jointed)
+                aboveTolerance = true;
+            if (speedSquared > MOVING_SPEED_SQUARED || (spin > MOVING_ANGULAR_SPEED && !jointed))
+                moving = true;
+
+            if (isBullet(object) || (mirror.isBoolean("inBubble") && mirror.getBoolean("inBubble"))) {
+                mirror.setNumber("xVel", v.x);
+                mirror.setNumber("yVel", v.y);
+                mirror.setNumber("angle", object->angle);
+            }
+            awake = true;
+
+            // An empty name plays nothing, so it needs no entry.
+            if (!isBullet(object) && object->shapeType == SHAPE_CIRCLE && !object->rollingSound.empty()) {
+                const float volume = spin * object->radius / ROLLING_VOLUME_DIVISOR * mass;
+                float& loudest = m_rollingVolumes[object->rollingSound];
+                loudest = std::max(loudest, std::min(1.0f, volume));
+            }
+        }
+        if (object->colliderType == COLLIDER_SPINNER) {
+            object->spinAngle = std::fmod(object->spinAngle + SPINNER_SPEED * dt, TWO_PI);
+            if (object->passThroughTimer >= 0.0f)
+                object->passThroughTimer -= dt;
+        }
+        object->wasAwake = awakeNow;
+    }
+    setBoolean("hasMovingObjects", moving);
+    setBoolean("hasAwakeObjects", awake);
+    setBoolean("hasMovingObjectsAboveTolerance", aboveTolerance);
+}
+
+void GameLua::mirrorJoints()
+{
+    lua::LuaTable joints;
+    for (const jointData& record : m_joints) {
+        if (!record.joint || record.coordType == 2)
+            continue;
+        if (joints.isEmpty())
+            joints = m_objects.getTable("joints");
+        const b2Vec2 a = record.joint->GetAnchorA();
+        const b2Vec2 b = record.joint->GetAnchorB();
+        lua::LuaTable mirror = joints.getTable(record.name);
+        mirror.setNumber("x1", a.x);
+        mirror.setNumber("y1", a.y);
+        mirror.setNumber("x2", b.x);
+        mirror.setNumber("y2", b.y);
+    }
+}
+
+void GameLua::playRollingSounds()
+{
+    if (m_rollingVolumes.empty())
+        return;
+    // Playing and stopping need an output (they throw without one); a game
+    // that made none, or runs silent, rolls quietly.
+    if (m_resourceManager && m_resourceManager->getAudioOutput()) {
+        for (const auto& entry : m_rollingVolumes) {
+            const std::string& name = entry.first;
+            const float volume = entry.second;
+            if (name.empty())
+                continue;
+            if (!(volume > 0.0f)) {
+                m_resourceManager->stopAudio(name);
+            } else if (m_resourceManager->isAudioPlaying(name)) {
+                if (audio::AudioOutput* output = m_resourceManager->getAudioOutput())
+                    output->setClipVolume(m_resourceManager->getAudioClip(name), volume);
+            } else {
+                m_resourceManager->playAudio(name, volume, true, ROLLING_TRACK);
+            }
+        }
+    }
+    m_rollingVolumes.clear();
+}
+
+// The menu particles (unless the scripts drew them already) and, in a
+// window, the resize grip on its bottom-right corner.
+void GameLua::drawFrameOverlays()
+{
+    if (!m_context)
+        return;
+    if (!m_menuParticlesDrawnInAdvance && m_particles) {
+        gr::RenderState2D& state = m_context->getRenderState2D();
+        state.tx = 0.0f;
+        state.ty = 0.0f;
+        state.sx = 1.0f;
+        state.sy = 1.0f;
+        m_particles->draw(m_context, true);
+    }
+    framework::OSInterface* os = m_app ? m_app->getOSInterface() : nullptr;
+    if (os && !os->isFullscreen()) {
+        m_context->getRenderState2D() = gr::RenderState2D();
+        if (m_resourceManager)
+            m_resourceManager->drawSprite("RESIZER", float(m_context->width()), float(m_context->height()),
+                                          game::Anchor(game::Anchor::VPIVOT, game::Anchor::HPIVOT));
+    }
 }
 
 void GameLua::clearCaptureRequest()
