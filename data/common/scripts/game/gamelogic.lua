@@ -918,8 +918,13 @@ function Assets.load()
     res.createBitmapFont(FONT)
     res.createBitmapFont(FONT_BIG)
     res.createTextGroupSet(TEXTS)
+    -- The saved locale when its texts exist, else the first one.
     local locale = type(settings.locale) == "string" and settings.locale or "en_EN"
-    if not pcall(res.useLocale, locale) then res.useLocale("en_EN") end
+    if not pcall(res.loadLocale, TEXTS, locale) then
+        locale = "en_EN"
+        res.loadLocale(TEXTS, locale)
+    end
+    res.useLocale(locale)
     res.useFont(FONT)
     loadParticleFile()
     Sound.load()
@@ -950,7 +955,14 @@ function createStartUpAssets()
     Screens.go("title")
 end
 
+local layoutWidth, layoutHeight = 0, 0
+
 function update(dt)
+    -- A window that changed size lays the screens out anew.
+    if screenWidth ~= layoutWidth or screenHeight ~= layoutHeight then
+        layoutWidth, layoutHeight = screenWidth, screenHeight
+        resolutionChanged(screenWidth, screenHeight)
+    end
     Sound.clock = Sound.clock + dt
     Input.update()
     Screens.current.update(dt)
