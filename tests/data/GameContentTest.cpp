@@ -120,7 +120,7 @@ std::set<std::string> textIds(const std::string& locale)
     return ids;
 }
 
-class ContentTest : public ::testing::Test
+class GameScriptTest : public ::testing::Test
 {
 protected:
     lua::LuaState state;
@@ -137,7 +137,7 @@ protected:
 
 } // namespace
 
-TEST_F(ContentTest, EveryScriptTableAndLevelCompilesAsLua51)
+TEST_F(GameScriptTest, EveryScriptTableAndLevelCompilesAsLua51)
 {
     const std::vector<std::string> files = luaFiles();
     ASSERT_FALSE(files.empty());
@@ -150,7 +150,7 @@ TEST_F(ContentTest, EveryScriptTableAndLevelCompilesAsLua51)
     lua_close(L);
 }
 
-TEST_F(ContentTest, TablesAndLevelsReadThroughTheEngineReaderAndLevelsNameThemselves)
+TEST_F(GameScriptTest, TablesAndLevelsReadThroughTheEngineReaderAndLevelsNameThemselves)
 {
     for (const char* rel : {"scripts/blocks.lua", "scripts/particles.lua", "scripts/starLimits.lua"})
         EXPECT_NO_THROW(readTable(rel)) << rel;
@@ -164,7 +164,7 @@ TEST_F(ContentTest, TablesAndLevelsReadThroughTheEngineReaderAndLevelsNameThemse
     }
 }
 
-TEST_F(ContentTest, LevelsNameOnlyKnownDefinitionsShotsThemesAndStarLimits)
+TEST_F(GameScriptTest, LevelsNameOnlyKnownDefinitionsShotsThemesAndStarLimits)
 {
     lua::LuaTable blocks = readTable("scripts/blocks.lua");
     lua::LuaTable stars = readTable("scripts/starLimits.lua");
@@ -207,7 +207,7 @@ TEST_F(ContentTest, LevelsNameOnlyKnownDefinitionsShotsThemesAndStarLimits)
     EXPECT_TRUE(someWater);
 }
 
-TEST_F(ContentTest, MaterialsHaveDamageFactorsInEverySetAndParticlesThatExist)
+TEST_F(GameScriptTest, MaterialsHaveDamageFactorsInEverySetAndParticlesThatExist)
 {
     lua::LuaTable blocks = readTable("scripts/blocks.lua");
     lua::LuaTable particles = readTable("scripts/particles.lua").getTable("particles");
@@ -230,7 +230,7 @@ TEST_F(ContentTest, MaterialsHaveDamageFactorsInEverySetAndParticlesThatExist)
         EXPECT_TRUE(sets.isTable(shots.getTable(shot).getString("factors"))) << shot;
 }
 
-TEST_F(ContentTest, SpritesNamedByTheContentAndTheScriptExist)
+TEST_F(GameScriptTest, SpritesNamedByTheContentAndTheScriptExist)
 {
     const std::set<std::string> sprites = spriteNames();
     ASSERT_FALSE(sprites.empty());
@@ -258,7 +258,7 @@ TEST_F(ContentTest, SpritesNamedByTheContentAndTheScriptExist)
             EXPECT_TRUE(sprites.count(definitions.getTable(def).getString("sprite") + state)) << def << state;
 }
 
-TEST_F(ContentTest, TextIdsOfTheScriptExistInEveryLocale)
+TEST_F(GameScriptTest, TextIdsOfTheScriptExistInEveryLocale)
 {
     const std::string script = readText(DATA + "/common/scripts/game/gamelogic.lua");
     const std::regex literal("\"([a-z]+(\\.[a-zA-Z]+)+)\"");
@@ -281,7 +281,7 @@ TEST_F(ContentTest, TextIdsOfTheScriptExistInEveryLocale)
 }
 
 // The stand-in host runs the script in plain Lua; the scenario drives it.
-TEST_F(ContentTest, TheGameScriptPlaysEveryLevelOnAStandInHost)
+TEST_F(GameScriptTest, TheGameScriptPlaysEveryLevelOnAStandInHost)
 {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
