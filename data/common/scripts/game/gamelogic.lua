@@ -64,7 +64,7 @@ local Sound = { names = {
     lastPlayed = {}, clock = 0, ready = false }
 
 function Sound.load()
-    Sound.ready = pcall(res.createAudioOutput, 2, 16, 44100)
+    Sound.ready = pcall(res.createAudioOutput, 2, 16, 22050)
     if not Sound.ready then
         print("No audio output: the game runs silent")
         return
