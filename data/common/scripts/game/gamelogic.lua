@@ -635,7 +635,8 @@ function Level.finish(won)
     if won then
         scoreTable.blocks.score = Score.get() + Level.result.bonus
         local score = Score.get()
-        Level.result.stars = Score.stars(Level.id, score)
+        -- Completing a level earns a star whatever the score.
+        Level.result.stars = math.max(1, Score.stars(Level.id, score))
         Level.result.newBest = Save.record(Level.id, score, Level.result.stars)
         Sound.play("victory", 1)
     else
@@ -658,6 +659,26 @@ end
 local function drawSky()
     Util.screenState()
     res.drawSprite("SKY_DAY", 0, 0, "TOP", "LEFT", screenWidth / 64, screenHeight / 256)
+end
+
+-- The menus' scenery: drifting clouds over two bands of hills and the ground.
+local function drawMenuScenery()
+    drawSky()
+    local t = Screens.time
+    for i = 0, 3 do
+        local x = (i * 380 + t * (12 + i * 4)) % (screenWidth + 320) - 160
+        res.drawSprite("CLOUD", x, 60 + (i % 2) * 90 + i * 20, "TOP", "LEFT")
+    end
+    local ground = screenHeight - 64
+    for _, band in ipairs({ { "HILLS_FAR", 160, 0.3 }, { "HILLS_NEAR", 128, 0.6 } }) do
+        local offset = (t * 8 * band[3]) % 512
+        for x = -offset, screenWidth, 512 do
+            res.drawSprite(band[1], x, ground - band[2] + 8, "TOP", "LEFT")
+        end
+    end
+    for x = 0, screenWidth, 256 do
+        res.drawSprite("GROUND", x, ground, "TOP", "LEFT")
+    end
 end
 
 local function toggleFullScreen()
@@ -683,7 +704,7 @@ function Screens.title.update(dt)
     if math.random() < dt * 3 then
         G.particles.addParticles("menuStars", 1, 0, screenHeight, screenWidth, 0, 0, false, true)
     end
-    drawSky()
+    drawMenuScenery()
     Text.draw("title.name", screenWidth / 2, screenHeight / 2 - 140, FONT_BIG)
     Text.draw("title.tagline", screenWidth / 2, screenHeight / 2 - 85)
     for _, key in ipairs({ "play", "settings", "quit" }) do UI.drawButton(b[key]) end
@@ -711,7 +732,7 @@ end
 
 function Screens.select.update()
     local s = Screens.select
-    drawSky()
+    drawMenuScenery()
     Text.draw("select.title", screenWidth / 2, 70, FONT_BIG)
     local earned = 0
     for i, tile in ipairs(s.tiles) do
@@ -746,7 +767,7 @@ end
 
 function Screens.settings.update()
     local s = Screens.settings
-    drawSky()
+    drawMenuScenery()
     Text.draw("settings.title", screenWidth / 2, 80, FONT_BIG)
     local cx, cy = screenWidth / 2, screenHeight / 2
     Text.draw("settings.sound", cx - 120, cy - 60, FONT, "LEFT")
@@ -847,7 +868,9 @@ function Screens.play.drawResult()
         r.shownStars = shown
         UI.stars(shown, cx, cy - 60, 64)
         Text.draw("complete.score", cx, cy + 5)
-        Text.number(Score.get(), cx, cy + 40, FONT_BIG, "HCENTER")
+        -- The score counts up over the first second.
+        local shownScore = Score.get() * math.min(1, Level.resultTime)
+        Text.number(shownScore, cx, cy + 40, FONT_BIG, "HCENTER")
         if r.newBest then Text.draw("complete.newbest", cx, cy + 80) end
     end
     local last = Level.index >= #LEVELS
@@ -958,6 +981,7 @@ end
 local layoutWidth, layoutHeight = 0, 0
 
 function update(dt)
+    Screens.time = Screens.time + dt
     -- A window that changed size lays the screens out anew.
     if screenWidth ~= layoutWidth or screenHeight ~= layoutHeight then
         layoutWidth, layoutHeight = screenWidth, screenHeight
