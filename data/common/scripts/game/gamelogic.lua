@@ -464,6 +464,7 @@ function Launcher.launch()
     startNewTrajectory()
     Launcher.spawn(shot, Launcher.restX + Launcher.pullX, Launcher.restY + Launcher.pullY, vx, vy)
     Sound.play("launch", 0.8)
+    print("Shot launched at " .. string.format("%.1f, %.1f", vx, vy))
     Level.quietTime = 0
 end
 
@@ -510,10 +511,12 @@ function Launcher.updateFlight(dt)
     Launcher.flying = kept
 end
 
-function Launcher.markHit(name)
+-- The first impact of a shot shows on it, in the trail and in the log.
+function Launcher.markHit(name, other)
     for _, f in ipairs(Launcher.flying) do
         if f.name == name and not f.hit then
             f.hit = true
+            print("Shot " .. name .. " hit " .. other)
             setSprite(name, f.shot.hitSprite)
             local mirror = objects.world[name]
             if mirror then addPuffToTrajectory(1, mirror.x * PX, mirror.y * PX) end
@@ -602,6 +605,7 @@ function Level.load(index)
     end
     Launcher.reset(L.launcher)
     setPhysicsEnabled(true)
+    print("Level " .. id .. " started")
     return true
 end
 
@@ -638,9 +642,11 @@ function Level.finish(won)
         -- Completing a level earns a star whatever the score.
         Level.result.stars = math.max(1, Score.stars(Level.id, score))
         Level.result.newBest = Save.record(Level.id, score, Level.result.stars)
+        print("Level " .. Level.id .. " complete: score " .. score .. ", stars " .. Level.result.stars)
         Sound.play("victory", 1)
     else
         Level.result.stars = 0
+        print("Level " .. Level.id .. " lost")
         Sound.play("fail", 1)
     end
 end
@@ -1013,7 +1019,7 @@ end
 
 -- A shot met something: sounds, chips and points for the damage dealt.
 function vorpCollision(vorpName, otherName, damage, dealt)
-    Launcher.markHit(vorpName)
+    Launcher.markHit(vorpName, otherName)
     local info = Blocks.info[otherName]
     if not info then return end
     local mirror = objects.world[otherName]
