@@ -9,6 +9,8 @@
 #include "shell/AppDelegate.h"
 #include "shell/SdlPlatform.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <link.h>
@@ -94,6 +96,35 @@ function gameResumed() bi_data.resumed = (bi_data.resumed or 0) + 1 end
 function gamePaused() bi_data.paused = (bi_data.paused or 0) + 1 end
 function calculatePlaytime() bi_data.playtimeCalculated = true end
 )";
+
+// The hidden platform that asks the program to end after a while, as the
+// desktop session does at logout: for a game script that never quits itself.
+class TimedPlatform : public HiddenPlatform
+{
+public:
+    explicit TimedPlatform(std::chrono::milliseconds runFor) : m_runFor(runFor) {}
+    bool waitEvent(platform::WindowEvent& event, int timeoutMs) override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_started) {
+            m_started = true;
+            m_start = now;
+        }
+        if (!m_quitSent && now - m_start >= m_runFor) {
+            m_quitSent = true;
+            event = platform::WindowEvent();
+            event.type = platform::WindowEvent::QUIT;
+            return true;
+        }
+        return HiddenPlatform::waitEvent(event, std::min(timeoutMs, 50));
+    }
+
+private:
+    std::chrono::milliseconds m_runFor;
+    std::chrono::steady_clock::time_point m_start;
+    bool m_started = false;
+    bool m_quitSent = false;
+};
 
 class WholeStartupTest : public hosttest::HostTest
 {
@@ -187,4 +218,45 @@ TEST_F(WholeStartupTest, AGameScriptWithoutItsCallbacksEndsTheRunAtStartUp)
     EXPECT_NE(delegate.run(), 0);
     EXPECT_TRUE(log.contains("Error while initializing"));
     EXPECT_FALSE(framework::App::initialized());
+}
+
+// The game's own content as the content build leaves it: the real game script
+// starts, runs its title screen for a while and leaves its saves at the end.
+TEST_F(WholeStartupTest, TheGamesOwnContentStartsRunsAndSavesItsSettings)
+{
+    ASSERT_EQ(std::system(("cp -r '" + std::string(TUMBLE_CONTENT_DIR) + "/.' '" + m_bundle + "/data/'").c_str()), 0);
+    const std::string base = m_root + "/xdg";
+    hosttest::makeFolders(base);
+    std::unique_ptr<TimedPlatform> platform;
+    try {
+        platform.reset(new TimedPlatform(std::chrono::milliseconds(2500)));
+    } catch (const lang::Exception& e) {
+        GTEST_SKIP() << "no display: " << e.getMessage().format();
+    }
+    hosttest::LogRecorder log;
+    int exitCode = -1;
+    {
+        shell::AppDelegate delegate(*platform, {"tumble-test", &framework::configure, &framework::init},
+                                    {m_bundle, base});
+        exitCode = delegate.run();
+    }
+    std::string lines;
+    for (const auto& line : log.lines)
+        lines += line.message;
+    EXPECT_EQ(exitCode, 0) << lines;
+    EXPECT_FALSE(log.contains("Error")) << lines;
+    EXPECT_FALSE(log.contains("Unable to load")) << lines;
+
+    m_appdata = base + "/tumble-test";
+    lua::LuaState state;
+    const std::string settings = readSave("settings.lua");
+    ASSERT_NE(settings, "<missing>");
+    lua::LuaTable saved = parse(state, settings);
+    EXPECT_TRUE(saved.getBoolean("audioEnabled")) << settings;
+    EXPECT_EQ(saved.getNumber("volume"), 1.0f) << settings;
+    const std::string biData = readSave("bi_data.lua");
+    ASSERT_NE(biData, "<missing>");
+    lua::LuaTable data = parse(state, biData);
+    EXPECT_EQ(data.getNumber("sessions"), 1.0f) << biData;
+    EXPECT_TRUE(data.isNumber("playTime")) << biData;
 }

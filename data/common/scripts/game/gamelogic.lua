@@ -1,0 +1,1098 @@
+-- Tumble: the game script. It runs with the host's table as its environment:
+-- natives (createCircle, loadLevel, drawGameNative ...) and published values
+-- (screenWidth, keyPressed, settings ...) are plain names here, and the
+-- callbacks the host calls (update, removeBlocks, vorpCollision ...) are
+-- defined at the bottom. The real globals are reached through _G.
+--
+-- Coordinates: physics in metres with y growing downwards, 20 world pixels a
+-- metre; the camera maps world pixels to window pixels. The ground top of
+-- every level lies at y = 8 m (160 world pixels), where the theme's ground
+-- strip ends.
+
+local G = _G
+local math, string, table = G.math, G.string, G.table
+local pairs, ipairs, type, tostring, pcall = G.pairs, G.ipairs, G.type, G.tostring, G.pcall
+local res = G.res
+
+local PX = 20                   -- world pixels per metre
+local TEXTS = "TEXTS_BASIC"
+local FONT = "FONT_BASIC"
+local FONT_BIG = "FONT_BIG"
+local LEVELS = { "level01", "level02", "level03", "level04", "level05", "level06" }
+
+local COLLIDER_BLOCK, COLLIDER_VORP = 0, 1
+
+-- Modules that refer to each other, defined below.
+local Score, Level = {}, {}
+
+---------------------------------------------------------------------------
+-- Util
+---------------------------------------------------------------------------
+local Util = {}
+
+function Util.clamp(v, lo, hi)
+    if v < lo then return lo end
+    if v > hi then return hi end
+    return v
+end
+
+function Util.length(x, y)
+    return math.sqrt(x * x + y * y)
+end
+
+function Util.inRect(x, y, r)
+    return x >= r.x and x <= r.x + r.w and y >= r.y and y <= r.y + r.h
+end
+
+-- Clears a table in place: the host keeps handles to some of ours.
+function Util.clear(t)
+    local keys = {}
+    for k in pairs(t) do keys[#keys + 1] = k end
+    for _, k in ipairs(keys) do t[k] = nil end
+end
+
+function Util.screenState()
+    setRenderState(0, 0, 1, 1, 0, 0, 0, 1)
+end
+
+---------------------------------------------------------------------------
+-- Sound: every effect goes through here, so the settings decide.
+---------------------------------------------------------------------------
+local Sound = { names = {
+    "hit_wood", "hit_stone", "hit_glass", "break_wood", "break_stone", "break_glass",
+    "launch", "stretch", "splash", "target_pop", "click", "victory", "fail", "star" },
+    lastPlayed = {}, clock = 0, ready = false }
+
+function Sound.load()
+    Sound.ready = pcall(res.createAudioOutput, 2, 16, 22050)
+    if not Sound.ready then
+        print("No audio output: the game runs silent")
+        return
+    end
+    for _, name in ipairs(Sound.names) do
+        res.createAudio(audioPath .. "/" .. name .. ".wav", name, false)
+    end
+    res.setMasterVolume(settings.volume)
+end
+
+function Sound.enabled()
+    return Sound.ready and settings.audioEnabled == true
+end
+
+-- Plays an effect at most once every 80 ms, quieter for small hits.
+function Sound.play(name, volume)
+    if not Sound.enabled() or not name then return end
+    local last = Sound.lastPlayed[name]
+    if last and Sound.clock - last < 0.08 then return end
+    Sound.lastPlayed[name] = Sound.clock
+    res.playAudio(name, Util.clamp(volume or 1, 0, 1), false, 1)
+end
+
+function Sound.setEnabled(on)
+    settings.audioEnabled = on
+    if not Sound.ready then return end
+    if on then
+        res.startAudioOutput()
+    else
+        res.stopAllAudio()
+        res.stopAudioOutput()
+    end
+end
+
+function Sound.setVolume(v)
+    settings.volume = Util.clamp(math.floor(v * 10 + 0.5) / 10, 0, 1)
+    if Sound.ready then res.setMasterVolume(settings.volume) end
+end
+
+---------------------------------------------------------------------------
+-- Save: high scores (written at once) and the play statistics.
+---------------------------------------------------------------------------
+local Save = {}
+
+function Save.defaults()
+    if type(settings.audioEnabled) ~= "boolean" then settings.audioEnabled = true end
+    if type(settings.volume) ~= "number" then settings.volume = 1 end
+    settings.volume = Util.clamp(settings.volume, 0, 1)
+    if type(bi_data.playTime) ~= "number" then bi_data.playTime = 0 end
+    bi_data.sessions = (type(bi_data.sessions) == "number" and bi_data.sessions or 0) + 1
+    for id, entry in pairs(highscores) do
+        if type(entry) ~= "table" or type(entry.score) ~= "number" then highscores[id] = nil end
+    end
+end
+
+function Save.best(id)
+    local entry = highscores[id]
+    return entry and entry.score or 0, entry and entry.stars or 0
+end
+
+-- Records a finished level; true when it beat the old best.
+function Save.record(id, score, stars)
+    local best, bestStars = Save.best(id)
+    local entry = highscores[id] or {}
+    local improved = highscores[id] == nil or score > best
+    entry.score = math.max(best, score)
+    entry.stars = math.max(bestStars, stars)
+    highscores[id] = entry
+    saveLuaFile("highscores.lua", "highscores", true)
+    return improved
+end
+
+function Save.unlocked(index)
+    return index == 1 or highscores[LEVELS[index - 1]] ~= nil
+end
+
+---------------------------------------------------------------------------
+-- Text: localised texts and numbers in window pixels.
+---------------------------------------------------------------------------
+local Text = { digitWidth = {} }
+
+function Text.draw(id, x, y, font, h, v)
+    res.useFont(font or FONT)
+    res.drawString(TEXTS, id, x, y, v or "VCENTER", h or "HCENTER")
+end
+
+function Text.width(id, font)
+    res.useFont(font or FONT)
+    return res.getStringWidth(res.getString(TEXTS, id))
+end
+
+-- Draws a whole number from the digit texts; h is LEFT, HCENTER or RIGHT.
+function Text.number(n, x, y, font, h)
+    font = font or FONT
+    local s = tostring(math.floor(n + 0.5))
+    local widths, total = {}, 0
+    for i = 1, #s do
+        local id = s:sub(i, i) == "-" and "num.plus" or "num." .. s:sub(i, i)
+        widths[i] = { id = id, w = Text.width(id, font) }
+        total = total + widths[i].w
+    end
+    if h == "HCENTER" then x = x - total / 2 elseif h == "RIGHT" then x = x - total end
+    for _, d in ipairs(widths) do
+        Text.draw(d.id, x, y, font, "LEFT")
+        x = x + d.w
+    end
+    return total
+end
+
+---------------------------------------------------------------------------
+-- Input: the pointer (mouse or first touch) and its button edges.
+---------------------------------------------------------------------------
+local Input = { x = 0, y = 0, down = false, pressed = false, released = false }
+
+function Input.update()
+    local down = keyHold.LBUTTON == true
+    local x, y = cursor.x or 0, cursor.y or 0
+    if (touchcount or 0) > 0 then
+        for _, t in pairs(touches) do x, y = t.x, t.y; break end
+        down = true
+    end
+    Input.pressed = down and not Input.down
+    Input.released = Input.down and not down
+    Input.down, Input.x, Input.y = down, x, y
+end
+
+function Input.key(name)
+    return keyPressed[name] == true
+end
+
+---------------------------------------------------------------------------
+-- UI: buttons and boxes in window pixels.
+---------------------------------------------------------------------------
+local UI = {}
+local BOX = { topLeft = "BOX_TL", topMiddle = "BOX_T", topRight = "BOX_TR", left = "BOX_L", center = "BOX_C",
+    right = "BOX_R", bottomLeft = "BOX_BL", bottomMiddle = "BOX_B", bottomRight = "BOX_BR" }
+
+-- A wide text button centred on (x, y), or a round icon button when icon
+-- names a composite sprite.
+function UI.button(x, y, label, icon)
+    local w, h = 200, 56
+    if icon then w, h = 64, 64 end
+    return { x = x - w / 2, y = y - h / 2, w = w, h = h, cx = x, cy = y, label = label, icon = icon }
+end
+
+function UI.hover(b)
+    return Util.inRect(Input.x, Input.y, b)
+end
+
+function UI.drawButton(b)
+    local pressed = Input.down and UI.hover(b)
+    if b.icon then
+        res.drawCompoSprite(pressed and b.icon .. "_PRESSED" or b.icon, b.cx, b.cy)
+    else
+        res.drawSprite(pressed and "BUTTON_PRESSED" or "BUTTON", b.cx, b.cy)
+        Text.draw(b.label, b.cx, b.cy + (pressed and 2 or 0))
+    end
+end
+
+-- True on the frame the pointer is let go over the button.
+function UI.clicked(b)
+    if Input.released and UI.hover(b) then
+        Sound.play("click", 0.6)
+        return true
+    end
+    return false
+end
+
+function UI.panel(x, y, w, h)
+    drawRect(0, 0, 0, 0.45, 0, 0, screenWidth, screenHeight, false)
+    drawBoxNative(BOX, x, y, w, h, "LEFT", "TOP")
+end
+
+function UI.stars(n, x, y, gap)
+    for i = 1, 3 do
+        res.drawSprite(i <= n and "STAR_FULL" or "STAR_EMPTY", x + (i - 2) * gap, y)
+    end
+end
+
+function UI.cursor(aiming)
+    Util.screenState()
+    res.drawSprite(aiming and "CURSOR_AIM" or "CURSOR", Input.x, Input.y)
+end
+
+---------------------------------------------------------------------------
+-- Camera: the whole level in view, the ground near the bottom.
+---------------------------------------------------------------------------
+local Camera = { scale = 1, left = 0, top = 0 }
+
+function Camera.fit(view, groundY)
+    local worldW = (view.right - view.left) * PX
+    local worldH = 34 * PX
+    local s = math.min(screenWidth / worldW, screenHeight / worldH)
+    Camera.scale = s
+    Camera.left = view.left * PX - (screenWidth / s - worldW) / 2
+    Camera.top = (groundY + 4) * PX - screenHeight / s
+    minWorldScale = s
+    setWorldScale(s)
+    setTopLeft(Camera.left, Camera.top)
+end
+
+function Camera.toScreen(mx, my)
+    return (mx * PX - Camera.left) * Camera.scale, (my * PX - Camera.top) * Camera.scale
+end
+
+function Camera.toWorld(sx, sy)
+    return (sx / Camera.scale + Camera.left) / PX, (sy / Camera.scale + Camera.top) / PX
+end
+
+function Camera.worldState()
+    setRenderState(-Camera.left, -Camera.top, Camera.scale, Camera.scale, 0, 0, 0, 1)
+end
+
+---------------------------------------------------------------------------
+-- Blocks: creation from definitions, damage states, breaking.
+---------------------------------------------------------------------------
+local Blocks = { info = {} }
+
+function Blocks.reset()
+    Blocks.info = {}
+end
+
+function Blocks.create(entry)
+    local def = blockTable.definitions[entry.definition]
+    if not def then
+        print("Unknown block definition " .. tostring(entry.definition))
+        return
+    end
+    local mat = blockTable.materials[def.material]
+    local density = def.static and 0 or mat.density
+    local name = entry.name
+    local area
+    if def.shape == "circle" then
+        createCircle(name, def.sprite, entry.x, entry.y, def.radius, density, mat.friction, mat.restitution, false, 2)
+        area = math.pi * def.radius * def.radius
+    else
+        createBox(name, def.sprite .. "_1", entry.x, entry.y, def.width, def.height,
+            density, mat.friction, mat.restitution, true, false, 2)
+        area = def.width * def.height
+    end
+    if entry.angle and entry.angle ~= 0 then setRotation(name, entry.angle) end
+    setColliderType(name, COLLIDER_BLOCK)
+    local mirror = objects.world[name]
+    mirror.materialName = def.material
+    if not def.static then
+        mirror.strength = mat.strength * area
+        mirror.defence = mat.defence
+    end
+    Blocks.info[name] = { def = def, mat = mat, maxStrength = mirror.strength, state = 1 }
+end
+
+-- Shows the damage a block has taken in its sprite.
+function Blocks.refresh(name)
+    local info, mirror = Blocks.info[name], objects.world[name]
+    if not info or not mirror or not info.maxStrength or not mirror.strength then return end
+    local ratio = mirror.strength / info.maxStrength
+    local state = ratio > 0.66 and 1 or (ratio > 0.33 and 2 or 3)
+    if state == info.state then return end
+    info.state = state
+    if info.def.target then
+        setSprite(name, info.def.sprite .. "_HIT")
+    else
+        setSprite(name, info.def.sprite .. "_" .. state)
+    end
+end
+
+-- Takes a broken or fallen block out of the world, with its effects.
+function Blocks.destroy(name, broken)
+    local info, mirror = Blocks.info[name], objects.world[name]
+    if not info then return end
+    if mirror and broken then
+        local x, y = mirror.x * PX, mirror.y * PX
+        G.particles.addParticles(info.mat.particles, 8, x - 10, y - 10, 20, 20, 0, false, false)
+        G.particles.addParticles("impactSmoke", 2, x - 10, y - 10, 20, 20, 0, false, false)
+        Sound.play(info.mat.breakSound, 0.9)
+    end
+    Score.add(info.mat.breakScore, mirror)
+    removeObject(name)
+    objects.world[name] = nil
+    Blocks.info[name] = nil
+    if info.def.target then Level.targetsLeft = Level.targetsLeft - 1 end
+end
+
+---------------------------------------------------------------------------
+-- Score: the host adds block-against-block damage to scoreTable.blocks.
+---------------------------------------------------------------------------
+Score.popups = {}
+scoreTable = { blocks = { score = 0 } }
+
+function Score.reset()
+    scoreTable.blocks.score = 0
+    Score.popups = {}
+end
+
+function Score.get()
+    return scoreTable.blocks.score
+end
+
+function Score.add(points, mirror)
+    scoreTable.blocks.score = scoreTable.blocks.score + points
+    if mirror and points >= 300 then
+        Score.popups[#Score.popups + 1] = { x = mirror.x, y = mirror.y, points = points, age = 0 }
+    end
+end
+
+function Score.stars(id, score)
+    local limits = starTable and starTable[id]
+    if type(limits) ~= "table" then return score > 0 and 1 or 0 end
+    local n = 0
+    for i = 1, 3 do
+        if score >= (limits[i] or math.huge) then n = i end
+    end
+    return n
+end
+
+function Score.updatePopups(dt)
+    local kept = {}
+    for _, p in ipairs(Score.popups) do
+        p.age = p.age + dt
+        if p.age < 1.2 then kept[#kept + 1] = p end
+    end
+    Score.popups = kept
+end
+
+function Score.drawPopups()
+    for _, p in ipairs(Score.popups) do
+        local sx, sy = Camera.toScreen(p.x, p.y - p.age * 2)
+        Text.number(p.points, sx, sy, FONT, "HCENTER")
+    end
+end
+
+---------------------------------------------------------------------------
+-- Launcher: aiming with the mouse, the band, launching and the shots in
+-- flight (the blue one splits in three on a click).
+---------------------------------------------------------------------------
+local Launcher = { MAX_PULL = 4, POWER = 10, GRAB = 2.5 }
+
+function Launcher.reset(pos)
+    Launcher.footX, Launcher.footY = pos.x, pos.y
+    Launcher.restX, Launcher.restY = pos.x, pos.y - 5.2
+    Launcher.aiming = false
+    Launcher.pullX, Launcher.pullY = 0, 0
+    Launcher.flying = {}
+    Launcher.count = 0
+    Launcher.trailClock = 0
+    rubberBandPos = { x = Launcher.restX, y = Launcher.restY }
+end
+
+function Launcher.ready()
+    return #Launcher.flying == 0 and Level.shotIndex <= #Level.shots and not Level.result
+end
+
+function Launcher.currentShot()
+    return blockTable.shots[Level.shots[Level.shotIndex]]
+end
+
+function Launcher.velocity()
+    return -Launcher.pullX * Launcher.POWER, -Launcher.pullY * Launcher.POWER
+end
+
+function Launcher.updateAim()
+    local wx, wy = Camera.toWorld(Input.x, Input.y)
+    if Input.pressed and Launcher.ready() and Util.length(wx - Launcher.restX, wy - Launcher.restY) < Launcher.GRAB then
+        Launcher.aiming = true
+        Sound.play("stretch", 0.5)
+    end
+    if not Launcher.aiming then return end
+    local dx, dy = wx - Launcher.restX, wy - Launcher.restY
+    local len = Util.length(dx, dy)
+    if len > Launcher.MAX_PULL then
+        dx, dy = dx / len * Launcher.MAX_PULL, dy / len * Launcher.MAX_PULL
+    end
+    Launcher.pullX, Launcher.pullY = dx, dy
+    if not Input.down then
+        Launcher.aiming = false
+        if Util.length(dx, dy) > 0.6 then Launcher.launch() end
+        Launcher.pullX, Launcher.pullY = 0, 0
+    end
+end
+
+function Launcher.spawn(shot, x, y, vx, vy)
+    Launcher.count = Launcher.count + 1
+    local name = "shot" .. Launcher.count
+    createCircle(name, shot.sprite, x, y, shot.radius, shot.density, 0.5, 0.3, true, 3)
+    setColliderType(name, COLLIDER_VORP)
+    objects.world[name].damageFactors = shot.factors
+    setVelocity(name, vx, vy)
+    Launcher.flying[#Launcher.flying + 1] = { name = name, shot = shot, age = 0, still = 0, hit = false }
+    currentVorpName = name
+    return name
+end
+
+function Launcher.launch()
+    local shot = Launcher.currentShot()
+    local vx, vy = Launcher.velocity()
+    Level.shotIndex = Level.shotIndex + 1
+    startNewTrajectory()
+    Launcher.spawn(shot, Launcher.restX + Launcher.pullX, Launcher.restY + Launcher.pullY, vx, vy)
+    Sound.play("launch", 0.8)
+    print("Shot launched at " .. string.format("%.1f, %.1f", vx, vy))
+    Level.quietTime = 0
+end
+
+-- The first shot of a blue launch, still in the air, splits into three.
+function Launcher.split()
+    local lead = Launcher.flying[1]
+    if not lead or not lead.shot.splits or lead.hit or lead.split then return end
+    local vx, vy = getVelocity(lead.name)
+    local mirror = objects.world[lead.name]
+    if not vx or not mirror then return end
+    lead.split = true
+    for _, turn in ipairs({ -0.22, 0.22 }) do
+        local c, s = math.cos(turn), math.sin(turn)
+        Launcher.spawn(lead.shot, mirror.x, mirror.y, vx * c - vy * s, vx * s + vy * c)
+        Launcher.flying[#Launcher.flying].split = true
+    end
+    G.particles.addParticles("sparks", 6, mirror.x * PX - 5, mirror.y * PX - 5, 10, 10, 0, false, false)
+    Sound.play("stretch", 0.7)
+end
+
+-- Counts flight time and rest; a shot at rest, fallen off or too old goes.
+function Launcher.updateFlight(dt)
+    Launcher.trailClock = Launcher.trailClock + dt
+    local trail = Launcher.trailClock >= 0.05
+    if trail then Launcher.trailClock = 0 end
+    local kept = {}
+    for i, f in ipairs(Launcher.flying) do
+        f.age = f.age + dt
+        local mirror = objects.world[f.name]
+        local vx, vy = getVelocity(f.name)
+        local speed = vx and Util.length(vx, vy) or 0
+        if speed < 0.4 then f.still = f.still + dt else f.still = 0 end
+        if mirror and trail and not f.hit and i == 1 then
+            addToTrajectory(1, mirror.x * PX, mirror.y * PX)
+        end
+        local gone = not mirror or mirror.frozen == true or f.still > 1.0 or f.age > 12
+        if gone then
+            removeObject(f.name)
+            objects.world[f.name] = nil
+        else
+            kept[#kept + 1] = f
+        end
+    end
+    Launcher.flying = kept
+end
+
+-- The first impact of a shot shows on it, in the trail and in the log.
+function Launcher.markHit(name, other)
+    for _, f in ipairs(Launcher.flying) do
+        if f.name == name and not f.hit then
+            f.hit = true
+            print("Shot " .. name .. " hit " .. other)
+            setSprite(name, f.shot.hitSprite)
+            local mirror = objects.world[name]
+            if mirror then addPuffToTrajectory(1, mirror.x * PX, mirror.y * PX) end
+        end
+    end
+end
+
+-- The launcher, the band and the shot waiting in it, in world pixels.
+function Launcher.draw()
+    Camera.worldState()
+    res.drawSprite("LAUNCHER", Launcher.footX * PX, Launcher.footY * PX)
+    local px, py = Launcher.restX + Launcher.pullX, Launcher.restY + Launcher.pullY
+    local ready = Launcher.ready()
+    local lx, ly = Camera.toScreen(Launcher.restX - 0.9, Launcher.restY)
+    local rx, ry = Camera.toScreen(Launcher.restX + 0.9, Launcher.restY)
+    local sx, sy = Camera.toScreen(px, py)
+    local width = 8 * Camera.scale
+    drawRubberband(lx, ly, sx, sy, width, "LAUNCHER_BAND")
+    if ready then
+        Camera.worldState()
+        res.drawSprite(Launcher.currentShot().sprite, px * PX, py * PX)
+    end
+    drawRubberband(rx, ry, sx, sy, width, "LAUNCHER_BAND")
+    Camera.worldState()
+    res.drawSprite("LAUNCHER_POUCH", px * PX, py * PX)
+    if Launcher.aiming then
+        local vx, vy = Launcher.velocity()
+        drawSlingScopeNative(vx, vy, 0)
+    end
+end
+
+---------------------------------------------------------------------------
+-- Level: loading, building the world, the complete and failed rules.
+---------------------------------------------------------------------------
+Level.index, Level.targetsLeft = 1, 0
+
+function Level.load(index)
+    local id = LEVELS[index]
+    Level.index, Level.id = index, id
+    objects.world = {}
+    objects.joints = {}
+    objects.waterLevel = nil
+    deadBlocks = {}
+    loadedObjects = nil
+    setPhysicsEnabled(false)
+    clearParticles()
+    loadLevel("/levels/" .. id, "")
+    local L = loadedObjects
+    if type(L) ~= "table" then
+        print("Level " .. id .. " could not be loaded")
+        return false
+    end
+    Level.data = L
+    Level.shots = L.shots
+    Level.shotIndex = 1
+    Level.result = nil
+    Level.resultTime = 0
+    Level.quietTime = 0
+    Level.time = 0
+    Level.targetsLeft = 0
+    Score.reset()
+    Blocks.reset()
+
+    objects.theme = L.theme
+    objects.physicsToWorld = PX
+    physicsToWorld = PX
+    objects.waterLevel = L.waterLevel
+    waterMaxBuoyancyDepth = 3
+    setPhysicsSimulationScale(PX)
+    setTheme(L.theme)
+    setThemeForegroundOffsetY(0, L.groundLevel * PX - 4)
+    setWorldGravity(0, L.worldGravity or 20)
+    setLevelLimits(L.view.left - 10, -60, L.view.right + 10, 20)
+    Camera.fit(L.view, L.groundLevel)
+
+    -- The ground: a wide static slab whose top is the ground line.
+    local floorY = L.groundLevel + (L.waterLevel and 6 or 0)
+    createBox("ground", "", (L.view.left + L.view.right) / 2, floorY + 2, (L.view.right - L.view.left) + 40, 4,
+        0, 0.9, 0.05, true, false, 0)
+    for _, entry in pairs(L.world) do
+        if type(entry) == "table" then
+            Blocks.create(entry)
+            local def = blockTable.definitions[entry.definition]
+            if def and def.target then Level.targetsLeft = Level.targetsLeft + 1 end
+        end
+    end
+    Launcher.reset(L.launcher)
+    setPhysicsEnabled(true)
+    print("Level " .. id .. " started")
+    return true
+end
+
+-- Fallen or frozen targets count as gone; the end comes once things settle.
+function Level.update(dt)
+    Level.time = Level.time + dt
+    timeSinceLevelStart = Level.time
+    local fallen = {}
+    for name in pairs(Blocks.info) do
+        local mirror = objects.world[name]
+        if mirror and mirror.frozen == true then fallen[#fallen + 1] = name end
+    end
+    for _, name in ipairs(fallen) do Blocks.destroy(name, false) end
+    if Level.result then
+        Level.resultTime = Level.resultTime + dt
+        return
+    end
+    if hasMovingObjects then Level.quietTime = 0 else Level.quietTime = Level.quietTime + dt end
+    local idle = #Launcher.flying == 0 and not Launcher.aiming
+    if Level.targetsLeft <= 0 and idle and (Level.quietTime > 0.8 or Level.time > 60) then
+        Level.finish(true)
+    elseif Level.shotIndex > #Level.shots and idle and Level.quietTime > 1.5 then
+        Level.finish(false)
+    end
+end
+
+function Level.finish(won)
+    local unused = #Level.shots - Level.shotIndex + 1
+    Level.result = { won = won, unused = unused, bonus = won and unused * 10000 or 0 }
+    Level.resultTime = 0
+    if won then
+        scoreTable.blocks.score = Score.get() + Level.result.bonus
+        local score = Score.get()
+        -- Completing a level earns a star whatever the score.
+        Level.result.stars = math.max(1, Score.stars(Level.id, score))
+        Level.result.newBest = Save.record(Level.id, score, Level.result.stars)
+        print("Level " .. Level.id .. " complete: score " .. score .. ", stars " .. Level.result.stars)
+        Sound.play("victory", 1)
+    else
+        Level.result.stars = 0
+        print("Level " .. Level.id .. " lost")
+        Sound.play("fail", 1)
+    end
+end
+
+---------------------------------------------------------------------------
+-- Screens: title, level selection, settings and the game itself.
+---------------------------------------------------------------------------
+local Screens = { current = nil, time = 0 }
+
+function Screens.go(name, arg)
+    Screens.current = Screens[name]
+    Screens.time = 0
+    Screens.current.enter(arg)
+end
+
+local function drawSky()
+    Util.screenState()
+    res.drawSprite("SKY_DAY", 0, 0, "TOP", "LEFT", screenWidth / 64, screenHeight / 256)
+end
+
+-- The menus' scenery: drifting clouds over two bands of hills and the ground.
+local function drawMenuScenery()
+    drawSky()
+    local t = Screens.time
+    for i = 0, 3 do
+        local x = (i * 380 + t * (12 + i * 4)) % (screenWidth + 320) - 160
+        res.drawSprite("CLOUD", x, 60 + (i % 2) * 90 + i * 20, "TOP", "LEFT")
+    end
+    local ground = screenHeight - 64
+    for _, band in ipairs({ { "HILLS_FAR", 160, 0.3 }, { "HILLS_NEAR", 128, 0.6 } }) do
+        local offset = (t * 8 * band[3]) % 512
+        for x = -offset, screenWidth, 512 do
+            res.drawSprite(band[1], x, ground - band[2] + 8, "TOP", "LEFT")
+        end
+    end
+    for x = 0, screenWidth, 256 do
+        res.drawSprite("GROUND", x, ground, "TOP", "LEFT")
+    end
+end
+
+local function toggleFullScreen()
+    setFullScreenMode(not isInFullScreenMode())
+end
+
+-- Title --------------------------------------------------------------------
+Screens.title = {}
+
+function Screens.title.enter()
+    setPhysicsEnabled(false)
+    setBGColor(120, 184, 236)
+    local cx, cy = screenWidth / 2, screenHeight / 2
+    Screens.title.buttons = {
+        play = UI.button(cx, cy + 20, "menu.play"),
+        settings = UI.button(cx, cy + 90, "menu.settings"),
+        quit = UI.button(cx, cy + 160, "menu.quit"),
+    }
+end
+
+function Screens.title.update(dt)
+    local b = Screens.title.buttons
+    if math.random() < dt * 3 then
+        G.particles.addParticles("menuStars", 1, 0, screenHeight, screenWidth, 0, 0, false, true)
+    end
+    drawMenuScenery()
+    Text.draw("title.name", screenWidth / 2, screenHeight / 2 - 140, FONT_BIG)
+    Text.draw("title.tagline", screenWidth / 2, screenHeight / 2 - 85)
+    for _, key in ipairs({ "play", "settings", "quit" }) do UI.drawButton(b[key]) end
+    if UI.clicked(b.play) or Input.key("RETURN") then Screens.go("select")
+    elseif UI.clicked(b.settings) then Screens.go("settings", "title")
+    elseif UI.clicked(b.quit) or Input.key("ESCAPE") then requestExit() end
+end
+
+-- Level selection ----------------------------------------------------------
+Screens.select = {}
+
+function Screens.select.enter()
+    setPhysicsEnabled(false)
+    local cols, gap = 3, 110
+    local tiles = {}
+    for i = 1, #LEVELS do
+        local col, row = (i - 1) % cols, math.floor((i - 1) / cols)
+        local x = screenWidth / 2 + (col - (cols - 1) / 2) * gap
+        local y = screenHeight / 2 - 40 + row * gap
+        tiles[i] = { x = x - 36, y = y - 36, w = 72, h = 72, cx = x, cy = y }
+    end
+    Screens.select.tiles = tiles
+    Screens.select.back = UI.button(screenWidth / 2, screenHeight - 70, "select.back")
+end
+
+function Screens.select.update()
+    local s = Screens.select
+    drawMenuScenery()
+    Text.draw("select.title", screenWidth / 2, 70, FONT_BIG)
+    local earned = 0
+    for i, tile in ipairs(s.tiles) do
+        local _, stars = Save.best(LEVELS[i])
+        earned = earned + stars
+        if Save.unlocked(i) then
+            res.drawCompoSprite("LEVEL_STARS_" .. stars, tile.cx, tile.cy)
+            Text.number(i, tile.cx, tile.cy - 6, FONT, "HCENTER")
+            if UI.clicked(tile) then Screens.go("play", i) return end
+        else
+            res.drawCompoSprite("LEVEL_LOCKED", tile.cx, tile.cy)
+        end
+    end
+    res.drawCompoSprite("STARS_3", screenWidth / 2 - 40, 130)
+    Text.number(earned, screenWidth / 2 + 10, 130, FONT, "LEFT")
+    UI.drawButton(s.back)
+    if UI.clicked(s.back) or Input.key("ESCAPE") then Screens.go("title") end
+end
+
+-- Settings -----------------------------------------------------------------
+Screens.settings = {}
+
+function Screens.settings.enter(from)
+    local s = Screens.settings
+    s.from = from or "title"
+    local cx, cy = screenWidth / 2, screenHeight / 2
+    s.sound = UI.button(cx + 80, cy - 60, nil, "BUTTON_SOUND_ON")
+    s.track = { x = cx - 20, y = cy + 10, w = 200, h = 24 }
+    s.fullscreen = UI.button(cx, cy + 90, "settings.fullscreen")
+    s.back = UI.button(cx, cy + 170, "settings.back")
+end
+
+function Screens.settings.update()
+    local s = Screens.settings
+    drawMenuScenery()
+    Text.draw("settings.title", screenWidth / 2, 80, FONT_BIG)
+    local cx, cy = screenWidth / 2, screenHeight / 2
+    Text.draw("settings.sound", cx - 120, cy - 60, FONT, "LEFT")
+    s.sound.icon = settings.audioEnabled and "BUTTON_SOUND_ON" or "BUTTON_SOUND_OFF"
+    UI.drawButton(s.sound)
+    Text.draw("settings.volume", cx - 120, cy + 22, FONT, "LEFT")
+    res.drawSprite("SLIDER_TRACK", s.track.x + 100, s.track.y + 12)
+    res.drawSprite("SLIDER_KNOB", s.track.x + settings.volume * 200, s.track.y + 12)
+    Text.number(settings.volume * 100, s.track.x + 230, s.track.y + 12, FONT, "LEFT")
+    UI.drawButton(s.fullscreen)
+    UI.drawButton(s.back)
+    Text.draw("settings.keys", cx, screenHeight - 40)
+    if UI.clicked(s.sound) then Sound.setEnabled(not settings.audioEnabled) end
+    if Input.down and Util.inRect(Input.x, Input.y, s.track) then
+        Sound.setVolume((Input.x - s.track.x) / s.track.w)
+    end
+    if UI.clicked(s.fullscreen) or Input.key("F") then toggleFullScreen() end
+    if UI.clicked(s.back) or Input.key("ESCAPE") then Screens.go(s.from) end
+end
+
+-- Playing ------------------------------------------------------------------
+Screens.play = {}
+
+function Screens.play.enter(index)
+    local p = Screens.play
+    if index then
+        p.paused = false
+        if not Level.load(index) then Screens.go("select") return end
+    end
+    p.pauseButton = UI.button(screenWidth - 50, 46, nil, "BUTTON_PAUSE")
+    local cx, cy = screenWidth / 2, screenHeight / 2
+    p.menu = {
+        resume = UI.button(cx, cy - 40, "pause.resume"),
+        restart = UI.button(cx, cy + 30, "pause.restart"),
+        levels = UI.button(cx, cy + 100, "pause.menu"),
+        sound = UI.button(cx + 150, cy - 110, nil, "BUTTON_SOUND_ON"),
+    }
+    p.done = {
+        next = UI.button(cx + 90, cy + 130, nil, "BUTTON_NEXT"),
+        retry = UI.button(cx, cy + 130, nil, "BUTTON_RESTART"),
+        levels = UI.button(cx - 90, cy + 130, nil, "BUTTON_MENU"),
+    }
+end
+
+function Screens.play.setPaused(on)
+    Screens.play.paused = on
+    setPhysicsEnabled(not on)
+    Launcher.aiming = false
+end
+
+function Screens.play.drawWorld()
+    drawSky()
+    drawBackgroundNative()
+    drawGameNative()
+    Launcher.draw()
+    drawForegroundNative()
+    Util.screenState()
+    Score.drawPopups()
+end
+
+function Screens.play.drawHud()
+    Util.screenState()
+    Text.draw("label.score", 24, 34, FONT, "LEFT")
+    Text.number(Score.get(), 24 + Text.width("label.score") + 8, 34, FONT, "LEFT")
+    Text.draw("label.best", 24, 62, FONT, "LEFT")
+    Text.number(Save.best(Level.id), 24 + Text.width("label.best") + 8, 62, FONT, "LEFT")
+    Text.draw("label.level", screenWidth / 2 - 10, 34, FONT, "RIGHT")
+    Text.number(Level.index, screenWidth / 2, 34, FONT, "LEFT")
+    -- The shots still to come, the next one first.
+    for i = Level.shotIndex, #Level.shots do
+        local shot = blockTable.shots[Level.shots[i]]
+        res.drawSprite(shot.sprite, 36 + (i - Level.shotIndex) * 40, 100)
+    end
+    if Level.time < 6 and Level.index == 1 then Text.draw("hud.help", screenWidth / 2, 90) end
+    if Level.shots[Level.shotIndex] == "blue" and Launcher.ready() then
+        Text.draw("hud.help.split", screenWidth / 2, 116)
+    end
+    UI.drawButton(Screens.play.pauseButton)
+end
+
+function Screens.play.drawPause()
+    local p = Screens.play
+    UI.panel(screenWidth / 2 - 170, screenHeight / 2 - 160, 340, 330)
+    Text.draw("pause.title", screenWidth / 2, screenHeight / 2 - 110, FONT_BIG)
+    p.menu.sound.icon = settings.audioEnabled and "BUTTON_SOUND_ON" or "BUTTON_SOUND_OFF"
+    for _, key in ipairs({ "resume", "restart", "levels", "sound" }) do UI.drawButton(p.menu[key]) end
+end
+
+function Screens.play.drawResult()
+    local p, r = Screens.play, Level.result
+    local cx, cy = screenWidth / 2, screenHeight / 2
+    UI.panel(cx - 200, cy - 180, 400, 360)
+    Text.draw(r.won and "complete.title" or "complete.failed", cx, cy - 130, FONT_BIG)
+    if r.won then
+        -- Stars come one by one.
+        local shown = math.min(r.stars, math.floor(Level.resultTime / 0.4))
+        if shown > (r.shownStars or 0) then Sound.play("star", 0.8) end
+        r.shownStars = shown
+        UI.stars(shown, cx, cy - 60, 64)
+        Text.draw("complete.score", cx, cy + 5)
+        -- The score counts up over the first second.
+        local shownScore = Score.get() * math.min(1, Level.resultTime)
+        Text.number(shownScore, cx, cy + 40, FONT_BIG, "HCENTER")
+        if r.newBest then Text.draw("complete.newbest", cx, cy + 80) end
+    end
+    local last = Level.index >= #LEVELS
+    if r.won and not last then UI.drawButton(p.done.next) end
+    UI.drawButton(p.done.retry)
+    UI.drawButton(p.done.levels)
+    if r.won and last then Text.draw("complete.all", cx, cy + 100) end
+end
+
+function Screens.play.update(dt)
+    local p = Screens.play
+    if Input.key("F") then toggleFullScreen() end
+    if Level.result then
+        Level.update(dt)
+        Screens.play.drawWorld()
+        Screens.play.drawResult()
+        local last = Level.index >= #LEVELS
+        if Level.result.won and not last and (UI.clicked(p.done.next) or Input.key("RETURN")) then
+            Screens.go("play", Level.index + 1)
+        elseif UI.clicked(p.done.retry) or Input.key("R") then
+            Screens.go("play", Level.index)
+        elseif UI.clicked(p.done.levels) or Input.key("ESCAPE") then
+            Screens.go("select")
+        end
+        return
+    end
+    if p.paused then
+        Screens.play.drawWorld()
+        Screens.play.drawPause()
+        if UI.clicked(p.menu.resume) or Input.key("SPACE") or Input.key("P") or Input.key("ESCAPE") then
+            Screens.play.setPaused(false)
+        elseif UI.clicked(p.menu.restart) or Input.key("R") then
+            Screens.go("play", Level.index)
+        elseif UI.clicked(p.menu.levels) then
+            Screens.go("select")
+        elseif UI.clicked(p.menu.sound) then
+            Sound.setEnabled(not settings.audioEnabled)
+        end
+        return
+    end
+    if UI.clicked(p.pauseButton) or Input.key("SPACE") or Input.key("P") or Input.key("ESCAPE") then
+        Screens.play.setPaused(true)
+        return
+    end
+    if Input.key("R") then Screens.go("play", Level.index) return end
+    if not UI.hover(p.pauseButton) then
+        if Input.pressed and not Launcher.ready() then Launcher.split() end
+        Launcher.updateAim()
+    end
+    g_sling_scope_animation = (Level.time * 1.5) % 1
+    Launcher.updateFlight(dt)
+    Score.updatePopups(dt)
+    Level.update(dt)
+    Screens.play.drawWorld()
+    Screens.play.drawHud()
+end
+
+---------------------------------------------------------------------------
+-- Assets
+---------------------------------------------------------------------------
+local Assets = {}
+
+function Assets.load()
+    for _, sheet in ipairs({ "blocks", "game", "ui", "theme" }) do
+        res.createSpriteSheet(imagePath .. "/" .. sheet .. ".dat")
+    end
+    res.createCompoSpriteSet(imagePath .. "/composites.dat")
+    res.createBitmapFont(FONT)
+    res.createBitmapFont(FONT_BIG)
+    res.createTextGroupSet(TEXTS)
+    -- The saved locale when its texts exist, else the first one.
+    local locale = type(settings.locale) == "string" and settings.locale or "en_EN"
+    if not pcall(res.loadLocale, TEXTS, locale) then
+        locale = "en_EN"
+        res.loadLocale(TEXTS, locale)
+    end
+    res.useLocale(locale)
+    res.useFont(FONT)
+    loadParticleFile()
+    Sound.load()
+end
+
+---------------------------------------------------------------------------
+-- Callbacks of the host
+---------------------------------------------------------------------------
+g_safeToQuit = true
+deadBlocks = {}
+objects.world = {}
+currentVorpName = ""
+rubberBandPos = { x = 0, y = 0 }
+g_sling_scope_animation = 0
+physicsToWorld = PX
+timeSinceLevelStart = 0
+local sessionStart = 0
+
+-- Right after this script has run: defaults for what the saves lack.
+function updateValues()
+    Save.defaults()
+end
+
+-- Once at start-up, after blocks.lua has been read.
+function createStartUpAssets()
+    Assets.load()
+    sessionStart = getGameTimer()
+    Screens.go("title")
+end
+
+local layoutWidth, layoutHeight = 0, 0
+
+function update(dt)
+    Screens.time = Screens.time + dt
+    -- A window that changed size lays the screens out anew.
+    if screenWidth ~= layoutWidth or screenHeight ~= layoutHeight then
+        layoutWidth, layoutHeight = screenWidth, screenHeight
+        resolutionChanged(screenWidth, screenHeight)
+    end
+    Sound.clock = Sound.clock + dt
+    Input.update()
+    Screens.current.update(dt)
+    UI.cursor(Screens.current == Screens.play and Launcher.aiming)
+end
+
+function applyForcesAtPhysicsStep()
+end
+
+function clearLuaForceFunctions()
+end
+
+-- After every physics step: the blocks whose strength ran out go.
+function removeBlocks()
+    local names = {}
+    for name in pairs(deadBlocks) do names[#names + 1] = name end
+    Util.clear(deadBlocks)
+    for _, name in ipairs(names) do
+        if Blocks.info[name] then
+            Blocks.destroy(name, true)
+        end
+    end
+end
+
+-- A shot met something: sounds, chips and points for the damage dealt.
+function vorpCollision(vorpName, otherName, damage, dealt)
+    Launcher.markHit(vorpName, otherName)
+    local info = Blocks.info[otherName]
+    if not info then return end
+    local mirror = objects.world[otherName]
+    Sound.play(info.mat.hitSound, damage / 20)
+    if dealt > 0 then
+        Score.add(math.floor(dealt) * 10)
+        Blocks.refresh(otherName)
+        if mirror then
+            G.particles.addParticles(info.mat.particles, 3, mirror.x * PX - 8, mirror.y * PX - 8, 16, 16, 0, false, false)
+        end
+    end
+end
+
+-- Two blocks met; the host has already taken the damage off both.
+function blockCollision(nameA, nameB, impulse, hit)
+    if not hit or impulse < 0.8 then return end
+    local info = Blocks.info[nameA] or Blocks.info[nameB]
+    if info then Sound.play(info.mat.hitSound, impulse / 8) end
+    Blocks.refresh(nameA)
+    Blocks.refresh(nameB)
+end
+
+function playWaterSplash(isBullet)
+    Sound.play("splash", isBullet and 0.9 or 0.5)
+end
+
+function gamePaused()
+    if Screens.current == Screens.play and not Screens.play.paused and not Level.result then
+        Screens.play.setPaused(true)
+    end
+end
+
+function gameResumed()
+end
+
+function resolutionChanged(width, height)
+    local _ = width + height
+    if Screens.current == Screens.play then
+        Screens.play.enter()
+        if Level.data then Camera.fit(Level.data.view, Level.data.groundLevel) end
+    elseif Screens.current then
+        Screens.current.enter(Screens.current.from)
+    end
+end
+
+-- At exit, before the settings and statistics are saved.
+function calculatePlaytime()
+    local now = getGameTimer()
+    bi_data.playTime = bi_data.playTime + (now - sessionStart)
+    sessionStart = now
+end
+
+function notifyEventManager(name, table)
+    local _ = table
+    print("Event " .. tostring(name))
+end
+
+-- Services this platform does not offer.
+function setInstalledApps(names, timeToLive, reply)
+    local _ = names, timeToLive, reply
+end
+
+function setInstalledAppsOffline(names)
+    local _ = names
+end
+
+-- One asset profile for every load group.
+function selectAssetProfile(group)
+    local _ = group
+    return "default"
+end
+
+function loadLoadList(profile)
+    loadlist = loadlist or {}
+    loadlist[profile] = loadlist[profile] or {}
+end

@@ -1,0 +1,16 @@
+-- A level of the game: its scenery, shots and the blocks of its world.
+filename = "level01.lua"
+theme = "meadow"
+physicsToWorld = 20
+worldGravity = 20
+groundLevel = 8
+launcher = { x = 6, y = 8 }
+view = { left = -4, right = 64 }
+shots = { "red", "red", "red" }
+world = {
+    wood1 = { name = "wood1", definition = "WOOD_SQUARE", x = 37, y = 7, angle = 0 },
+    wood2 = { name = "wood2", definition = "WOOD_SQUARE", x = 43, y = 7, angle = 0 },
+    wood3 = { name = "wood3", definition = "WOOD_BAR_LONG", x = 40, y = 5.5, angle = 0 },
+    target1 = { name = "target1", definition = "TARGET_SMALL", x = 40, y = 7.1, angle = 0 },
+    target2 = { name = "target2", definition = "TARGET_SMALL", x = 40, y = 4.1, angle = 0 },
+}

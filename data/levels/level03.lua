@@ -1,0 +1,23 @@
+-- A level of the game: its scenery, shots and the blocks of its world.
+filename = "level03.lua"
+theme = "dusk"
+physicsToWorld = 20
+worldGravity = 20
+groundLevel = 8
+launcher = { x = 6, y = 8 }
+view = { left = -4, right = 64 }
+shots = { "red", "heavy", "blue", "red" }
+world = {
+    stone1 = { name = "stone1", definition = "STONE_SQUARE", x = 39, y = 7, angle = 0 },
+    stone2 = { name = "stone2", definition = "STONE_SQUARE", x = 45, y = 7, angle = 0 },
+    stone3 = { name = "stone3", definition = "STONE_BAR_LONG", x = 42, y = 5.5, angle = 0 },
+    wood1 = { name = "wood1", definition = "WOOD_SQUARE", x = 39, y = 4, angle = 0 },
+    wood2 = { name = "wood2", definition = "WOOD_SQUARE", x = 45, y = 4, angle = 0 },
+    wood3 = { name = "wood3", definition = "WOOD_BAR_LONG", x = 42, y = 2.5, angle = 0 },
+    target1 = { name = "target1", definition = "TARGET_LARGE", x = 42, y = 6.7, angle = 0 },
+    target2 = { name = "target2", definition = "TARGET_SMALL", x = 42, y = 4.1, angle = 0 },
+    target3 = { name = "target3", definition = "TARGET_SMALL", x = 42, y = 1.1, angle = 0 },
+    glass1 = { name = "glass1", definition = "GLASS_BAR_SHORT", x = 54, y = 7.5, angle = 0 },
+    glass2 = { name = "glass2", definition = "GLASS_SQUARE", x = 54, y = 6, angle = 0 },
+    target4 = { name = "target4", definition = "TARGET_SMALL", x = 54, y = 4.1, angle = 0 },
+}

@@ -1,0 +1,150 @@
+-- Plays the game script on the stand-in host as a player would: title,
+-- level selection, aiming and launching, targets breaking, every level won
+-- in turn, one level lost, pause and the exit callbacks.
+local host, calls = ...
+
+local function last(name, pred)
+    for i = #calls, 1, -1 do
+        local c = calls[i]
+        if c.name == name and (not pred or pred(c.args)) then return c.args end
+    end
+end
+local function count(name, pred)
+    local n = 0
+    for _, c in ipairs(calls) do
+        if c.name == name and (not pred or pred(c.args)) then n = n + 1 end
+    end
+    return n
+end
+local function frames(n)
+    for _ = 1, n or 1 do
+        host.update(1 / 60, 1 / 60)
+        host.keyPressed = {}
+    end
+end
+local function key(name)
+    host.keyPressed[name] = true
+    frames(1)
+end
+local function click(x, y)
+    host.cursor.x, host.cursor.y = x, y
+    host.keyHold.LBUTTON = true
+    frames(1)
+    host.keyHold.LBUTTON = false
+    frames(1)
+end
+local function toScreen(mx, my)
+    local s = last("setWorldScale")[1]
+    local l, t = unpack(last("setTopLeft"))
+    return (mx * 20 - l) * s, (my * 20 - t) * s
+end
+local function targets()
+    local names = {}
+    for name, m in pairs(host.objects.world) do
+        local def = host.blockTable.definitions[m.definitionName or ""]
+        if m.materialName == "target" then names[#names + 1] = name end
+        local _ = def
+    end
+    table.sort(names)
+    return names
+end
+local function launch(dx, dy)
+    local px, py = toScreen(host.rubberBandPos.x, host.rubberBandPos.y)
+    host.cursor.x, host.cursor.y = px, py
+    host.keyHold.LBUTTON = true
+    frames(1)
+    host.cursor.x, host.cursor.y = px + dx, py + dy
+    frames(1)
+    host.keyHold.LBUTTON = false
+    frames(1)
+    return last("createCircle", function(a) return a[9] == true end)
+end
+local function breakAll(names, shot)
+    for _, name in ipairs(names) do
+        host.vorpCollision(shot, name, 40, 30)
+        host.deadBlocks[name] = host.objects.world[name]
+    end
+    host.removeBlocks()
+    for _, name in ipairs(names) do
+        assert(last("removeObject", function(a) return a[1] == name end), name .. " was not removed")
+        assert(host.objects.world[name] == nil, name .. " is still mirrored")
+    end
+end
+
+-- Start-up.
+host.updateValues()
+assert(host.settings.audioEnabled == true and host.settings.volume == 1, "settings defaults")
+host.createStartUpAssets()
+assert(count("res.createSpriteSheet") == 4, "sprite sheets")
+assert(count("res.createTextGroupSet") == 1 and count("res.createBitmapFont") == 2, "texts and fonts")
+assert(count("res.createAudio") >= 10, "sounds")
+frames(3)
+assert(last("res.drawString", function(a) return a[2] == "title.name" end), "the title is drawn")
+
+-- Level selection: only the first level is open.
+key("RETURN")
+frames(1)
+assert(count("res.drawCompoSprite", function(a) return a[1] == "LEVEL_LOCKED" end) > 0, "locked levels")
+local tile = last("res.drawCompoSprite", function(a) return a[1] == "LEVEL_STARS_0" end)
+click(tile[2], tile[3])
+assert(last("loadLevel")[1] == "/levels/level01", "level 1 opens")
+assert(last("setPhysicsEnabled")[1] == true, "physics runs")
+
+-- Pause and resume.
+key("SPACE")
+assert(last("setPhysicsEnabled")[1] == false, "pause stops physics")
+key("SPACE")
+assert(last("setPhysicsEnabled")[1] == true, "resume")
+
+for level = 1, 6 do
+    local id = string.format("level%02d", level)
+    assert(last("loadLevel")[1] == "/levels/" .. id, id .. " is loaded")
+    for name, entry in pairs(host.loadedObjects.world) do
+        local m = host.objects.world[name]
+        assert(m, id .. ": " .. name .. " was not created")
+        if not host.blockTable.definitions[entry.definition].static then
+            assert(type(m.strength) == "number" and m.strength > 0, id .. ": " .. name .. " has no strength")
+        end
+    end
+    local names = targets()
+    assert(#names > 0, id .. " has no targets")
+    -- Dragging back and down launches up and forwards.
+    local shot = launch(-70, 45)
+    assert(shot, id .. ": nothing launched")
+    local v = last("setVelocity", function(a) return a[1] == shot[1] end)
+    assert(v[2] > 0 and v[3] < 0, id .. ": launched the wrong way")
+    breakAll(names, shot[1])
+    frames(150)
+    local best = host.highscores[id]
+    assert(best and best.score > 0 and best.stars >= 1 and best.stars <= 3, id .. ": no high score")
+    assert(last("saveLuaFile", function(a) return a[1] == "highscores.lua" end), "high scores are saved")
+    if level < 6 then key("RETURN") frames(1) end
+end
+
+-- A lost level keeps no score: retry level 6 and waste every shot.
+key("R")
+frames(1)
+local shots = #host.loadedObjects.shots
+local before = host.highscores.level06.score
+for _ = 1, shots do
+    assert(launch(-60, 30), "a shot of the retry")
+    frames(90)
+end
+frames(150)
+assert(host.highscores.level06.score == before, "a lost level changed the best score")
+assert(last("res.drawString", function(a) return a[2] == "complete.failed" end), "the failure is shown")
+
+-- Exit callbacks.
+host.gamePaused()
+host.gameResumed()
+host.resolutionChanged(800, 600)
+frames(2)
+host.calculatePlaytime()
+assert(type(host.bi_data.playTime) == "number", "play time")
+host.playWaterSplash(true)
+host.blockCollision("a", "b", 3, true)
+host.applyForcesAtPhysicsStep()
+host.clearLuaForceFunctions()
+host.setInstalledApps("", 0, "")
+host.notifyEventManager("event", {})
+return true
