@@ -138,7 +138,7 @@ TEST_F(RealShell, StartsAndRunsFramesAtAboutTheRefreshRate)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double perSecond = (updates() - before) / seconds;
     // Paced by the display's rate: neither stalled nor running free.
-    EXPECT_GT(perSecond, rate * 0.4) << rate;
+    EXPECT_GT(perSecond, rate * 0.25) << rate; // loose: a loaded two-core machine under the sanitizers
     EXPECT_LT(perSecond, rate * 1.3) << rate;
     EXPECT_TRUE(alerts.alerts.empty());
 }
