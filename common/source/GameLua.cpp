@@ -1,4 +1,5 @@
 #include "GameLua.h"
+#include "Particles.h"
 
 #include "framework/App.h"
 #include "game/LuaResources.h"
@@ -20,6 +21,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_app(app),
       m_resources(resources),
       m_resourceManager(resources ? &resources->getResources() : nullptr),
+      m_particles(nullptr),
       m_keyPressed(state),
       m_keyReleased(state),
       m_keyHold(state),
@@ -28,6 +30,8 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_multitouchZoom(state),
       m_captureRequested(false),
       m_bgColor(0xFFFFFFFFu),
+      m_themeColour{0, 0, 0},
+      m_groundColour{0, 0, 0},
       m_world(nullptr),
       m_objects(state),
       m_clippedText(state),
@@ -36,6 +40,12 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_levelLeft(0),
       m_levelRight(0),
       m_gameScriptLoaded(false),
+      m_topLeftX(0.0f),
+      m_topLeftY(0.0f),
+      m_worldScale(1.0f),
+      m_minWorldScale(1.0f),
+      m_levelTime(0.0f),
+      m_menuParticlesDrawnInAdvance(false),
       m_saveKey(getVariableKey()),
       m_safeToQuit(false),
       m_accelerometerActive(false),
@@ -74,10 +84,16 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
         setTable("bi_data", loadPersistentFile("bi_data.lua"));
         setBoolean("MarlidEnabled", false);
 
+        m_particles = new Particles(state, this, m_resourceManager);
+        m_particles->setSoftLimit(40, 0.5f);
+        m_particles->setHardLimit(125);
+
         m_appSettings = new pf::AppSettings();
         m_localNotifications = new pf::LocalNotifications();
         m_accelerometer = new pf::Accelerometer();
     } catch (...) {
+        delete m_particles;
+        m_particles = nullptr;
         delete m_world;
         m_world = nullptr;
         throw;
@@ -104,6 +120,8 @@ GameLua::~GameLua()
     clearObjects();
     delete m_world;
     m_world = nullptr;
+    delete m_particles;
+    m_particles = nullptr;
 }
 
 void GameLua::registerNatives()
@@ -111,6 +129,9 @@ void GameLua::registerNatives()
     registerCoreNatives();
     registerObjectNatives();
     registerJointNatives();
+    registerParticleNatives();
+    registerThemeNatives();
+    registerUITextNatives();
 }
 
 void GameLua::activate(bool active)

@@ -3,6 +3,8 @@
 #include "lang/Ptr.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaTable.h"
+#include "ThemeLayer.h"
+#include "game/Anchor.h"
 #include "physics/b2WorldCallbacks.h"
 
 #include <cstdint>
@@ -15,6 +17,7 @@ class b2Body;
 class b2Joint;
 class b2World;
 class GameObject;
+class Particles;
 
 namespace framework
 {
@@ -46,8 +49,10 @@ class LocalNotifications;
 // host and registers the natives of every concern from one place;
 // GameLuaCore.cpp holds the host's own natives (timer, print, exit, updating);
 // GameLuaFiles.cpp the enciphered script, table and save files;
-// GameLuaUpdate.cpp the frame. Each concern's natives are thin bindings over
-// its operations.
+// GameLuaUpdate.cpp the frame; GameLuaParticles.cpp the bindings of the
+// particle system (Particles.cpp); GameLuaTheme.cpp the theme layers;
+// GameLuaUIText.cpp text wrapping, boxes and text items. Each concern's
+// natives are thin bindings over its operations.
 //
 // Used on one thread at a time (the shell's main thread at start-up,
 // activation, resize and exit; its frame thread during frames); no lock.
@@ -241,6 +246,77 @@ public:
 
     const std::vector<jointData>& physicsJoints() const { return m_joints; }
     const std::vector<jointData>& links() const { return m_links; }
+    // --- Particles (GameLuaParticles.cpp) -----------------------------------
+
+    // Native "clearParticles": empties the in-game, menu and level lists.
+    void clearParticles();
+    // Native "drawParticlesNative": the in-game list in world space.
+    void drawParticles();
+    // Native "drawLevelParticlesNative": the level list's particles of that
+    // layer (all for 0).
+    void drawLevelParticles(int layer);
+    // Native "drawMenuParticlesInAdvance": draws the menu list now, so that
+    // the frame does not draw it again.
+    void drawMenuParticlesInAdvance();
+    Particles* particles() const { return m_particles; }
+    bool menuParticlesDrawnInAdvance() const { return m_menuParticlesDrawnInAdvance; }
+    void clearMenuParticlesDrawnInAdvance() { m_menuParticlesDrawnInAdvance = false; }
+
+    // --- Theme layers (GameLuaTheme.cpp) ------------------------------------
+
+    typedef ::ThemeLayerData ThemeLayerData;
+    typedef ::ThemeSpriteData ThemeSpriteData;
+
+    // Native "setTheme": rebuilds both layer lists from blockTable.themes[name]
+    // (blocks.lua is loaded first when blockTable is not a table); the theme
+    // sprites of the previous theme go.
+    void setTheme(std::string name);
+    // Natives drawing the background layers, one layer, and the ground fill
+    // with the foreground layers and the water fill.
+    void drawBackgroundNative();
+    void drawLayer(float index);
+    void drawForegroundNative();
+    // Theme-sprite natives. A layer number below the count of background
+    // layers selects that background layer, any other the foreground layer
+    // number - count; a number outside both lists raises a Lua error.
+    void createThemeSprite(std::string name, std::string sprite, float x, float y, float speed, float scaleX,
+        float scaleY, float angle, float layer);
+    void removeThemeSprite(std::string name, float layer);
+    void modifyThemeSprite(std::string name, float x, float y, float scaleX, float scaleY, float angle, float layer);
+    void setThemeRectColour(int index, unsigned char r, unsigned char g, unsigned char b, unsigned char a);
+    void setThemeForegroundOffsetY(int index, float y);
+    // The frame's scroll step while physics runs: background theme sprites
+    // drift by their speed and wrap around.
+    void scrollTheme(float dt);
+    const std::vector<ThemeLayerData>& backgroundLayers() const { return m_bgLayers; }
+    const std::vector<ThemeLayerData>& foregroundLayers() const { return m_fgLayers; }
+
+    // --- UI text and boxes (GameLuaUIText.cpp) ------------------------------
+
+    // Native "clipText": wraps the localised text into lines narrower than
+    // width pixels in the current font; fills clippedText.lines and
+    // clippedText.widestLine.
+    void clipText(std::string group, std::string id, float width);
+    // Raw native "drawBoxNative": box, x, y, w, h, hanchor, vanchor [, colour].
+    int drawBox(lua::LuaState* state);
+    // Raw native "drawUITextNative": item, dx, dy [, sx, sy [, angle [, scale]]].
+    int drawUIText(lua::LuaState* state);
+    // Whether a line of text drawn at (x, y) with that scale and anchor in the
+    // current font touches the window.
+    bool isStringOnScreen(const std::string& text, float x, float y, float sx, float sy, game::Anchor anchor);
+
+    // --- Camera and scene values read by the theme and the particles --------
+
+    float topLeftX() const { return m_topLeftX; }
+    float topLeftY() const { return m_topLeftY; }
+    float worldScale() const { return m_worldScale; }
+    float minWorldScale() const { return m_minWorldScale; }
+    void setCamera(float topLeftX, float topLeftY, float worldScale, float minWorldScale);
+    // Seconds since the level was loaded; drives theme drift and wobble.
+    float levelTime() const { return m_levelTime; }
+    void setLevelTime(float t) { m_levelTime = t; }
+    float accelerometerX() const { return m_accelerometerX; }
+    void setAccelerometerX(float x) { m_accelerometerX = x; }
 
     // --- Access for the application object ----------------------------------
 
@@ -281,6 +357,17 @@ private:
     void dropJointRecords(const std::string& name, bool armTimers);
     void eraseJointRecord(std::vector<jointData>& list, size_t index);
     void destroyPhysicsJoint(b2Joint* joint);
+    void registerParticleNatives();
+    void registerThemeNatives();
+    void registerUITextNatives();
+
+    // Theme drawing helpers (GameLuaTheme.cpp).
+    ThemeLayerData* themeLayer(float number, std::vector<ThemeSpriteData>** sprites);
+    void drawThemeSprites(const ThemeLayerData& layer, float translationX);
+    void drawTiles(const ThemeLayerData& layer, float first, float step);
+    void fillGround(unsigned colour);
+    float groundLine() const;
+    void drawStraightLayer(const ThemeLayerData& layer, bool background);
 
     void checkScriptFunction(const char* name) const;
 
@@ -297,6 +384,7 @@ private:
     framework::App* m_app;
     lang::Ptr<game::LuaResources> m_resources;
     game::Resources* m_resourceManager;
+    Particles* m_particles;
 
     lua::LuaTable m_keyPressed;
     lua::LuaTable m_keyReleased;
@@ -308,6 +396,11 @@ private:
     bool m_captureRequested;
     std::string m_captureFileName;
     unsigned m_bgColor;
+
+    std::vector<ThemeLayerData> m_bgLayers;
+    std::vector<ThemeLayerData> m_fgLayers;
+    float m_themeColour[3];
+    float m_groundColour[3];
 
     b2World* m_world;
 
@@ -333,6 +426,13 @@ private:
     std::vector<jointData> m_links;
     std::vector<b2Joint*> m_doomedJoints;
     bool m_gameScriptLoaded;
+
+    float m_topLeftX;
+    float m_topLeftY;
+    float m_worldScale;
+    float m_minWorldScale;
+    float m_levelTime;
+    bool m_menuParticlesDrawnInAdvance;
 
     std::vector<unsigned char> m_saveKey;
     // Save files that could not be read nor moved aside: never overwritten.

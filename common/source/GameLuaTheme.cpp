@@ -1,0 +1,458 @@
+#include "GameLua.h"
+
+#include "game/Resources.h"
+#include "game/Sprite.h"
+#include "gr/Context.h"
+#include "lang/log.h"
+#include "lua/LuaException.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// More tiles than this in one strip only come from a scale or width near 0;
+// no window is that wide.
+const float MAX_TILES = 100000.0f;
+
+const game::Anchor PIVOT(game::Anchor::VPIVOT, game::Anchor::HPIVOT);
+
+// Clamped to 0..255, else truncated, as the frame clear colour is packed.
+unsigned colourByte(float v)
+{
+    if (!(v > 0.0f))
+        return 0;
+    if (v > 255.0f)
+        return 255;
+    return unsigned(v);
+}
+
+unsigned packColour(const float rgb[3])
+{
+    return colourByte(rgb[0]) << 16 | colourByte(rgb[1]) << 8 | colourByte(rgb[2]);
+}
+
+// The number truncated to an integer, its low byte.
+unsigned char lowByte(float v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    const double t = std::trunc(std::max(-2147483648.0, std::min(double(v), 2147483647.0)));
+    return (unsigned char)(unsigned(int64_t(t)) & 0xFFu);
+}
+
+int toPixel(double v) { return int(std::max(-1e9, std::min(v, 1e9))); }
+
+void resetRotation(gr::RenderState2D& rs)
+{
+    rs.angle = 0.0f;
+    rs.m00 = 1.0f;
+    rs.m01 = 0.0f;
+    rs.m10 = 0.0f;
+    rs.m11 = 1.0f;
+}
+
+void readRGB(const lua::LuaTable& table, float rgb[3])
+{
+    rgb[0] = table.getNumber("r");
+    rgb[1] = table.getNumber("g");
+    rgb[2] = table.getNumber("b");
+}
+
+float numberAt(const lua::LuaTable& table, int index, float fallback)
+{
+    return table.isNumber(index) ? table.getNumber(index) : fallback;
+}
+
+float numberAt(const lua::LuaTable& table, const char* key, float fallback)
+{
+    return table.isNumber(key) ? table.getNumber(key) : fallback;
+}
+
+std::string stringAt(const lua::LuaTable& table, int index)
+{
+    return table.isString(index) ? table.getString(index) : std::string();
+}
+
+} // namespace
+
+void GameLua::registerThemeNatives()
+{
+    registerMethod("setTheme", this, &GameLua::setTheme);
+    registerMethod("drawBackgroundNative", this, &GameLua::drawBackgroundNative);
+    registerMethod("drawLayer", this, &GameLua::drawLayer);
+    registerMethod("drawForegroundNative", this, &GameLua::drawForegroundNative);
+    registerMethod("createThemeSprite", this, &GameLua::createThemeSprite);
+    registerMethod("removeThemeSprite", this, &GameLua::removeThemeSprite);
+    registerMethod("modifyThemeSprite", this, &GameLua::modifyThemeSprite);
+    registerMethod("setThemeRectColour", this, &GameLua::setThemeRectColour);
+    registerMethod("setThemeForegroundOffsetY", this, &GameLua::setThemeForegroundOffsetY);
+}
+
+void GameLua::setCamera(float topLeftX, float topLeftY, float worldScale, float minWorldScale)
+{
+    m_topLeftX = topLeftX;
+    m_topLeftY = topLeftY;
+    m_worldScale = worldScale;
+    m_minWorldScale = minWorldScale;
+}
+
+void GameLua::setTheme(std::string name)
+{
+    if (!isTable("blockTable"))
+        loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
+    m_blockTable = getTable("blockTable");
+    const lua::LuaTable theme = m_blockTable.getTable("themes").getTable(name);
+    const lua::LuaTable colour = theme.getTable("color");
+    const lua::LuaTable ground = theme.getTable("groundColor");
+    const lua::LuaTable bg = theme.getTable("bgLayers");
+    const lua::LuaTable fg = theme.getTable("fgLayers");
+    readRGB(colour, m_themeColour);
+    readRGB(ground, m_groundColour);
+
+    m_bgLayers.clear();
+    m_fgLayers.clear();
+    const auto sizes = [this](ThemeLayerData& layer) {
+        if (!m_resourceManager)
+            return;
+        layer.spriteWidth = float(m_resourceManager->getSpriteWidth(layer.sprite));
+        layer.spriteHeight = float(m_resourceManager->getSpriteHeight(layer.sprite));
+        layer.pivotX = float(m_resourceManager->getSpritePivotX(layer.sprite));
+        layer.pivotY = float(m_resourceManager->getSpritePivotY(layer.sprite));
+    };
+    for (int i = 1; bg.isTable(i); ++i) {
+        const lua::LuaTable entry = bg.getTable(i);
+        ThemeLayerData layer;
+        if (entry.isTable("rect")) {
+            const lua::LuaTable rect = entry.getTable("rect");
+            layer.plainColour = true;
+            layer.r = rect.isNumber("r") ? lowByte(rect.getNumber("r")) : 255;
+            layer.g = rect.isNumber("g") ? lowByte(rect.getNumber("g")) : 255;
+            layer.b = rect.isNumber("b") ? lowByte(rect.getNumber("b")) : 255;
+            layer.a = rect.isNumber("a") ? lowByte(rect.getNumber("a")) : 255;
+        } else {
+            layer.name = stringAt(entry, 1);
+            layer.sprite = stringAt(entry, 2);
+            layer.parallax = numberAt(entry, 3, 1.0f);
+            layer.layerScale = numberAt(entry, 4, 1.0f);
+            layer.tiled = entry.isBoolean(5) ? entry.getBoolean(5) : true;
+            layer.untiledX = numberAt(entry, 6, 4.0f);
+            layer.speed = numberAt(entry, "v", 0.0f);
+            layer.wobble = numberAt(entry, "scaleWobbleY", 0.0f);
+            sizes(layer);
+        }
+        m_bgLayers.push_back(std::move(layer));
+    }
+    for (int i = 1; fg.isTable(i); ++i) {
+        const lua::LuaTable entry = fg.getTable(i);
+        ThemeLayerData layer;
+        layer.name = stringAt(entry, 1);
+        layer.sprite = stringAt(entry, 2);
+        layer.parallax = numberAt(entry, 3, 1.0f);
+        layer.layerScale = numberAt(entry, 4, 1.0f);
+        layer.water = entry.isBoolean("water") ? entry.getBoolean("water") : false;
+        layer.speed = numberAt(entry, "v", 0.0f);
+        layer.wobble = numberAt(entry, "scaleWobbleY", 0.0f);
+        sizes(layer);
+        m_fgLayers.push_back(std::move(layer));
+    }
+}
+
+GameLua::ThemeLayerData* GameLua::themeLayer(float number, std::vector<ThemeSpriteData>** sprites)
+{
+    const float count = float(m_bgLayers.size());
+    ThemeLayerData* layer = nullptr;
+    if (number < count) {
+        if (number > -1.0f)
+            layer = &m_bgLayers[size_t(number)];
+    } else if (number - count < float(m_fgLayers.size())) {
+        layer = &m_fgLayers[size_t(int(number) - int(count))];
+    }
+    if (!layer)
+        throw lua::LuaException(lang::Format("No theme layer {0}", std::to_string(number)));
+    *sprites = &layer->sprites;
+    return layer;
+}
+
+void GameLua::createThemeSprite(std::string name, std::string sprite, float x, float y, float speed, float scaleX,
+    float scaleY, float angle, float layer)
+{
+    std::vector<ThemeSpriteData>* sprites = nullptr;
+    themeLayer(layer, &sprites);
+    ThemeSpriteData data;
+    data.sprite = m_resourceManager ? m_resourceManager->getSprite(sprite) : nullptr;
+    data.x = x;
+    data.y = y;
+    data.speed = speed;
+    data.scaleX = scaleX;
+    data.scaleY = scaleY;
+    data.angle = angle;
+    data.name = name;
+    sprites->push_back(std::move(data));
+}
+
+void GameLua::removeThemeSprite(std::string name, float layer)
+{
+    std::vector<ThemeSpriteData>* sprites = nullptr;
+    themeLayer(layer, &sprites);
+    const auto found = std::find_if(sprites->begin(), sprites->end(),
+        [&name](const ThemeSpriteData& s) { return s.name == name; });
+    if (found != sprites->end())
+        sprites->erase(found);
+}
+
+void GameLua::modifyThemeSprite(std::string name, float x, float y, float scaleX, float scaleY, float angle,
+    float layer)
+{
+    std::vector<ThemeSpriteData>* sprites = nullptr;
+    themeLayer(layer, &sprites);
+    for (ThemeSpriteData& s : *sprites) {
+        if (s.name == name) {
+            s.x = x;
+            s.y = y;
+            s.scaleX = scaleX;
+            s.scaleY = scaleY;
+            s.angle = angle;
+            return;
+        }
+    }
+}
+
+void GameLua::setThemeRectColour(int index, unsigned char r, unsigned char g, unsigned char b, unsigned char a)
+{
+    if (index < 0 || size_t(index) >= m_bgLayers.size())
+        throw lua::LuaException(lang::Format("No background theme layer {0}", index));
+    ThemeLayerData& layer = m_bgLayers[size_t(index)];
+    layer.r = r;
+    layer.g = g;
+    layer.b = b;
+    layer.a = a;
+}
+
+void GameLua::setThemeForegroundOffsetY(int index, float y)
+{
+    if (index < 0 || size_t(index) >= m_fgLayers.size())
+        throw lua::LuaException(lang::Format("No foreground theme layer {0}", index));
+    m_fgLayers[size_t(index)].offsetY = y;
+}
+
+// The layer's sprite at first, first + step ... while left of the window's
+// right end in layer units. The render state's scale and translation are
+// set by the caller.
+void GameLua::drawTiles(const ThemeLayerData& layer, float first, float step)
+{
+    const float k = layer.layerScale;
+    const float end = float(m_context->width()) / (k * m_worldScale) + layer.pivotX;
+    // A width or scale of 0 would never reach the end (or divide by 0).
+    if (!(step > 0.0f) || k == 0.0f || !std::isfinite(end) || !std::isfinite(first) ||
+        (end - first) / step > MAX_TILES || !m_resourceManager)
+        return;
+    for (int j = 0; first + float(j) * step < end; ++j)
+        m_resourceManager->drawSprite(layer.sprite, first + float(j) * step, 0.0f, PIVOT);
+}
+
+void GameLua::drawThemeSprites(const ThemeLayerData& layer, float translationX)
+{
+    gr::RenderState2D& rs = m_context->getRenderState2D();
+    for (const ThemeSpriteData& s : layer.sprites) {
+        // No sprite, or a scale of 0: nothing to see, and nothing to divide by.
+        if (!s.sprite || s.scaleX == 0.0f || s.scaleY == 0.0f)
+            continue;
+        rs.sx = m_worldScale * s.scaleX;
+        rs.sy = m_worldScale * s.scaleY;
+        rs.tx = translationX / s.scaleX;
+        rs.ty = -m_topLeftY / s.scaleY;
+        rs.px = float(s.sprite->getPivotX());
+        rs.py = float(s.sprite->getPivotY());
+        rs.angle = s.angle;
+        const float c = std::cos(s.angle);
+        const float sn = std::sin(s.angle);
+        rs.m00 = c;
+        rs.m01 = sn;
+        rs.m10 = -sn;
+        rs.m11 = c;
+        s.sprite->draw(m_context, s.x * m_physicsScale / s.scaleX, s.y * m_physicsScale / s.scaleY, PIVOT);
+    }
+}
+
+namespace
+{
+
+// The start of a scrolling strip in layer units: its drift over the level
+// time, parallax and the accelerometer's tilt.
+float scrollStart(const ThemeLayerData& layer, float topLeftX, float time, float tilt)
+{
+    const float w = layer.spriteWidth;
+    const float k = layer.layerScale;
+    const float p = layer.parallax;
+    const float d = layer.speed != 0.0f ? std::fmod(layer.speed * time, w * k / p) : 0.0f;
+    const double r = std::fmod((double(d) + double(topLeftX)) * double(p) + double(tilt) * 500.0 * (1.0 - double(p)),
+        double(w * k));
+    return float(-(double(w * k) + r) / double(k));
+}
+
+} // namespace
+
+void GameLua::drawBackgroundNative()
+{
+    m_bgColor = packColour(m_themeColour);
+    if (!m_context)
+        return;
+    gr::RenderState2D& rs = m_context->getRenderState2D();
+    rs.tx = -m_topLeftX;
+    rs.ty = -m_topLeftY;
+    for (const ThemeLayerData& layer : m_bgLayers) {
+        resetRotation(rs);
+        if (layer.plainColour) {
+            if (layer.a == 0)
+                continue;
+            rs = gr::RenderState2D();
+            m_context->fillRect2D(unsigned(layer.a) << 24 | unsigned(layer.r) << 16 | unsigned(layer.g) << 8 | layer.b,
+                0, 0, m_context->width(), m_context->height());
+            continue;
+        }
+        const float k = layer.layerScale;
+        const float p = layer.parallax;
+        rs.sx = rs.sy = m_worldScale * k;
+        if (layer.wobble != 0.0f)
+            rs.sy = (layer.wobble * std::sin(m_levelTime) + k) * m_worldScale;
+        if (layer.a != 255)
+            rs.alpha = float(layer.a) / 255.0f;
+        rs.ty = -m_topLeftY / k;
+        if (layer.tiled) {
+            const float x = scrollStart(layer, m_topLeftX, m_levelTime, m_accelerometerX);
+            const float xi = std::trunc(x);
+            rs.tx = x - xi;
+            drawTiles(layer, xi, layer.spriteWidth);
+        } else {
+            const float x = layer.untiledX - (m_topLeftX * p + m_accelerometerX * 500.0f * (1.0f - p)) / k;
+            const float xi = std::trunc(x);
+            rs.tx = x - xi;
+            if (std::isfinite(x) && m_resourceManager)
+                m_resourceManager->drawSprite(layer.sprite, xi, 0.0f, PIVOT);
+        }
+        drawThemeSprites(layer, -m_topLeftX * p);
+        if (layer.a != 255)
+            rs.alpha = 1.0f;
+    }
+}
+
+void GameLua::drawLayer(float index)
+{
+    if (!m_context || !std::isfinite(index))
+        return;
+    const float count = float(m_bgLayers.size());
+    if (index < count) {
+        if (!(index > -1.0f))
+            return;
+        m_bgColor = packColour(m_themeColour);
+        drawStraightLayer(m_bgLayers[size_t(index)], true);
+        return;
+    }
+    if (!(index - count < float(m_fgLayers.size())))
+        return;
+    fillGround(0xFF000000u | packColour(m_groundColour));
+    drawStraightLayer(m_fgLayers[size_t(int(index) - int(count))], false);
+}
+
+// A layer of drawLayer: no drift, tilt, wobble, alpha or water; background
+// layers scroll with the camera, foreground layers at their parallax.
+void GameLua::drawStraightLayer(const ThemeLayerData& layer, bool background)
+{
+    gr::RenderState2D& rs = m_context->getRenderState2D();
+    resetRotation(rs);
+    const float w = layer.spriteWidth;
+    const float k = layer.layerScale;
+    rs.sx = rs.sy = m_worldScale * k;
+    rs.ty = -m_topLeftY / k;
+    if (background) {
+        const double r = std::fmod(double(m_topLeftX), double(w * k));
+        rs.tx = 0.0f;
+        drawTiles(layer, float(std::floor(-(double(w * k) + r) / double(k))), w);
+    } else {
+        const double r = std::fmod(double(m_topLeftX) * double(layer.parallax), double(w * k));
+        const float x = float(-(double(w * k) + r) / double(k));
+        const float xi = std::trunc(x);
+        rs.tx = x - xi;
+        drawTiles(layer, xi, std::trunc(w));
+    }
+    drawThemeSprites(layer, -m_topLeftX);
+}
+
+float GameLua::groundLine() const
+{
+    if (m_fgLayers.empty())
+        return -m_topLeftY;
+    const ThemeLayerData& first = m_fgLayers.front();
+    return std::trunc(first.spriteHeight - first.pivotY) * first.layerScale - m_topLeftY;
+}
+
+void GameLua::fillGround(unsigned colour)
+{
+    const double y0 = std::floor(double(m_worldScale * groundLine()));
+    m_context->getRenderState2D() = gr::RenderState2D();
+    const int top = toPixel(y0);
+    const int height = toPixel(double(m_context->height()) + 1.0 - y0);
+    if (height > 0)
+        m_context->fillRect2D(colour, 0, top, m_context->width(), height);
+}
+
+void GameLua::drawForegroundNative()
+{
+    if (!m_context)
+        return;
+    fillGround(0xFF000000u | packColour(m_groundColour));
+    const bool hasWaterLevel = !m_objects.isEmpty() && m_objects.isNumber("waterLevel");
+    const float waterLevel = hasWaterLevel ? m_objects.getNumber("waterLevel") : 0.0f;
+    bool water = false;
+    gr::RenderState2D& rs = m_context->getRenderState2D();
+    for (const ThemeLayerData& layer : m_fgLayers) {
+        resetRotation(rs);
+        const float k = layer.layerScale;
+        rs.sx = rs.sy = m_worldScale * k;
+        rs.ty = (layer.offsetY - m_topLeftY) / k;
+        if (layer.water) {
+            if (!hasWaterLevel) {
+                lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING,
+                    "Layer marked as water but no objects.waterLevel defined - drawSprite() skipped\n");
+                continue;
+            }
+            rs.sy = (layer.wobble * std::sin(m_levelTime) + k) * m_worldScale;
+            rs.ty -= m_physicsScale * waterLevel / k;
+            water = true;
+        }
+        const float x = scrollStart(layer, m_topLeftX, m_levelTime, m_accelerometerX);
+        const float xi = std::trunc(x);
+        rs.tx = x - xi;
+        drawTiles(layer, xi, std::trunc(layer.spriteWidth));
+        drawThemeSprites(layer, -m_topLeftX);
+    }
+    if (water)
+        fillGround(0xFC6EA0ACu);
+}
+
+void GameLua::scrollTheme(float dt)
+{
+    const float windowWidth = m_context ? float(m_context->width()) : 0.0f;
+    for (ThemeLayerData& layer : m_bgLayers) {
+        const float right = layer.untiledX + windowWidth / m_minWorldScale;
+        for (ThemeSpriteData& s : layer.sprites) {
+            if (s.speed == 0.0f)
+                continue;
+            const float spriteWidth = s.sprite ? float(s.sprite->getWidth()) : 0.0f;
+            const float pivot = s.sprite ? float(s.sprite->getPivotX()) : 0.0f;
+            const float left = s.x * m_physicsScale - pivot * s.scaleX;
+            s.x += s.speed * dt;
+            const float leftLimit =
+                layer.untiledX - 0.5f * layer.layerScale * layer.spriteWidth - 1.1f * spriteWidth * s.scaleX;
+            // Without a simulation scale there is no layer position to wrap to.
+            if (m_physicsScale == 0.0f)
+                continue;
+            if (left < leftLimit && s.speed < 0.0f)
+                s.x = (right + pivot * s.scaleX) / m_physicsScale;
+            else if (left > right && s.speed > 0.0f)
+                s.x = (leftLimit + pivot * s.scaleX) / m_physicsScale;
+        }
+    }
+}

@@ -1,0 +1,26 @@
+#include "common/UIGLScene.h"
+#include "gr/GLTestProcess.h"
+
+#include "gr/gl1/GL_Context.h"
+
+namespace
+{
+
+// The fixed-function context.
+class UIDrawingGL1Test : public ::testing::Test
+{
+protected:
+    lang::Ptr<gr::Context> context;
+
+    void SetUp() override
+    {
+        platform::GLWindow& w = gltest::keptWindow("host_gl1_tests");
+        context = gr::gl1::GL_createContext(w.width(), w.height(), gr::Context::ORIENTATION_0, [&w] { w.present(); });
+    }
+};
+
+} // namespace
+
+TEST_F(UIDrawingGL1Test, Box) { uigltest::drawBox(context.get()); }
+
+TEST_F(UIDrawingGL1Test, WrappedText) { uigltest::drawWrappedText(context.get()); }
