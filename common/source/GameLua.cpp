@@ -132,6 +132,7 @@ void GameLua::registerNatives()
     registerParticleNatives();
     registerThemeNatives();
     registerUITextNatives();
+    registerSceneNatives();
 }
 
 void GameLua::activate(bool active)
