@@ -79,6 +79,18 @@ inline void drawScene(gr::Context* context)
             return false;
         return true;
     });
+
+    // A full-alpha line: the alpha byte is the colour's top bit.
+    context->clear(0xff000000u, true, false, false);
+    run("drawLine2D(10, 50, 60, 50, 4, 255, 0, 255, 255) drawRectLines(70, 30, 90, 60, 3, 0, 255, 255, 255)");
+    const std::vector<uint32_t> frame = gametest::captureFrame(context);
+    const auto at = [&](int x, int y) { return frame[size_t(y) * size_t(context->width()) + size_t(x)]; };
+    EXPECT_TRUE(gametest::nearRGB(0xffff00ffu, at(35, 50), 1)) << std::hex << at(35, 50);
+    EXPECT_TRUE(gametest::nearRGB(0xff000000u, at(35, 44), 1)) << std::hex << at(35, 44);
+    EXPECT_TRUE(gametest::nearRGB(0xff00ffffu, at(80, 30), 1)) << std::hex << at(80, 30);
+    EXPECT_TRUE(gametest::nearRGB(0xff00ffffu, at(70, 45), 1)) << std::hex << at(70, 45);
+    EXPECT_TRUE(gametest::nearRGB(0xff000000u, at(80, 45), 1)) << std::hex << at(80, 45);
+
     host.reset();
     io::detail::setAppdataPath(".");
 }

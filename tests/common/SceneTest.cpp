@@ -1,6 +1,7 @@
 #include "DrawingHostFixture.h"
 #include "GameObject.h"
 #include "HostFixture.h"
+#include "gr/ResourceStubs.h"
 
 #include "physics/b2Body.h"
 #include "physics/b2Settings.h"
@@ -366,6 +367,54 @@ TEST_F(SceneTest, CaptureNamesStayInTheApplicationDataFolder)
     // The last of several requests names the file.
     run("captureScreen('first.png') captureScreen('../x.png') captureScreen('last.png')");
     EXPECT_EQ(m_folder.path() + "/last.png", host().captureFileName());
+}
+
+// The image of a sheet drawn with four corners: keeps the last quad.
+class CornerImage : public grtest::StubImage
+{
+public:
+    math::float3 corners[4];
+    math::float2 uv[4];
+    int draws = 0;
+    bool shaded = false;
+
+    void draw(gr::Context*, const math::float3* c, const math::float2* t, const math::float4* colours,
+              gr::Shader* shader) override
+    {
+        for (int i = 0; i < 4; ++i) {
+            corners[i] = c[i];
+            uv[i] = t[i];
+        }
+        shaded = colours != nullptr || shader != nullptr;
+        ++draws;
+    }
+    int width() const override { return 64; }
+    int height() const override { return 32; }
+};
+
+// The band runs along the sprite's v axis from the first point to the
+// second, half its width to each side.
+TEST_F(SceneTest, RubberBandCorners)
+{
+    lang::Ptr<CornerImage> image = new CornerImage;
+    lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(image.get());
+    sheet->createSprite("BAND", 16, 8, 8, 16, 0, 0);
+    resources().addSpriteSheet("bands", sheet.get());
+    m_context.getRenderState2D().tx = 100;
+    run("drawRubberband(10, 20, 10, 60, 6, 'BAND') drawRubberband(0, 0, 1, 1, 2, 'NO_SUCH_BAND')");
+    ASSERT_EQ(1, image->draws);
+    EXPECT_FALSE(image->shaded);
+    // Along +y: alpha = pi/2, the offset (cos, sin)(pi/2 + 3pi/2) * 3 = (3, 0).
+    const float expected[4][2] = {{13, 20}, {13, 60}, {7, 20}, {7, 60}};
+    const float uv[4][2] = {{0.25f, 0.25f}, {0.25f, 0.75f}, {0.375f, 0.25f}, {0.375f, 0.75f}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(expected[i][0], image->corners[i].x, 1e-4f);
+        EXPECT_NEAR(expected[i][1], image->corners[i].y, 1e-4f);
+        EXPECT_FLOAT_EQ(0.001f, image->corners[i].z);
+        EXPECT_FLOAT_EQ(uv[i][0], image->uv[i].x);
+        EXPECT_FLOAT_EQ(uv[i][1], image->uv[i].y);
+    }
 }
 
 class SceneCaptureTest : public hosttest::HostTest
