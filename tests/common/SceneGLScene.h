@@ -61,13 +61,17 @@ inline void drawScene(gr::Context* context)
     // The wall at world (28, 16), the ball at world (60, 40); the camera 4
     // pixels to the right.
     run("createBox('wall', 'MASK', 1.4, 0.8, 1, 1, 0, 0.5, 0, true, false, 0) setTexture('wall', 'TEX')");
+    // A plain static sprite partly under the wall: drawn first, so below it.
+    run("createBox('under', 'RED', 1.2, 0.8, 0.4, 0.4, 0, 0.5, 0, true, false, 0)");
     run("createBox('ball', 'RED', 3, 2, 0.4, 0.4, 1, 0.5, 0, true, false, 0)");
     run("setTopLeft(4, 0) setWorldScale(1)");
 
     context->clear(0xff000000u, true, false, false);
     run("drawGameNative() drawRect(1, 1, 0, 1, 80, 2, 90, 12, false)");
     gametest::expectFrame(context, [](int x, int y, uint32_t& colour) {
-        if (inside(x, y, 24, 16, 4, 16))
+        if (inside(x, y, 20, 16, 4, 8))
+            colour = 0xffff0000u; // what of 'under' the wall leaves
+        else if (inside(x, y, 24, 16, 4, 16))
             colour = 0xff00ff00u; // world x 28..31
         else if (inside(x, y, 28, 16, 4, 16))
             colour = 0xff0000ffu; // world x 32..35; the mask hides 36..43
