@@ -230,6 +230,11 @@ TEST_F(SceneTest, RectangleColourAndState)
     EXPECT_FLOAT_EQ(0, r[0].state.tx) << "a default state unless kept";
     EXPECT_EQ(0x7F0000FFu, r[1].colour);
     EXPECT_FLOAT_EQ(5, r[1].state.tx);
+
+    // The textured rectangle only resets the state on these renderers.
+    run("setRenderState(5, 6, 2, 2) drawTexturedRect('NO_SUCH_SPRITE', 0, 0, 4, 4, true)");
+    EXPECT_FLOAT_EQ(0, m_context.getRenderState2D().tx);
+    EXPECT_FLOAT_EQ(1, m_context.getRenderState2D().sx);
 }
 
 // Phase 0 gives dots at t = 0, 0.2 ... 2.8, each keeping its window place
@@ -417,11 +422,11 @@ TEST_F(SceneTest, RubberBandCorners)
     }
 }
 
-class SceneCaptureTest : public hosttest::HostTest
+class SceneHostTest : public hosttest::HostTest
 {
 };
 
-TEST_F(SceneCaptureTest, TheFrameCapturesAfterPresentingOnce)
+TEST_F(SceneHostTest, TheFrameCapturesAfterPresentingOnce)
 {
     writeGameScript(std::string(hosttest::GOOD_SCRIPT) +
                     "function update() if not shot then captureScreen('a.png') captureScreen('b.png') shot = true end end");
@@ -431,6 +436,21 @@ TEST_F(SceneCaptureTest, TheFrameCapturesAfterPresentingOnce)
     ASSERT_EQ(1u, m_context.captures.size());
     EXPECT_EQ(m_appdata + "/b.png", m_context.captures[0]);
     EXPECT_FALSE(host().captureRequested());
+}
+
+} // namespace
+
+namespace
+{
+
+// The world scale is the application's zoom too, with no drift pending.
+TEST_F(SceneHostTest, WorldScaleSetsTheZoom)
+{
+    start();
+    run("setWorldScale(2.5)");
+    EXPECT_FLOAT_EQ(2.5f, m_app->zoom());
+    EXPECT_FLOAT_EQ(2.5f, m_app->lastWheelZoom());
+    EXPECT_FLOAT_EQ(2.5f, host().worldScale());
 }
 
 } // namespace
