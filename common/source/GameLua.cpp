@@ -1,10 +1,14 @@
 #include "GameLua.h"
 #include "Particles.h"
 
+#include "DebugConsole.h"
+#include "DynamicHandler.h"
+
 #include "framework/App.h"
 #include "game/LuaResources.h"
 #include "game/Resources.h"
 #include "gr/Context.h"
+#include "lang/Thread.h"
 #include "lang/log.h"
 #include "pf/Accelerometer.h"
 #include "pf/AppSettings.h"
@@ -47,6 +51,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_levelTime(0.0f),
       m_menuParticlesDrawnInAdvance(false),
       m_saveKey(getVariableKey()),
+      m_contactsIgnored(false),
       m_safeToQuit(false),
       m_accelerometerActive(false),
       m_accelerometerX(0.0f),
@@ -55,6 +60,11 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_timerPauseStart(0),
       m_timerPausedTotal(0)
 {
+    for (auto& row : m_collisionTable)
+        for (CollisionCell& cell : row)
+            cell.doesCollide = true;
+
+    initPlatformBridge();
     registerNatives();
     setBoolean("iapEnabled", false);
 
@@ -83,6 +93,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
         setTable("settings", loadPersistentFile("settings.lua"));
         setTable("bi_data", loadPersistentFile("bi_data.lua"));
         setBoolean("MarlidEnabled", false);
+        setupCollisionTable();
 
         m_particles = new Particles(state, this, m_resourceManager);
         m_particles->setSoftLimit(40, 0.5f);
@@ -90,6 +101,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
 
         m_appSettings = new pf::AppSettings();
         m_localNotifications = new pf::LocalNotifications();
+        m_localNotifications->addListener(this);
         m_accelerometer = new pf::Accelerometer();
     } catch (...) {
         delete m_particles;
@@ -102,6 +114,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
 
 GameLua::~GameLua()
 {
+    m_localNotifications->removeListener(this);
     try {
         callScript("calculatePlaytime");
     } catch (const std::exception& e) {
@@ -127,12 +140,14 @@ GameLua::~GameLua()
 void GameLua::registerNatives()
 {
     registerCoreNatives();
+    registerFileNatives();
     registerObjectNatives();
     registerJointNatives();
     registerParticleNatives();
     registerThemeNatives();
     registerUITextNatives();
     registerSceneNatives();
+    registerPlatformNatives();
 }
 
 void GameLua::activate(bool active)

@@ -1,25 +1,50 @@
 #pragma once
 
 #include "MaskedImage.h"
+#include "lang/FastDelegate.h"
+#include "lang/Mutex.h"
 #include "lang/Ptr.h"
 #include "math/float2.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaTable.h"
 #include "ThemeLayer.h"
 #include "game/Anchor.h"
+#include "pf/CommerceListener.h"
+#include "pf/LocalNotificationsListener.h"
+#include "pf/NookStoreStatusListener.h"
+#include "pf/VideoPlayerListener.h"
+#include "pf/ads/BannerListener.h"
+#include "pf/ads/ExpandableListener.h"
+#include "pf/ads/InterstitialListener.h"
 #include "physics/b2WorldCallbacks.h"
 
 #include <cstdint>
+#include <exception>
+#include <ctime>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 class b2Body;
+class b2Contact;
+class b2Fixture;
 class b2Joint;
 class b2World;
+struct b2Manifold;
+class DebugConsole;
+class DynamicHandler;
 class GameObject;
 class Particles;
+
+// Collision class of a game object, 0 to 5 (see GameObject.h).
+typedef int ColliderType;
+
+namespace io
+{
+class InputStream;
+}
 
 namespace framework
 {
@@ -29,6 +54,10 @@ namespace game
 {
 class LuaResources;
 class Resources;
+}
+namespace lang
+{
+class Thread;
 }
 namespace gr
 {
@@ -51,14 +80,28 @@ class LocalNotifications;
 // host and registers the natives of every concern from one place;
 // GameLuaCore.cpp holds the host's own natives (timer, print, exit, updating);
 // GameLuaFiles.cpp the enciphered script, table and save files;
-// GameLuaUpdate.cpp the frame; GameLuaParticles.cpp the bindings of the
-// particle system (Particles.cpp); GameLuaTheme.cpp the theme layers;
-// GameLuaUIText.cpp text wrapping, boxes and text items. Each concern's
-// natives are thin bindings over its operations.
+// GameLuaLevels.cpp level loading and export; GameLuaCollision.cpp the
+// collision table and the damage rule; GameLuaUpdate.cpp the frame;
+// GameLuaParticles.cpp the bindings of the particle system (Particles.cpp);
+// GameLuaTheme.cpp the theme layers; GameLuaUIText.cpp text wrapping, boxes
+// and text items; GameLuaPlatform.cpp the platform bridge (time, locale,
+// device, notifications, window and mouse, the two online checks, the store
+// and advertising stand-ins, the debug console and the dynamic asset
+// handler's creation). Each concern's natives are thin bindings over its
+// operations.
 //
 // Used on one thread at a time (the shell's main thread at start-up,
 // activation, resize and exit; its frame thread during frames); no lock.
-class GameLua : public lua::LuaObject, public b2ContactListener, public b2ContactFilter
+class GameLua : public lua::LuaObject,
+                public b2ContactListener,
+                public b2ContactFilter,
+                public pf::VideoPlayerListener,
+                public pf::CommerceListener,
+                public pf::LocalNotificationsListener,
+                public NookStoreStatusListener,
+                public ads::BannerListener,
+                public ads::ExpandableListener,
+                public ads::InterstitialListener
 {
 public:
     // Registers the natives, publishes the input tables and the screen size,
@@ -127,10 +170,11 @@ public:
     // moved aside (see keepBrokenSaveFile) and an empty table is returned; one
     // that deciphers but does not parse also sets nuked[file] = true.
     lua::LuaTable loadPersistentFile(const std::string& file);
-    // Writes the table as Lua text: enciphered under the save key into the
-    // application-data folder (through a ".tmp" file and a rename), or plain
-    // at App::path(file). Failures throw. A save file that could be neither
-    // read nor moved aside at start-up is not replaced (logged).
+    // Writes the table as Lua text into the application-data folder,
+    // enciphered under the save key or plain, always through a ".tmp" file
+    // and a rename. Names that climb out of the folder and failed writes
+    // throw. A save file that could be neither read nor moved aside at
+    // start-up is not replaced (logged).
     void saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt);
     // Deciphers and runs the game script at the bundle path with the host's
     // table as its environment, then calls the scripts' updateValues and
@@ -145,6 +189,83 @@ public:
     static const std::vector<unsigned char>& getVariableKey();
     // The key that deciphers the bundle's scripts, tables and levels.
     static const std::vector<unsigned char>& getStaticKey();
+
+    // Native "loadParticleFile": the particle table of scriptPath.
+    void loadParticleFile();
+    // Raw native "loadLuaFileToObject": path, table, name. With a name, the
+    // file's entries go into a new native-object table (its "gamelua" entry
+    // the host's table) stored as table[name]; without one, straight into the
+    // given table. Failures are logged as loadLuaFile's.
+    int loadLuaFileToObject(lua::LuaState* state);
+    // Native "saveLuaFile": saveLuaTable(file, host[tableName], encrypt) when
+    // that entry is a table; otherwise nothing.
+    void saveLuaFile(std::string file, std::string tableName, bool encrypt);
+    // Native "checkForLuaFile": whether App::path(path) opens in the bundle.
+    bool checkForLuaFile(std::string path);
+    // Natives "createDirectory" (nothing) and "checkDirectory" (false): no
+    // folders of the scripts' own on this platform.
+    void createDirectory(std::string path);
+    bool checkDirectory(std::string path);
+
+    // The whole stream: reads until the end, whatever available() said and
+    // however little one read delivers.
+    static std::vector<unsigned char> readWhole(io::InputStream& in);
+
+    // --- Levels (GameLuaLevels.cpp) -----------------------------------------
+
+    // Native "loadLevel": empties the world, then reads the enciphered level
+    // name + ".lua" through the "/levels/" link (under the content key, or the
+    // bytes of key when it is not empty) into "loadedObjects". A level that
+    // cannot be read is logged ("Unable to load level.\n") and leaves
+    // "loadedObjects" as it was; the world stays empty either way.
+    void loadLevel(std::string name, std::string key);
+    // Native "saveLevel": the level fields of the scripts' "objects" table
+    // as plain Lua text, written safely to name + ".lua" in the
+    // application-data folder.
+    void saveLevel(std::string name);
+    // Whether a level name stays inside the levels link: "/levels/" then
+    // plain path components (no "..", ".", empty ones, backslashes, schemes,
+    // queries or fragments).
+    static bool isLevelName(const std::string& name);
+    // Set while loadLevel runs: new contacts then do nothing.
+    bool contactsIgnored() const { return m_contactsIgnored; }
+
+    // --- Collisions (GameLuaCollision.cpp) ----------------------------------
+
+    typedef lang::FastDelegate1<b2Contact*, void> ContactHandler;
+    typedef lang::FastDelegate2<b2Contact*, const b2Manifold*, void> PreSolveHandler;
+
+    // Each writes cell [a][b] and cell [b][a]; classes outside 0 to 5 are
+    // ignored.
+    void setDoesCollide(ColliderType a, ColliderType b, bool collide);
+    void setBeginContactHandler(ColliderType a, ColliderType b, ContactHandler handler);
+    void setEndContactHandler(ColliderType a, ColliderType b, ContactHandler handler);
+    void setPreSolveHandler(ColliderType a, ColliderType b, PreSolveHandler handler);
+    // The game's table: which classes meet, and the damage rule for every
+    // pair on contact begin.
+    void setupCollisionTable();
+    // The cell's doesCollide; true for a class outside 0 to 5, which has no
+    // cell (its objects collide by their collides flags alone).
+    bool doesCollide(ColliderType a, ColliderType b) const;
+
+    // b2ContactFilter: fixtures without an object collide as the engine
+    // decides; two objects by their classes' cell and their collides flags.
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
+    bool RayCollide(void* userData, b2Fixture* fixture) override;
+    // b2ContactListener: the handlers of the pair's cell.
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
+
+    // The damage rule, run when two objects first touch: damage against the
+    // strengths in objects.world, broken blocks into deadBlocks, the Vorp
+    // slowed by what it broke, the block score, and the scripts'
+    // vorpCollision and blockCollision. Does nothing until a level load has
+    // taken the tables it works on.
+    void basicBeginContact(b2Contact* contact);
+    // Throws, once, what a contact handler raised during the last world step
+    // (stepWorld calls it after the step).
+    void rethrowContactFailure();
 
     // --- Frame (GameLuaUpdate.cpp) ------------------------------------------
 
@@ -215,7 +336,8 @@ public:
     float physicsSimulationScale() const { return m_physicsScale; }
     int levelLeft() const { return m_levelLeft; }
     int levelRight() const { return m_levelRight; }
-    // Steps the world, then finishes the removals asked for inside the step.
+    // Steps the world, then finishes the removals asked for inside the step
+    // and throws what a contact callback raised in it.
     void stepWorld(float dt, int velocityIterations, int positionIterations);
     // Destroys the bodies and joints whose removal was asked for while the
     // world stepped. Every native that creates or removes does this first.
@@ -384,11 +506,138 @@ public:
     lua::LuaTable& multitouchSweep() { return m_multitouchSweep; }
     lua::LuaTable& multitouchZoom() { return m_multitouchZoom; }
 
+    // --- Platform bridge (GameLuaPlatform.cpp) ------------------------------
+
+    // Native "createDynamicHandler": makes the one dynamic asset handler and
+    // stores its table under name. A second call throws lang::Exception.
+    void createDynamicHandler(const std::string& name);
+    DynamicHandler* dynamicHandler() const { return m_dynamicHandler.get(); }
+
+    // Level availability: fetches LEVEL_URL_BASE (with the scripts' settings
+    // uid, URL-encoded) on a worker and waits for it, at most the online-check
+    // time-out. Status 1 when a reply arrived, -1 when none did; "today" is
+    // kept when the reply does not name it.
+    void checkLevelAvailabilityOnline();
+    // Raw: pushes {status, today, timeToNext}.
+    int getOnlineCheckStatus(lua::LuaState* state);
+    // Connection and whole-transfer time-out of the level check (ms).
+    static const int ONLINE_CHECK_TIMEOUT = 10000;
+    void setOnlineCheckTimeout(int milliseconds) { m_onlineCheckTimeout = milliseconds; }
+    // Reads a reply's "today" and "seconds-to-next" pairs into the two values.
+    static void parseLevelAvailability(const std::string& reply, std::string& today, int& timeToNext);
+
+    // Native "checkInstalledAppsOnline": fetches the installed-games list on
+    // a worker; the frame hands the reply to the scripts' setInstalledApps.
+    // Only https URLs are fetched, and http ones to 127.0.0.1.
+    void checkInstalledApps(const std::string& url);
+    static bool isAllowedInstalledAppsURL(const std::string& url);
+    void checkInstalledAppsOffline(const std::string& json);
+    // The names of the listed games this platform can start, comma-separated;
+    // "" for a list that is no valid JSON (logged). Sets the list's ttl.
+    std::string determineInstalledApps(const std::string& json);
+    int installedAppsTtl() const { return m_installedAppsTtl; }
+    // The frame's step: a waiting installed-games reply goes to the scripts.
+    void deliverInstalledApps();
+    // Waits until every installed-games worker has ended.
+    void waitForInstalledAppsWorkers();
+
+    // Date tables {year, month, day, hour, minutes, seconds}, local time.
+    lua::LuaTable getCurrentTime();
+    int getTimeDifference(lua::LuaState* state);
+    int getTimeDifferenceInSeconds(lua::LuaState* state);
+    // The calendar time of a date table; mktime decides daylight saving.
+    static time_t readDate(const lua::LuaTable& date);
+
+    void setGameOn(bool on);
+    void captureMouse(bool on);
+    bool isMouseCaptured();
+    void setFullScreenMode(bool on);
+    bool isInFullScreenMode();
+    void setResolution(float width, float height);
+    bool setMousePosition(int x, int y);
+    std::string getClipboardText();
+    void setAccelerometerActive(bool on);
+    bool isAccelerometerActive() const { return m_accelerometerActive; }
+    void getCurrentLocale();
+    std::string getOSName();
+    std::string getOSVersion();
+    std::string getModel();
+    std::string getManufacturer();
+    bool openProgram(const std::string& program);
+    bool canOpenProgram(const std::string& program);
+
+    bool addNotificationAfter(const std::string& id, float seconds, const std::string& text);
+    bool removeNotification(const std::string& id);
+    void removeAllNotifications();
+    void setNotificationCallback(const std::string& name);
+    void setChannelCountLimit(int track, int limit);
+    void printGlobals();
+    void activateDebugConsole(const std::string& text);
+    void deactivateDebugConsole();
+    DebugConsole* debugConsole() const { return m_debugConsole.get(); }
+
+    // Services this platform does not have: they do nothing or answer fixed
+    // values.
+    void checkMainMenuAd(const std::string& where);
+    void checkGameCompletionUpsell(const std::string& where);
+    std::string exportLuaTableAsJSON(const std::string& name);
+    void importJSONToLuaTable(const std::string& json, const std::string& name);
+    void buyItem(const std::string& item, const std::string& callback);
+    void initItemPurchase(const std::string& callback);
+    void restoreItems(const std::string& callback);
+    float getAvailableItemCount();
+    lua::LuaTable getItemAt(float index);
+    void setItemDescription(float index, const std::string& description);
+    bool isIapAllowed();
+    bool isPurchaseHistoryImplemented();
+    bool isMotionEnabled();
+    void getPurchaseHistory();
+    void registerStoreStatusListener();
+    void initGameCenter();
+    void getLeaderboardScoresForPlayers();
+    void showLeaderboards();
+    void showAchievements();
+    void getLeaderboardScoresForRange(const std::string& board, float first, float count);
+    void postHighscore(const std::string& board, float score, bool show);
+    void unlockAchievement(const std::string& id, const std::string& text);
+    void requestBannerAd();
+    void showBannerAd();
+    void hideBannerAd();
+    void requestExpandableAd();
+    void showExpandableAd();
+    void hideExpandableAd();
+    void requestInterstitialAd();
+    void showInterstitialAd();
+    void playVideo(const std::string& name);
+    void enableMotion(bool on);
+    void checkForUpdates();
+    void callVersionUpdater();
+    void goToTaskSwitcherLua();
+    const std::string& purchaseCallbackName() const { return m_purchaseCallbackName; }
+
+    // Platform services report back through these; the script functions they
+    // call are called unprotected.
+    void paymentFinished(const std::string& item, PaymentStatus status, pf::Commerce::CommerceError error) override;
+    void initFinished(PaymentProviderStatus status) override;
+    void getPurchaseHistoryFinished(const std::string& history) override;
+    void storeStatusChanged(bool available) override;
+    void notificationReceived(const std::string& id) override;
+    void onBannerRequestCompleted(ads::Banner& banner, bool ok) override;
+    void onExpandableRequestCompleted(ads::Expandable& expandable, bool ok) override;
+    void onExpandableHidden(ads::Expandable& expandable) override;
+    void onInterstitialRequestCompleted(ads::Interstitial& interstitial, bool ok) override;
+    void onInterstitialHidden(ads::Interstitial& interstitial) override;
+    // After a video: frames and audio start again.
+    void videoEnded();
+
+    struct InstalledAppsExchange;
+
 private:
     // Each concern registers its natives here, all before the game script
     // runs.
     void registerNatives();
     void registerCoreNatives();
+    void registerFileNatives();
     void registerObjectNatives();
     void registerJointNatives();
 
@@ -424,12 +673,21 @@ private:
     void fillGround(unsigned colour);
     float groundLine() const;
     void drawStraightLayer(const ThemeLayerData& layer, bool background);
+    void registerPlatformNatives();
+    // The debug console and the installed-games exchange.
+    void initPlatformBridge();
+
+    // The level check's worker body.
+    void fetchLevelAvailability(const std::string& url);
 
     void checkScriptFunction(const char* name) const;
 
     // Saves the host's table under name to file at exit; logs instead of
     // throwing.
     void saveAtExit(const char* name, const char* file);
+    // Writes bytes safely to file in the application-data folder, making the
+    // folders its name needs there; names that climb out are refused.
+    void writeAppDataFile(const std::string& file, const std::vector<unsigned char>& bytes);
     // Moves an unreadable save file to a free name beside it and logs where.
     void keepBrokenSaveFile(const std::string& file, const char* reason);
     // Reads a bundle file whole and deciphers it under the content key;
@@ -491,6 +749,28 @@ private:
     bool m_menuParticlesDrawnInAdvance;
 
     std::vector<unsigned char> m_saveKey;
+
+    // Levels and collisions (GameLuaLevels.cpp, GameLuaCollision.cpp): the
+    // damage rule's tables, taken by loadLevel (objects.world, deadBlocks)
+    // and by createAssets and loadLevel (blockTable); empty until then.
+    lua::LuaTable m_objectsWorld;
+    lua::LuaTable m_deadBlocks;
+    bool m_contactsIgnored;
+    struct CollisionCell
+    {
+        bool doesCollide;
+        ContactHandler beginHandler;
+        ContactHandler endHandler;
+        PreSolveHandler preSolveHandler;
+    };
+    CollisionCell m_collisionTable[6][6];
+    // The cell of two classes, or null when either is outside 0 to 5.
+    const CollisionCell* collisionCell(ColliderType a, ColliderType b) const;
+    // What a contact handler raised inside the running step.
+    std::exception_ptr m_contactFailure;
+    template <class F> void runContactHandler(F&& handler);
+    void vorpBlockDamage(b2Contact* contact, GameObject* vorp, GameObject* block);
+    void blockBlockDamage(GameObject* a, GameObject* b);
     // Save files that could not be read nor moved aside: never overwritten.
     std::set<std::string> m_keptBack;
 
@@ -513,4 +793,27 @@ private:
     std::vector<std::string> m_trajectoryNames[2];
     int m_trajectoryBase = 0;
     lang::Ptr<MaskedImage> m_maskedImage;
+    // Platform bridge state. Declared last, so the handler and the workers
+    // go before the resource manager and the facades they use.
+    std::string m_today;
+    int m_timeToNext = -1;
+    int m_onlineCheckStatus = 0;
+    int m_onlineCheckTimeout = ONLINE_CHECK_TIMEOUT;
+    int m_installedAppsTtl = 0;
+    std::string m_purchaseCallbackName;
+    std::string m_notificationCallbackName;
+    lang::Mutex m_workerLock;
+    std::unique_ptr<DebugConsole> m_debugConsole;
+    lang::Ptr<DynamicHandler> m_dynamicHandler;
+    // Shared with the installed-games workers, so a worker that ends after
+    // the host still has somewhere to write.
+    std::shared_ptr<InstalledAppsExchange> m_installedApps;
+    // Joined (after being told to stop) when the host goes.
+    std::map<uint64_t, lang::Ptr<lang::Thread>> m_installedAppsWorkers;
+    // Cancels and joins the workers; runs first among the members.
+    struct WorkerGuard
+    {
+        GameLua* host;
+        ~WorkerGuard();
+    } m_workerGuard{this};
 };

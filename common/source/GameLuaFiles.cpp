@@ -8,34 +8,28 @@
 #include "io/BundleInputStream.h"
 #include "io/ByteArrayInputStream.h"
 #include "io/ByteArrayOutputStream.h"
-#include "io/FileOutputStream.h"
+#include "io/PathName.h"
 #include "io/detail.h"
 #include "lang/Exception.h"
 #include "lang/Throwable.h"
 #include "lang/log.h"
 #include "lua/LuaException.h"
+#include "lua/LuaState.h"
+#include "lua/LuaValue.h"
 #include "util/AES.h"
 #include "util/CipherKeys.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
 namespace
 {
-
-// The whole stream in one read of its available() size, as the content files
-// are small and always read whole.
-std::vector<unsigned char> readWhole(io::InputStream& in)
-{
-    std::vector<unsigned char> bytes(size_t(in.available()), 0);
-    if (!bytes.empty())
-        bytes.resize(size_t(in.read(bytes.data(), int(bytes.size()))));
-    return bytes;
-}
 
 bool fileExists(const std::string& path)
 {
@@ -44,6 +38,26 @@ bool fileExists(const std::string& path)
 }
 
 } // namespace
+
+std::vector<unsigned char> GameLua::readWhole(io::InputStream& in)
+{
+    // available() only sizes the first buffer: a read may deliver less than
+    // asked before the end, and a stream may not know its size at all.
+    const int hint = in.available();
+    std::vector<unsigned char> bytes(size_t(hint > 0 ? hint : 0), 0);
+    size_t used = 0;
+    for (;;) {
+        if (used == bytes.size())
+            bytes.resize(std::max<size_t>(bytes.size() * 2, 4096), 0);
+        const size_t room = std::min<size_t>(bytes.size() - used, size_t(INT_MAX));
+        const int got = in.read(bytes.data() + used, int(room));
+        if (got <= 0)
+            break;
+        used += size_t(got);
+    }
+    bytes.resize(used);
+    return bytes;
+}
 
 const std::vector<unsigned char>& GameLua::getStaticKey()
 {
@@ -148,23 +162,39 @@ void GameLua::keepBrokenSaveFile(const std::string& file, const char* reason)
 
 void GameLua::saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt)
 {
-    if (!encrypt) {
-        io::FileOutputStream out(m_app->path(file));
-        table.write(out, 0, false);
-        return;
-    }
     if (m_keptBack.count(file)) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
                        "Not saving %s: the unreadable file there is kept\n", file.c_str());
         return;
     }
-    io::AppDataOutputStream out(file);
     io::ByteArrayOutputStream text;
     table.write(text, 0, false);
+    if (!encrypt) {
+        writeAppDataFile(file, text.data());
+        return;
+    }
     std::vector<unsigned char> cipher;
     util::AES aes(m_saveKey);
     aes.encrypt(text.data(), cipher);
-    out.write(cipher.data(), int(cipher.size()));
+    writeAppDataFile(file, cipher);
+}
+
+void GameLua::writeAppDataFile(const std::string& file, const std::vector<unsigned char>& bytes)
+{
+    // Refuses names that climb out of the folder before anything is made.
+    const std::string root = io::detail::appdataPath();
+    io::detail::pathUnderRoot(root, file);
+    // The folders a name like "levels/x.lua" needs, below the root only.
+    const size_t first = file.find_first_not_of('/');
+    const std::string relative = first == std::string::npos ? "" : io::PathName(file.substr(first)).path;
+    for (size_t at = relative.find('/'); at != std::string::npos; at = relative.find('/', at + 1))
+        ::mkdir(io::detail::pathUnderRoot(root, relative.substr(0, at)).c_str(), 0755);
+
+    // Through a temporary file and a rename: a save cut short leaves the
+    // previous one whole.
+    io::AppDataOutputStream out(file);
+    if (!bytes.empty())
+        out.write(bytes.data(), int(bytes.size()));
     // Publishing the file can fail too (a full disk at fsync); close() says so.
     out.close();
 }
@@ -209,4 +239,71 @@ void GameLua::createAssets()
         for (const auto& limit : LIMITS)
             output->setClipCountLimit(limit[0], limit[1]);
     }
+}
+
+void GameLua::registerFileNatives()
+{
+    registerMethod("loadParticleFile", this, &GameLua::loadParticleFile);
+    registerMethod("loadLevel", this, &GameLua::loadLevel);
+    registerMethod("saveLevel", this, &GameLua::saveLevel);
+    registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
+    registerMethod("createDirectory", this, &GameLua::createDirectory);
+    registerMethod("checkDirectory", this, &GameLua::checkDirectory);
+    registerMethod("loadLuaFile", this, &GameLua::loadLuaFile);
+    registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
+    registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
+}
+
+void GameLua::loadParticleFile()
+{
+    loadLuaFile(getString("scriptPath") + "/particles.lua", "particleTable");
+}
+
+int GameLua::loadLuaFileToObject(lua::LuaState* state)
+{
+    const std::string path = lua::LuaValue<std::string>::read(state, 1);
+    lua::LuaTable target = lua::LuaValue<lua::LuaTable>::read(state, 2);
+    const std::string name = lua::LuaValue<std::string>::read(state, 3);
+    try {
+        const std::vector<unsigned char> plain = readEnciphered(m_app->path(path), nullptr);
+        io::ByteArrayInputStream text(plain.data(), int(plain.size()));
+        if (name.empty()) {
+            target.read(text);
+        } else {
+            lua::LuaObject object(luaState());
+            object.setTable("gamelua", *this);
+            object.read(text);
+            target.setTable(name, object);
+        }
+    } catch (const lang::Exception&) {
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Unable to load lua file %s\n",
+                       path.c_str());
+        lang::Throwable::showExceptionDialog();
+    }
+    return 0;
+}
+
+void GameLua::saveLuaFile(std::string file, std::string tableName, bool encrypt)
+{
+    if (!isTable(tableName))
+        return;
+    lua::LuaTable table = getTable(tableName);
+    saveLuaTable(file, table, encrypt);
+}
+
+bool GameLua::checkForLuaFile(std::string path)
+{
+    try {
+        io::BundleInputStream in(m_app->path(path));
+        return true;
+    } catch (const lang::Exception&) {
+        return false;
+    }
+}
+
+void GameLua::createDirectory(std::string) {}
+
+bool GameLua::checkDirectory(std::string)
+{
+    return false;
 }

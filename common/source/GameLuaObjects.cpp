@@ -332,6 +332,8 @@ void GameLua::stepWorld(float dt, int velocityIterations, int positionIterations
 {
     m_world->Step(dt, velocityIterations, positionIterations);
     flushRemovals();
+    // A script error of a contact callback, kept until the step was done.
+    rethrowContactFailure();
 }
 
 void GameLua::clearObjects()

@@ -5,6 +5,7 @@
 // the scripts' own frame is its core.
 void GameLua::update(float dt)
 {
+    deliverInstalledApps();
     callScript("update", dt, dt);
 }
 

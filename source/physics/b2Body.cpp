@@ -73,6 +73,11 @@ b2Fixture* b2Body::CreateFixture(const b2FixtureDef* def)
 {
     if (m_world->IsLocked() || !def || !def->shape)
         return nullptr;
+    if (!b2IsValid(def->density) || !b2IsValid(def->friction) || !b2IsValid(def->restitution) ||
+        !def->shape->IsFinite()) {
+        m_world->RefuseNonFinite(b2_inputFixture);
+        return nullptr;
+    }
 
     b2BlockAllocator* allocator = &m_world->m_blockAllocator;
 
@@ -219,6 +224,10 @@ void b2Body::SetMassData(const b2MassData* massData)
 {
     if (m_world->IsLocked() || !massData || m_type != b2_dynamicBody)
         return;
+    if (!b2IsValid(massData->mass) || !massData->center.IsValid() || !b2IsValid(massData->I)) {
+        m_world->RefuseNonFinite(b2_inputMass);
+        return;
+    }
 
     m_invMass = 0.0f;
     m_I = 0.0f;
@@ -252,6 +261,10 @@ void b2Body::SetTransform(const b2Vec2& position, float angle)
 {
     if (m_world->IsLocked())
         return;
+    if (!position.IsValid() || !b2IsValid(angle)) {
+        m_world->RefuseNonFinite(b2_inputTransform);
+        return;
+    }
 
     m_xf.R.Set(angle);
     m_xf.position = position;
@@ -278,8 +291,50 @@ void b2Body::SynchronizeFixtures()
         f->Synchronize(broadPhase, xf1, m_xf);
 }
 
+void b2Body::SetLinearVelocity(const b2Vec2& v)
+{
+    if (!v.IsValid()) {
+        m_world->RefuseNonFinite(b2_inputVelocity);
+        return;
+    }
+    if (m_type != b2_staticBody)
+        m_linearVelocity = v;
+}
+
+void b2Body::SetAngularVelocity(float omega)
+{
+    if (!b2IsValid(omega)) {
+        m_world->RefuseNonFinite(b2_inputVelocity);
+        return;
+    }
+    if (m_type != b2_staticBody)
+        m_angularVelocity = omega;
+}
+
+void b2Body::SetLinearDamping(float damping)
+{
+    if (!b2IsValid(damping)) {
+        m_world->RefuseNonFinite(b2_inputDamping);
+        return;
+    }
+    m_linearDamping = damping;
+}
+
+void b2Body::SetAngularDamping(float damping)
+{
+    if (!b2IsValid(damping)) {
+        m_world->RefuseNonFinite(b2_inputDamping);
+        return;
+    }
+    m_angularDamping = damping;
+}
+
 void b2Body::ApplyForce(const b2Vec2& force, const b2Vec2& point)
 {
+    if (!force.IsValid() || !point.IsValid()) {
+        m_world->RefuseNonFinite(b2_inputForce);
+        return;
+    }
     if (m_type != b2_dynamicBody)
         return;
     if (!IsAwake())
@@ -290,6 +345,10 @@ void b2Body::ApplyForce(const b2Vec2& force, const b2Vec2& point)
 
 void b2Body::ApplyTorque(float torque)
 {
+    if (!b2IsValid(torque)) {
+        m_world->RefuseNonFinite(b2_inputTorque);
+        return;
+    }
     if (m_type != b2_dynamicBody)
         return;
     if (!IsAwake())
@@ -299,6 +358,10 @@ void b2Body::ApplyTorque(float torque)
 
 void b2Body::ApplyLinearImpulse(const b2Vec2& impulse, const b2Vec2& point)
 {
+    if (!impulse.IsValid() || !point.IsValid()) {
+        m_world->RefuseNonFinite(b2_inputImpulse);
+        return;
+    }
     if (m_type != b2_dynamicBody)
         return;
     if (!IsAwake())

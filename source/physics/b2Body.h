@@ -63,7 +63,7 @@ public:
 
     // Moves the origin to position at angle, resynchronises the proxies and
     // searches new pairs at once. Velocities and sleep state are untouched.
-    // Ignored while locked.
+    // Ignored while locked and for a position or angle that is not finite.
     void SetTransform(const b2Vec2& position, float angle);
     const b2Transform& GetTransform() const { return m_xf; }
     const b2Vec2& GetPosition() const { return m_xf.position; }
@@ -71,18 +71,11 @@ public:
     const b2Vec2& GetWorldCenter() const { return m_sweep.c; }
     const b2Vec2& GetLocalCenter() const { return m_sweep.localCenter; }
 
-    // Ignored for static bodies; does not wake the body.
-    void SetLinearVelocity(const b2Vec2& v)
-    {
-        if (m_type != b2_staticBody)
-            m_linearVelocity = v;
-    }
+    // Ignored for static bodies and for a value that is not finite (as are
+    // all the setters and Apply calls below); does not wake the body.
+    void SetLinearVelocity(const b2Vec2& v);
     const b2Vec2& GetLinearVelocity() const { return m_linearVelocity; }
-    void SetAngularVelocity(float omega)
-    {
-        if (m_type != b2_staticBody)
-            m_angularVelocity = omega;
-    }
+    void SetAngularVelocity(float omega);
     float GetAngularVelocity() const { return m_angularVelocity; }
 
     // Dynamic bodies only; wakes the body. point is a world point. Forces
@@ -112,9 +105,9 @@ public:
     }
 
     float GetLinearDamping() const { return m_linearDamping; }
-    void SetLinearDamping(float damping) { m_linearDamping = damping; }
+    void SetLinearDamping(float damping);
     float GetAngularDamping() const { return m_angularDamping; }
-    void SetAngularDamping(float damping) { m_angularDamping = damping; }
+    void SetAngularDamping(float damping);
 
     // Resets the mass, wakes the body, clears force and torque (and the
     // velocities for a static body); the body's contacts are filtered again
@@ -183,7 +176,8 @@ private:
         e_autoSleepFlag = 0x0004,
         e_bulletFlag = 0x0008,
         e_fixedRotationFlag = 0x0010,
-        e_activeFlag = 0x0020
+        e_activeFlag = 0x0020,
+        e_stoppedFlag = 0x0040  // went non-finite in a step once; reported
     };
 
     b2Body(const b2BodyDef* def, b2World* world);

@@ -14,6 +14,7 @@ public:
     bool RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Transform& xf) const override;
     void ComputeAABB(b2AABB* aabb, const b2Transform& xf) const override;
     void ComputeMass(b2MassData* massData, float density) const override;
+    bool IsFinite() const override { return b2IsValid(m_radius) && m_p.IsValid(); }
 
     // Centre in the body frame.
     b2Vec2 m_p;

@@ -4,6 +4,7 @@
 #include "physics/b2Body.h"
 #include "physics/b2CircleContact.h"
 #include "physics/b2Fixture.h"
+#include "physics/b2Island.h"
 #include "physics/b2PolygonAndCircleContact.h"
 #include "physics/b2PolygonContact.h"
 #include "physics/b2TimeOfImpact.h"
@@ -86,7 +87,7 @@ bool IsContinuousPair(const b2Body* bodyA, const b2Body* bodyB)
 } // namespace
 
 b2Contact::b2Contact(b2Fixture* fA, b2Fixture* fB)
-    : m_flags(e_enabledFlag), m_prev(nullptr), m_next(nullptr), m_fixtureA(fA), m_fixtureB(fB), m_toi(0.0f),
+    : m_flags(e_enabledFlag), m_prev(nullptr), m_next(nullptr), m_fixtureA(fA), m_fixtureB(fB), m_toiIndex(-1),
       m_toiCount(0)
 {
     if (fA->IsSensor() || fB->IsSensor())
@@ -192,6 +193,12 @@ void b2Contact::Update(b2ContactListener* listener)
         listener->EndContact(this);
     if (!sensor)
         listener->PreSolve(this, &oldManifold);
+}
+
+float b2Contact::ComputeTOILowerBound(const b2Sweep& sweepA, const b2Sweep& sweepB) const
+{
+    return b2TimeOfImpactLowerBound(sweepA, m_fixtureA->GetTOIReach(sweepA.localCenter), sweepB,
+                                    m_fixtureB->GetTOIReach(sweepB.localCenter), b2_linearSlop);
 }
 
 float b2Contact::ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB) const

@@ -34,13 +34,29 @@ public:
     void InitVelocityConstraints(const b2TimeStep& step) override;
     void SolveVelocityConstraints(const b2TimeStep& step) override;
     bool SolvePositionConstraints(float baumgarte) override;
+    void ClearImpulses() override
+    {
+        m_impulse = 0.0f;
+    }
 
     float GetLength() const { return m_length; }
-    void SetLength(float length) { m_length = length; }
+    void SetLength(float length)
+    {
+        if (!RefusesNonFinite(b2IsValid(length)))
+            m_length = length;
+    }
     float GetFrequency() const { return m_frequencyHz; }
-    void SetFrequency(float hz) { m_frequencyHz = hz; }
+    void SetFrequency(float hz)
+    {
+        if (!RefusesNonFinite(b2IsValid(hz)))
+            m_frequencyHz = hz;
+    }
     float GetDampingRatio() const { return m_dampingRatio; }
-    void SetDampingRatio(float ratio) { m_dampingRatio = ratio; }
+    void SetDampingRatio(float ratio)
+    {
+        if (!RefusesNonFinite(b2IsValid(ratio)))
+            m_dampingRatio = ratio;
+    }
     float GetImpulse() const { return m_impulse; }
     float GetMass() const { return m_mass; }
 

@@ -6,6 +6,7 @@
 #include "physics/b2CircleShape.h"
 #include "physics/b2Contact.h"
 #include "physics/b2PolygonShape.h"
+#include "physics/b2TimeOfImpact.h"
 #include "physics/b2World.h"
 
 b2Fixture::b2Fixture()
@@ -145,4 +146,42 @@ bool b2Fixture::TestPoint(const b2Vec2& p) const
 bool b2Fixture::RayCast(b2RayCastOutput* output, const b2RayCastInput& input) const
 {
     return m_shape->RayCast(output, input, m_body->GetTransform());
+}
+
+void b2Fixture::SetDensity(float density)
+{
+    if (!b2IsValid(density)) {
+        m_body->GetWorld()->RefuseNonFinite(b2_inputFixture);
+        return;
+    }
+    m_density = density;
+}
+
+void b2Fixture::SetFriction(float friction)
+{
+    if (!b2IsValid(friction)) {
+        m_body->GetWorld()->RefuseNonFinite(b2_inputFixture);
+        return;
+    }
+    m_friction = friction;
+}
+
+void b2Fixture::SetRestitution(float restitution)
+{
+    if (!b2IsValid(restitution)) {
+        m_body->GetWorld()->RefuseNonFinite(b2_inputFixture);
+        return;
+    }
+    m_restitution = restitution;
+}
+
+float b2Fixture::GetTOIReach(const b2Vec2& localCenter)
+{
+    if (!(localCenter == m_toiReachCenter)) {
+        b2DistanceProxy proxy;
+        proxy.Set(m_shape);
+        m_toiReach = b2TimeOfImpactReach(proxy, localCenter);
+        m_toiReachCenter = localCenter;
+    }
+    return m_toiReach;
 }

@@ -68,18 +68,22 @@ public:
 
     // p is a world point; the body's current transform is used.
     bool TestPoint(const b2Vec2& p) const;
+    // Largest distance of the shape's core (the polygon without its skin)
+    // from the given centre of mass in the body frame; cached.
+    float GetTOIReach(const b2Vec2& localCenter);
     bool RayCast(b2RayCastOutput* output, const b2RayCastInput& input) const;
     void GetMassData(b2MassData* massData) const { m_shape->ComputeMass(massData, m_density); }
 
     // Changing density does not recompute the body's mass: call
     // b2Body::ResetMassData for that.
     float GetDensity() const { return m_density; }
-    void SetDensity(float density) { m_density = density; }
+    // Ignored when not finite, as are friction and restitution.
+    void SetDensity(float density);
     float GetFriction() const { return m_friction; }
     // Takes effect for contacts set up after the change.
-    void SetFriction(float friction) { m_friction = friction; }
+    void SetFriction(float friction);
     float GetRestitution() const { return m_restitution; }
-    void SetRestitution(float restitution) { m_restitution = restitution; }
+    void SetRestitution(float restitution);
 
     // The union of the shape's boxes at the start and end of the last
     // synchronisation (not the broad phase's fat box).
@@ -119,6 +123,10 @@ private:
     b2Body* m_body;
     b2Shape* m_shape;
     float m_friction;
+    // Largest distance of the shape's core from the body's centre of mass,
+    // kept for the centre it was computed for.
+    float m_toiReach = 0.0f;
+    b2Vec2 m_toiReachCenter{b2_maxFloat, b2_maxFloat};
     float m_restitution;
     int m_proxyId;
     b2Filter m_filter;

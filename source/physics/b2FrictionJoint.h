@@ -31,11 +31,24 @@ public:
     void InitVelocityConstraints(const b2TimeStep& step) override;
     void SolveVelocityConstraints(const b2TimeStep& step) override;
     bool SolvePositionConstraints(float baumgarte) override;
+    void ClearImpulses() override
+    {
+        m_linearImpulse.SetZero();
+        m_angularImpulse = 0.0f;
+    }
 
     // These do not wake the bodies.
-    void SetMaxForce(float force) { m_maxForce = force; }
+    void SetMaxForce(float force)
+    {
+        if (!RefusesNonFinite(b2IsValid(force)))
+            m_maxForce = force;
+    }
     float GetMaxForce() const { return m_maxForce; }
-    void SetMaxTorque(float torque) { m_maxTorque = torque; }
+    void SetMaxTorque(float torque)
+    {
+        if (!RefusesNonFinite(b2IsValid(torque)))
+            m_maxTorque = torque;
+    }
     float GetMaxTorque() const { return m_maxTorque; }
 
     const b2Vec2& GetLinearImpulse() const { return m_linearImpulse; }

@@ -85,6 +85,28 @@ float b2GearJoint::GetCoordinateSum() const
     return coordinate1 + m_ratio * coordinate2;
 }
 
+b2Joint* b2GearJoint::GetJoint1() const
+{
+    return m_revolute1 ? static_cast<b2Joint*>(m_revolute1) : static_cast<b2Joint*>(m_prismatic1);
+}
+
+b2Joint* b2GearJoint::GetJoint2() const
+{
+    return m_revolute2 ? static_cast<b2Joint*>(m_revolute2) : static_cast<b2Joint*>(m_prismatic2);
+}
+
+void b2GearJoint::Couple()
+{
+    ++GetJoint1()->m_gearCount;
+    ++GetJoint2()->m_gearCount;
+}
+
+void b2GearJoint::Uncouple()
+{
+    --GetJoint1()->m_gearCount;
+    --GetJoint2()->m_gearCount;
+}
+
 void b2GearJoint::InitVelocityConstraints(const b2TimeStep& step)
 {
     b2Body* g1 = m_ground1;

@@ -11,7 +11,7 @@ struct b2GearJointDef : public b2JointDef {
     b2GearJointDef() : joint1(nullptr), joint2(nullptr), ratio(1.0f) { type = e_gearJoint; }
 
     // Each a revolute or prismatic joint; its body A serves as that side's
-    // ground. Both must outlive the gear.
+    // ground. Destroying either destroys the gear with it.
     b2Joint* joint1;
     b2Joint* joint2;
     float ratio;
@@ -59,15 +59,32 @@ public:
     void InitVelocityConstraints(const b2TimeStep& step) override;
     void SolveVelocityConstraints(const b2TimeStep& step) override;
     bool SolvePositionConstraints(float baumgarte) override;
+    void ClearImpulses() override
+    {
+        m_impulse = 0.0f;
+    }
 
     // The constant is not recomputed.
-    void SetRatio(float ratio) { m_ratio = ratio; }
+    void SetRatio(float ratio)
+    {
+        if (!RefusesNonFinite(b2IsValid(ratio)))
+            m_ratio = ratio;
+    }
     float GetRatio() const { return m_ratio; }
     float GetConstant() const { return m_constant; }
     float GetImpulse() const { return m_impulse; }
 
     // coordinate1 + ratio * coordinate2 as the two joints read now.
     float GetCoordinateSum() const;
+
+    // The two joints it couples.
+    b2Joint* GetJoint1() const;
+    b2Joint* GetJoint2() const;
+    bool Couples(const b2Joint* joint) const { return GetJoint1() == joint || GetJoint2() == joint; }
+    // Counted in the coupled joints' gear counts by the world while the gear
+    // exists.
+    void Couple();
+    void Uncouple();
 
     b2Body* m_ground1;
     b2Body* m_ground2;

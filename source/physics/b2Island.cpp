@@ -5,6 +5,7 @@
 #include "physics/b2ContactSolver.h"
 #include "physics/b2Joint.h"
 #include "physics/b2StackAllocator.h"
+#include "physics/b2World.h"
 #include "physics/b2WorldCallbacks.h"
 
 b2Island::b2Island(int bodyCapacity, int contactCapacity, int jointCapacity, b2StackAllocator* allocator,
@@ -93,6 +94,8 @@ void b2Island::Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSl
         b->m_linearVelocity *= b2Clamp(1.0f - step.dt * b->m_linearDamping, 0.0f, 1.0f);
         b->m_angularVelocity *= b2Clamp(1.0f - step.dt * b->m_angularDamping, 0.0f, 1.0f);
     }
+    // Before the solver can hand an overflowed velocity to the neighbours.
+    StopNonFinite(nullptr);
 
     {
         b2ContactSolver contactSolver(step, m_contacts, m_contactCount, m_allocator);
@@ -110,6 +113,7 @@ void b2Island::Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSl
             m_joints[i]->FinalizeVelocityConstraints();
         contactSolver.FinalizeVelocityConstraints();
 
+        StopNonFinite(contactSolver.m_constraints);
         IntegratePositions(step);
 
         for (int it = 0; it < step.positionIterations; ++it) {
@@ -124,6 +128,7 @@ void b2Island::Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSl
                 break;
         }
 
+        StopNonFinite(contactSolver.m_constraints);
         Report(contactSolver.m_constraints);
     }
 
@@ -177,6 +182,7 @@ void b2Island::SolveTOI(b2TimeStep& subStep)
     // Nothing is stored: the manifolds keep the regular solve's impulses
     // for the next step's warm start.
 
+    StopNonFinite(contactSolver.m_constraints);
     IntegratePositions(subStep);
 
     for (int it = 0; it < subStep.positionIterations; ++it) {
@@ -190,7 +196,79 @@ void b2Island::SolveTOI(b2TimeStep& subStep)
             break;
     }
 
+    StopNonFinite(contactSolver.m_constraints);
     Report(contactSolver.m_constraints);
+}
+
+namespace {
+
+bool IsFinite(const b2Body* b)
+{
+    return b->GetLinearVelocity().IsValid() && b2IsValid(b->GetAngularVelocity()) && b->GetWorldCenter().IsValid() &&
+           b2IsValid(b->GetAngle());
+}
+
+void ClearManifold(b2Manifold* manifold)
+{
+    for (int k = 0; k < manifold->pointCount; ++k) {
+        manifold->points[k].normalImpulse = 0.0f;
+        manifold->points[k].tangentImpulse = 0.0f;
+    }
+}
+
+} // namespace
+
+void b2Island::StopNonFinite(b2ContactConstraint* constraints)
+{
+    bool stopped = false;
+    for (int i = 0; i < m_bodyCount; ++i) {
+        b2Body* b = m_bodies[i];
+        if (b->GetType() == b2_staticBody || IsFinite(b))
+            continue;
+        stopped = true;
+
+        b2Sweep& s = b->m_sweep;
+        if (!s.c.IsValid() || !b2IsValid(s.a) || !s.c0.IsValid() || !b2IsValid(s.a0)) {
+            if (!s.c0.IsValid() || !b2IsValid(s.a0)) {
+                // Only a body made non-finite from outside has no finite pose
+                // to go back to; the transform still holds its last one.
+                s.a0 = b2IsValid(s.a) ? s.a : 0.0f;
+                s.c0 = b2Mul(b->m_xf, s.localCenter);
+                if (!s.c0.IsValid())
+                    s.c0.SetZero();
+            }
+            s.c = s.c0;
+            s.a = s.a0;
+        }
+        b->m_linearVelocity.SetZero();
+        b->m_angularVelocity = 0.0f;
+        b->m_force.SetZero();
+        b->m_torque = 0.0f;
+        b->SynchronizeTransform();
+
+        for (b2ContactEdge* ce = b->m_contactList; ce; ce = ce->next)
+            ClearManifold(ce->contact->GetManifold());
+        for (b2JointEdge* je = b->m_jointList; je; je = je->next)
+            je->joint->ClearImpulses();
+        b->GetWorld()->ReportStoppedBody(b);
+    }
+    if (!stopped || !constraints)
+        return;
+
+    // This solve's totals, reported to PostSolve, go too.
+    for (int i = 0; i < m_contactCount; ++i) {
+        b2ContactConstraint* cc = constraints + i;
+        bool finite = true;
+        for (int k = 0; k < cc->pointCount; ++k)
+            finite = finite && b2IsValid(cc->points[k].normalImpulse) && b2IsValid(cc->points[k].tangentImpulse);
+        if (finite && IsFinite(cc->bodyA) && IsFinite(cc->bodyB))
+            continue;
+        for (int k = 0; k < cc->pointCount; ++k) {
+            cc->points[k].normalImpulse = 0.0f;
+            cc->points[k].tangentImpulse = 0.0f;
+        }
+        ClearManifold(m_contacts[i]->GetManifold());
+    }
 }
 
 void b2Island::Report(const b2ContactConstraint* constraints)

@@ -79,4 +79,11 @@ private:
     // Clamps every non-static body's velocities to the per-step limits, then
     // moves its sweep from the current pose by dt and rebuilds the transform.
     void IntegratePositions(const b2TimeStep& step);
+    // Stops every body whose velocity or pose is no longer finite: it goes
+    // back to its pose at the start of the position integration (or keeps a
+    // finite pose), its velocities and forces are zeroed and so are the
+    // impulses of its contacts (manifolds and this solve's constraints) and
+    // joints, so the next warm start carries nothing; each is reported once
+    // through its world.
+    void StopNonFinite(b2ContactConstraint* constraints);
 };

@@ -11,6 +11,7 @@
 #include "physics/b2PulleyJoint.h"
 #include "physics/b2RevoluteJoint.h"
 #include "physics/b2WeldJoint.h"
+#include "physics/b2World.h"
 
 #include <new>
 
@@ -51,6 +52,7 @@ b2Joint::b2Joint(const b2JointDef* def)
       m_bodyB(def->bodyB),
       m_islandFlag(false),
       m_collideConnected(def->collideConnected),
+      m_gearCount(0),
       m_userData(def->userData),
       m_localCenterA(0.0f, 0.0f),
       m_localCenterB(0.0f, 0.0f),
@@ -161,4 +163,77 @@ b2Vec2 b2Joint::SolveEffectiveMass22(const b2Mat33& K, const b2Vec2& b)
     if (a11 != 0.0f && a22 != 0.0f)
         return K.Solve22(b);
     return b2Vec2(a11 != 0.0f ? b.x / a11 : 0.0f, a22 != 0.0f ? b.y / a22 : 0.0f);
+}
+
+bool b2Joint::RefusesNonFinite(bool finite) const
+{
+    if (finite)
+        return false;
+    m_bodyA->GetWorld()->RefuseNonFinite(b2_inputJoint);
+    return true;
+}
+
+namespace {
+
+bool Finite(float x)
+{
+    return b2IsValid(x);
+}
+
+bool Finite(const b2Vec2& v)
+{
+    return v.IsValid();
+}
+
+template <typename T, typename... Rest>
+bool Finite(const T& first, const Rest&... rest)
+{
+    return Finite(first) && Finite(rest...);
+}
+
+} // namespace
+
+bool b2Joint::IsDefFinite(const b2JointDef* def)
+{
+    switch (def->type) {
+    case e_revoluteJoint: {
+        const auto* d = static_cast<const b2RevoluteJointDef*>(def);
+        return Finite(d->localAnchorA, d->localAnchorB, d->referenceAngle, d->lowerAngle, d->upperAngle, d->motorSpeed,
+                      d->maxMotorTorque);
+    }
+    case e_prismaticJoint: {
+        const auto* d = static_cast<const b2PrismaticJointDef*>(def);
+        return Finite(d->localAnchorA, d->localAnchorB, d->localAxis1, d->referenceAngle, d->lowerTranslation,
+                      d->upperTranslation, d->maxMotorForce, d->motorSpeed);
+    }
+    case e_distanceJoint: {
+        const auto* d = static_cast<const b2DistanceJointDef*>(def);
+        return Finite(d->localAnchorA, d->localAnchorB, d->length, d->frequencyHz, d->dampingRatio);
+    }
+    case e_pulleyJoint: {
+        const auto* d = static_cast<const b2PulleyJointDef*>(def);
+        return Finite(d->groundAnchorA, d->groundAnchorB, d->localAnchorA, d->localAnchorB, d->lengthA, d->maxLengthA,
+                      d->lengthB, d->maxLengthB, d->ratio);
+    }
+    case e_mouseJoint: {
+        const auto* d = static_cast<const b2MouseJointDef*>(def);
+        return Finite(d->target, d->maxForce, d->frequencyHz, d->dampingRatio);
+    }
+    case e_gearJoint: return Finite(static_cast<const b2GearJointDef*>(def)->ratio);
+    case e_lineJoint: {
+        const auto* d = static_cast<const b2LineJointDef*>(def);
+        return Finite(d->localAnchorA, d->localAnchorB, d->localAxisA, d->lowerTranslation, d->upperTranslation,
+                      d->maxMotorForce, d->motorSpeed);
+    }
+    case e_weldJoint: {
+        const auto* d = static_cast<const b2WeldJointDef*>(def);
+        return Finite(d->localAnchorA, d->localAnchorB, d->referenceAngle);
+    }
+    case e_frictionJoint: {
+        const auto* d = static_cast<const b2FrictionJointDef*>(def);
+        return Finite(d->localAnchorA, d->localAnchorB, d->maxForce, d->maxTorque);
+    }
+    case e_unknownJoint: break;
+    }
+    return true;
 }

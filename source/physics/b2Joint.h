@@ -89,6 +89,11 @@ public:
     // gear definition that does not couple two revolute or prismatic joints
     // takes nothing and gives null.
     static b2Joint* Create(const b2JointDef* def, b2BlockAllocator* allocator);
+    // True when every number of the definition is finite.
+    static bool IsDefFinite(const b2JointDef* def);
+    // Zeroes the accumulated impulses, so that the next warm start applies
+    // nothing.
+    virtual void ClearImpulses() = 0;
     // Runs the destructor and gives the block back with the kind's size.
     static void Destroy(b2Joint* joint, b2BlockAllocator* allocator);
     // Block size of a kind; 0 for an unknown id.
@@ -105,6 +110,8 @@ public:
     b2Body* m_bodyB;
     bool m_islandFlag;
     bool m_collideConnected;
+    // Gears coupling this joint; the world destroys them with it.
+    int m_gearCount;
     void* m_userData;
 
     // Per-step cache; only the prismatic and line joints fill it.
@@ -120,6 +127,9 @@ protected:
 
     // Sets the awake flag of both bodies and restarts their sleep time.
     void WakeBodies();
+    // True, after logging through the world, when a parameter handed to a
+    // setter is not finite; the setter then does nothing.
+    bool RefusesNonFinite(bool finite) const;
 
     // Solves K x = b for a symmetric effective-mass matrix. An axis along
     // which neither body can move has a zero diagonal entry (and, the matrix

@@ -92,6 +92,8 @@ void b2LineJoint::EnableLimit(bool flag)
 
 void b2LineJoint::SetLimits(float lower, float upper)
 {
+    if (RefusesNonFinite(b2IsValid(lower) && b2IsValid(upper)))
+        return;
     WakeBodies();
     m_lowerTranslation = lower;
     m_upperTranslation = upper;
@@ -105,12 +107,16 @@ void b2LineJoint::EnableMotor(bool flag)
 
 void b2LineJoint::SetMotorSpeed(float speed)
 {
+    if (RefusesNonFinite(b2IsValid(speed)))
+        return;
     WakeBodies();
     m_motorSpeed = speed;
 }
 
 void b2LineJoint::SetMaxMotorForce(float force)
 {
+    if (RefusesNonFinite(b2IsValid(force)))
+        return;
     WakeBodies();
     m_maxMotorForce = force;
 }

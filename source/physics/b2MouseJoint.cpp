@@ -44,6 +44,8 @@ float b2MouseJoint::GetReactionTorque(float) const
 
 void b2MouseJoint::SetTarget(const b2Vec2& target)
 {
+    if (RefusesNonFinite(target.IsValid()))
+        return;
     if (!m_bodyB->IsAwake())
         m_bodyB->SetAwake(true);
     m_target = target;

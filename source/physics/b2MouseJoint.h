@@ -29,17 +29,33 @@ public:
     void InitVelocityConstraints(const b2TimeStep& step) override;
     void SolveVelocityConstraints(const b2TimeStep& step) override;
     bool SolvePositionConstraints(float baumgarte) override;
+    void ClearImpulses() override
+    {
+        m_impulse.SetZero();
+    }
 
     // Wakes body B when it sleeps.
     void SetTarget(const b2Vec2& target);
     const b2Vec2& GetTarget() const { return m_target; }
 
     // These do not wake the body.
-    void SetMaxForce(float force) { m_maxForce = force; }
+    void SetMaxForce(float force)
+    {
+        if (!RefusesNonFinite(b2IsValid(force)))
+            m_maxForce = force;
+    }
     float GetMaxForce() const { return m_maxForce; }
-    void SetFrequency(float hz) { m_frequencyHz = hz; }
+    void SetFrequency(float hz)
+    {
+        if (!RefusesNonFinite(b2IsValid(hz)))
+            m_frequencyHz = hz;
+    }
     float GetFrequency() const { return m_frequencyHz; }
-    void SetDampingRatio(float ratio) { m_dampingRatio = ratio; }
+    void SetDampingRatio(float ratio)
+    {
+        if (!RefusesNonFinite(b2IsValid(ratio)))
+            m_dampingRatio = ratio;
+    }
     float GetDampingRatio() const { return m_dampingRatio; }
 
     const b2Vec2& GetImpulse() const { return m_impulse; }

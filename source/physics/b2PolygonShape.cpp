@@ -77,13 +77,21 @@ bool b2PolygonShape::Set(const b2Vec2* vertices, int count)
     if (!(area > b2_epsilon) || !b2IsValid(area) || !center.IsValid())
         return false;
 
-    m_vertexCount = count;
-    for (int i = 0; i < count; ++i)
-        m_vertices[i] = vs[i];
+    // A repeated vertex would leave its edge without a normal, and nothing
+    // inside would ever be pushed out through it.
+    b2Vec2 normals[b2_maxPolygonVertices];
     for (int i = 0; i < count; ++i) {
-        const b2Vec2 edge = m_vertices[i + 1 < count ? i + 1 : 0] - m_vertices[i];
-        m_normals[i] = b2Cross(edge, 1.0f);
-        m_normals[i].Normalize();
+        const b2Vec2 edge = vs[i + 1 < count ? i + 1 : 0] - vs[i];
+        if (!(edge.Length() >= b2_epsilon))
+            return false;
+        normals[i] = b2Cross(edge, 1.0f);
+        normals[i].Normalize();
+    }
+
+    m_vertexCount = count;
+    for (int i = 0; i < count; ++i) {
+        m_vertices[i] = vs[i];
+        m_normals[i] = normals[i];
     }
     m_centroid = (1.0f / area) * center;
     return true;
@@ -221,4 +229,15 @@ void b2PolygonShape::ComputeMass(b2MassData* massData, float density) const
     // Set refuses polygons without area; this guards a polygon filled by hand.
     massData->center = area > b2_epsilon ? (1.0f / area) * center : m_centroid;
     massData->I = density * inertia;
+}
+
+bool b2PolygonShape::IsFinite() const
+{
+    if (!b2IsValid(m_radius) || !m_centroid.IsValid())
+        return false;
+    for (int i = 0; i < m_vertexCount; ++i) {
+        if (!m_vertices[i].IsValid() || !m_normals[i].IsValid())
+            return false;
+    }
+    return true;
 }

@@ -33,6 +33,7 @@ public:
     void ComputeAABB(b2AABB* aabb, const b2Transform& xf) const override;
     // Inertia about the shape origin; an edge has no mass.
     void ComputeMass(b2MassData* massData, float density) const override;
+    bool IsFinite() const override;
 
     int GetVertexCount() const { return m_vertexCount; }
     const b2Vec2& GetVertex(int index) const { return m_vertices[index]; }

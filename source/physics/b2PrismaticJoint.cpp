@@ -104,6 +104,8 @@ void b2PrismaticJoint::EnableLimit(bool flag)
 
 void b2PrismaticJoint::SetLimits(float lower, float upper)
 {
+    if (RefusesNonFinite(b2IsValid(lower) && b2IsValid(upper)))
+        return;
     WakeBodies();
     m_lowerTranslation = lower;
     m_upperTranslation = upper;
@@ -117,12 +119,16 @@ void b2PrismaticJoint::EnableMotor(bool flag)
 
 void b2PrismaticJoint::SetMotorSpeed(float speed)
 {
+    if (RefusesNonFinite(b2IsValid(speed)))
+        return;
     WakeBodies();
     m_motorSpeed = speed;
 }
 
 void b2PrismaticJoint::SetMaxMotorForce(float force)
 {
+    if (RefusesNonFinite(b2IsValid(force)))
+        return;
     WakeBodies();
     m_maxMotorForce = force;
 }

@@ -52,6 +52,12 @@ public:
     void InitVelocityConstraints(const b2TimeStep& step) override;
     void SolveVelocityConstraints(const b2TimeStep& step) override;
     bool SolvePositionConstraints(float baumgarte) override;
+    void ClearImpulses() override
+    {
+        m_impulse = 0.0f;
+        m_limitImpulse1 = 0.0f;
+        m_limitImpulse2 = 0.0f;
+    }
 
     b2Vec2 GetGroundAnchorA() const { return m_groundAnchor1; }
     b2Vec2 GetGroundAnchorB() const { return m_groundAnchor2; }

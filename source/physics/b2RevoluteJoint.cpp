@@ -72,6 +72,8 @@ void b2RevoluteJoint::EnableLimit(bool flag)
 
 void b2RevoluteJoint::SetLimits(float lower, float upper)
 {
+    if (RefusesNonFinite(b2IsValid(lower) && b2IsValid(upper)))
+        return;
     WakeBodies();
     m_lowerAngle = lower;
     m_upperAngle = upper;
@@ -85,12 +87,16 @@ void b2RevoluteJoint::EnableMotor(bool flag)
 
 void b2RevoluteJoint::SetMotorSpeed(float speed)
 {
+    if (RefusesNonFinite(b2IsValid(speed)))
+        return;
     WakeBodies();
     m_motorSpeed = speed;
 }
 
 void b2RevoluteJoint::SetMaxMotorTorque(float torque)
 {
+    if (RefusesNonFinite(b2IsValid(torque)))
+        return;
     WakeBodies();
     m_maxMotorTorque = torque;
 }

@@ -47,6 +47,11 @@ public:
     void InitVelocityConstraints(const b2TimeStep& step) override;
     void SolveVelocityConstraints(const b2TimeStep& step) override;
     bool SolvePositionConstraints(float baumgarte) override;
+    void ClearImpulses() override
+    {
+        m_impulse.SetZero();
+        m_motorImpulse = 0.0f;
+    }
 
     // aB - aA - reference angle.
     float GetJointAngle() const;

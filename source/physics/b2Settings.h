@@ -3,8 +3,8 @@
 #include <cstddef>
 
 // Tolerances, limits and the engine's memory entry points. Lengths are in world
-// units, angles in radians, time in seconds. The engine throws nothing and logs
-// nothing; single precision throughout.
+// units, angles in radians, time in seconds. The engine throws nothing; it logs only
+// the non-finite values it refuses (see b2World). Single precision throughout.
 
 constexpr float b2_epsilon = 1.1920929e-07f;  // 2^-23
 constexpr float b2_maxFloat = 3.4028235e+38f;

@@ -27,6 +27,8 @@ public:
     virtual bool RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Transform& xf) const = 0;
     virtual void ComputeAABB(b2AABB* aabb, const b2Transform& xf) const = 0;
     virtual void ComputeMass(b2MassData* massData, float density) const = 0;
+    // True when every number of the shape is finite.
+    virtual bool IsFinite() const { return b2IsValid(m_radius); }
 
     Type GetType() const { return m_type; }
 

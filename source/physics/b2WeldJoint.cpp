@@ -138,8 +138,16 @@ bool b2WeldJoint::SolvePositionConstraints(float)
     const float positionError = C1.Length();
     const float angularError = b2Abs(C2);
 
+    // As the other joints' corrections, at most b2_maxLinearCorrection and
+    // b2_maxAngularCorrection per pass: an unclamped pass over a large error
+    // overshoots with a light body on a heavy spinning one and diverges.
+    b2Vec2 correction = C1;
+    if (positionError > b2_maxLinearCorrection)
+        correction *= b2_maxLinearCorrection / positionError;
+    const float angularCorrection = b2Clamp(C2, -b2_maxAngularCorrection, b2_maxAngularCorrection);
+
     const b2Mat33 K = BuildK(rA, rB);
-    const b2Vec3 C(C1.x, C1.y, C2);
+    const b2Vec3 C(correction.x, correction.y, angularCorrection);
     const b2Vec3 impulse = SolveEffectiveMass33(K, -C);
 
     const b2Vec2 P(impulse.x, impulse.y);

@@ -31,6 +31,10 @@ public:
     void InitVelocityConstraints(const b2TimeStep& step) override;
     void SolveVelocityConstraints(const b2TimeStep& step) override;
     bool SolvePositionConstraints(float baumgarte) override;
+    void ClearImpulses() override
+    {
+        m_impulse.SetZero();
+    }
 
     const b2Vec3& GetImpulse() const { return m_impulse; }
 

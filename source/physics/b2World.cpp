@@ -3,9 +3,12 @@
 #include "physics/b2Body.h"
 #include "physics/b2Contact.h"
 #include "physics/b2Fixture.h"
+#include "physics/b2GearJoint.h"
 #include "physics/b2Joint.h"
 #include "physics/b2PolygonContact.h"
 #include "physics/b2PolygonShape.h"
+
+#include "lang/log.h"
 
 #include <new>
 
@@ -18,13 +21,49 @@ static_assert(sizeof(b2PolygonContact) <= b2_maxBlockSize, "contact too large fo
 b2World::b2World(const b2Vec2& gravity, bool doSleep)
     : m_flags(0), m_bodyList(nullptr), m_jointList(nullptr), m_bodyCount(0), m_jointCount(0), m_gravity(gravity),
       m_allowSleep(doSleep), m_destructionListener(nullptr), m_debugDraw(nullptr), m_inv_dt0(0.0f),
-      m_warmStarting(true), m_continuousPhysics(true)
+      m_warmStarting(true), m_continuousPhysics(true), m_refusedInputs(0)
 {
     m_contactManager.m_allocator = &m_blockAllocator;
+    if (!gravity.IsValid()) {
+        m_gravity.SetZero();
+        RefuseNonFinite(b2_inputGravity);
+    }
+}
+
+void b2World::SetGravity(const b2Vec2& gravity)
+{
+    if (!gravity.IsValid()) {
+        RefuseNonFinite(b2_inputGravity);
+        return;
+    }
+    m_gravity = gravity;
+}
+
+void b2World::RefuseNonFinite(b2Input input)
+{
+    static const char* const names[b2_inputCount] = {
+        "gravity", "time step", "body definition", "position or angle", "velocity", "force",
+        "impulse", "torque", "mass data", "damping", "fixture", "joint parameter"};
+    const unsigned bit = 1u << input;
+    if (m_refusedInputs & bit)
+        return;
+    m_refusedInputs |= bit;
+    lang::log::log("physics", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                   "Refused a non-finite %s; the call did nothing", names[input]);
+}
+
+void b2World::ReportStoppedBody(b2Body* body)
+{
+    if (body->m_flags & b2Body::e_stoppedFlag)
+        return;
+    body->m_flags |= b2Body::e_stoppedFlag;
+    lang::log::log("physics", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                   "A body went non-finite in a step and was stopped where it was");
 }
 
 b2World::~b2World()
 {
+    FreeTOIArrays();
 }
 
 void b2World::SetContactFilter(b2ContactFilter* filter)
@@ -41,6 +80,12 @@ b2Body* b2World::CreateBody(const b2BodyDef* def)
 {
     if (IsLocked() || !def)
         return nullptr;
+    if (!def->position.IsValid() || !b2IsValid(def->angle) || !def->linearVelocity.IsValid() ||
+        !b2IsValid(def->angularVelocity) || !b2IsValid(def->linearDamping) || !b2IsValid(def->angularDamping) ||
+        !b2IsValid(def->inertiaScale)) {
+        RefuseNonFinite(b2_inputBodyDef);
+        return nullptr;
+    }
 
     void* mem = m_blockAllocator.Allocate(sizeof(b2Body));
     b2Body* b = new (mem) b2Body(def, this);
@@ -64,12 +109,8 @@ void b2World::DestroyBody(b2Body* b)
     CalloutLock lock(this);
 
     // Taken from the head each time: a joint may hold the body at both ends.
-    while (b->m_jointList) {
-        b2Joint* joint = b->m_jointList->joint;
-        if (m_destructionListener)
-            m_destructionListener->WillDestroyJoint(joint);
-        DestroyJointUnlocked(joint);
-    }
+    while (b->m_jointList)
+        DestroyJointUnlocked(b->m_jointList->joint, true);
 
     b->DestroyContacts();
 
@@ -108,9 +149,16 @@ b2Joint* b2World::CreateJoint(const b2JointDef* def)
 
     // The factory refuses definitions without their bodies; the joint's own
     // bodies are linked (a gear takes them from the joints it couples).
+    if (!b2Joint::IsDefFinite(def)) {
+        RefuseNonFinite(b2_inputJoint);
+        return nullptr;
+    }
     b2Joint* j = b2Joint::Create(def, &m_blockAllocator);
     if (!j)
         return nullptr;
+
+    if (j->m_type == e_gearJoint)
+        static_cast<b2GearJoint*>(j)->Couple();
 
     j->m_prev = nullptr;
     j->m_next = m_jointList;
@@ -154,11 +202,29 @@ void b2World::DestroyJoint(b2Joint* j)
 {
     if (IsLocked() || !j)
         return;
-    DestroyJointUnlocked(j);
+    // The listener may be told of the gears that go with the joint.
+    CalloutLock lock(this);
+    DestroyJointUnlocked(j, false);
 }
 
-void b2World::DestroyJointUnlocked(b2Joint* j)
+void b2World::DestroyJointUnlocked(b2Joint* j, bool tellListener)
 {
+    // The gears coupling the joint go first, in joint-list order, each told
+    // to the listener before it goes: they would read the joint on every
+    // step.
+    for (b2Joint* gear = m_jointList; gear && j->m_gearCount > 0;) {
+        b2Joint* next = gear->m_next;
+        if (gear->m_type == e_gearJoint && static_cast<b2GearJoint*>(gear)->Couples(j))
+            DestroyJointUnlocked(gear, true);
+        gear = next;
+    }
+
+    if (tellListener && m_destructionListener)
+        m_destructionListener->WillDestroyJoint(j);
+
+    if (j->m_type == e_gearJoint)
+        static_cast<b2GearJoint*>(j)->Uncouple();
+
     const bool collideConnected = j->m_collideConnected;
 
     if (j->m_prev)

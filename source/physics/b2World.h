@@ -7,6 +7,8 @@
 #include "physics/b2TimeStep.h"
 #include "physics/b2WorldCallbacks.h"
 
+#include <cstdint>
+
 class b2Body;
 class b2Contact;
 class b2Fixture;
@@ -15,9 +17,33 @@ struct b2BodyDef;
 struct b2JointDef;
 struct b2AABB;
 
+// Inputs the world refuses when a value in them is not finite (NaN or
+// infinite): the call does nothing, and the first refusal of each input is
+// logged as a warning.
+enum b2Input {
+    b2_inputGravity,
+    b2_inputTimeStep,
+    b2_inputBodyDef,
+    b2_inputTransform,
+    b2_inputVelocity,
+    b2_inputForce,
+    b2_inputImpulse,
+    b2_inputTorque,
+    b2_inputMass,
+    b2_inputDamping,
+    b2_inputFixture,
+    b2_inputJoint,
+    b2_inputCount
+};
+
 // The physics world: owns every body, fixture, shape clone, contact and joint,
-// steps them, and answers box queries and ray casts. It throws nothing and
-// logs nothing.
+// steps them, and answers box queries and ray casts. It throws nothing.
+//
+// It refuses non-finite numbers at every input (see b2Input): a world is
+// never handed a NaN. A body that still goes non-finite inside a step (the
+// solver overflowed) is put back where it was at the start of its solve with
+// its velocities, forces and the impulses of its contacts and joints zeroed,
+// so nothing spreads to its neighbours; this is logged once per body.
 //
 // While the world is locked (during Step, and whenever it calls client code:
 // listeners, the filter, query and ray-cast callbacks, the debug draw) it
@@ -43,7 +69,8 @@ public:
 
     // A new body at the head of the body list, or null while locked.
     b2Body* CreateBody(const b2BodyDef* def);
-    // Destroys the body's joints (telling the destruction listener), its
+    // Destroys the body's joints and the gears coupling them (telling the
+    // destruction listener of each gear before the joint it couples), its
     // contacts (EndContact for each touching one) and its fixtures (telling
     // the destruction listener), then the body. Ignored while locked.
     void DestroyBody(b2Body* body);
@@ -52,10 +79,12 @@ public:
     // bodies may not collide removes their contacts at the next step.
     b2Joint* CreateJoint(const b2JointDef* def);
     // Wakes both bodies; pairs the joint kept apart are found again at the
-    // next step. Ignored while locked.
+    // next step. The gears coupling the joint are destroyed first, newest
+    // first, the destruction listener told of each. Ignored while locked.
     void DestroyJoint(b2Joint* joint);
 
-    // Advances the world by dt. Ignored while locked (from a callback).
+    // Advances the world by dt. Ignored while locked (from a callback) and
+    // for a dt that is not finite.
     void Step(float dt, int velocityIterations, int positionIterations);
     // Step does not clear forces: call this after every step.
     void ClearForces();
@@ -81,13 +110,21 @@ public:
     int GetContactCount() const { return m_contactManager.m_contactCount; }
     int GetProxyCount() const { return m_contactManager.m_broadPhase.GetProxyCount(); }
 
-    void SetGravity(const b2Vec2& gravity) { m_gravity = gravity; }
+    // Ignored when not finite.
+    void SetGravity(const b2Vec2& gravity);
     b2Vec2 GetGravity() const { return m_gravity; }
 
     void SetWarmStarting(bool flag) { m_warmStarting = flag; }
     void SetContinuousPhysics(bool flag) { m_continuousPhysics = flag; }
 
     bool IsLocked() const { return (m_flags & e_locked) != 0; }
+
+    // Logs the refusal of a non-finite value at an input, the first time for
+    // each input of this world. For the bodies, fixtures and joints.
+    void RefuseNonFinite(b2Input input);
+    // Logs that a body went non-finite in a step and was stopped, once per
+    // body.
+    void ReportStoppedBody(b2Body* body);
 
     // Peak use of the per-step stack allocator, in bytes.
     int GetStackAllocatorPeak() const { return m_stackAllocator.GetMaxAllocation(); }
@@ -123,8 +160,10 @@ private:
         bool m_wasLocked;
     };
 
-    // DestroyJoint without the lock test, for DestroyBody.
-    void DestroyJointUnlocked(b2Joint* joint);
+    // DestroyJoint without the lock test, for DestroyBody; the gears
+    // coupling the joint go first. The listener is told of every gear, and of
+    // the joint itself when tellListener is set.
+    void DestroyJointUnlocked(b2Joint* joint, bool tellListener);
 
     // Integrates and solves the awake bodies with their touching contacts
     // and joints, island by island.
@@ -132,6 +171,13 @@ private:
     // Time-of-impact sub-steps against static and kinematic bodies and
     // bullets, earliest impact first.
     void SolveTOI(const b2TimeStep& step);
+    // Adds the candidates among the contacts made since the last call (or
+    // among all, from an empty list head) to the search array, clearing
+    // their island flag and impact count.
+    void AppendNewTOIContacts(int* count);
+    // The contact's bodies moved: its impact is computed again.
+    void MarkTOIStale(b2Contact* contact);
+    void FreeTOIArrays();
 
     void DrawShape(b2Fixture* fixture, const b2Transform& xf, const b2Color& color);
     void DrawJoint(b2Joint* joint);
@@ -160,4 +206,16 @@ private:
 
     bool m_warmStarting;
     bool m_continuousPhysics;
+    unsigned m_refusedInputs;  // one bit per b2Input already logged
+
+    // The time-of-impact phase's search array, kept from step to step: the
+    // candidate contacts in reverse list order, each with its state and key
+    // (the impact's fraction of the step, or a bound it cannot come before).
+    enum : std::uint8_t { e_toiStale, e_toiLower, e_toiExact, e_toiOut };
+    b2Contact** m_toiContacts = nullptr;
+    float* m_toiKeys = nullptr;
+    std::uint8_t* m_toiStates = nullptr;
+    int m_toiCapacity = 0;
+    b2Contact* m_toiListHead = nullptr;  // list head when the array was last extended
+    int m_toiContactsSeen = 0;  // contact count then
 };

@@ -186,19 +186,21 @@ TEST_F(GameLuaSaveTest, AMissingSaveFileGivesAnEmptyTableAndNothingKeptAside)
     EXPECT_EQ(host().getTable("nuked").size(), 0);
 }
 
-TEST_F(GameLuaSaveTest, SaveLuaTableWritesPlainTextUnderTheDataPath)
+// Plain tables go where the enciphered ones go, the application-data folder,
+// and never under the working folder's data path.
+TEST_F(GameLuaSaveTest, SaveLuaTableWritesPlainTextIntoTheApplicationDataFolder)
 {
     start();
     run("export = { a = 1, name = 'x' }");
     lua::LuaTable table = host().getTable("export");
-    // The data path is relative here, so the file lands under the working folder.
     hosttest::makeFolders(m_root + "/data");
     char cwd[4096];
     ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
     ASSERT_EQ(::chdir(m_root.c_str()), 0);
     host().saveLuaTable("plain.lua", table, false);
     ASSERT_EQ(::chdir(cwd), 0);
-    const std::vector<unsigned char> text = hosttest::readFile(m_root + "/data/plain.lua");
+    EXPECT_FALSE(exists(m_root + "/data/plain.lua"));
+    const std::vector<unsigned char> text = hosttest::readFile(m_appdata + "/plain.lua");
     const std::string s(text.begin(), text.end());
     EXPECT_NE(s.find("name"), std::string::npos) << s;
 }

@@ -454,3 +454,25 @@ TEST_F(SceneHostTest, WorldScaleSetsTheZoom)
 }
 
 } // namespace
+
+namespace
+{
+
+// A level load empties both groups' flights but keeps the current group and
+// the names.
+TEST_F(SceneHostTest, LoadingALevelEmptiesTheTrajectories)
+{
+    writeContent("levels/first.lua", "filename = 'first.lua'");
+    start();
+    run("objects.world = {} deadBlocks = {}");
+    run("addToTrajectory(1, 1, 1) addPuffToTrajectory(2, 1, 1) startNewTrajectory() addToTrajectory(3, 2, 2)");
+    run("loadLevel('/levels/first', '')");
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(host().trajectoryPoints(i).empty()) << i;
+        EXPECT_TRUE(host().trajectoryPuffs(i).empty()) << i;
+    }
+    EXPECT_EQ(3, host().trajectoryBase());
+    EXPECT_EQ(4u, host().trajectoryNames(1).size());
+}
+
+} // namespace

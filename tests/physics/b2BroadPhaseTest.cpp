@@ -166,11 +166,11 @@ TEST(b2BroadPhase, SortedInsertionOf2000BoxesMatchesBruteForce)
 {
     const int n = 2000;
     BroadPhaseHarness h(n);
-    // Sorted by x, overlapping their neighbours: the tree degenerates into a
-    // chain far deeper than any fixed traversal stack.
+    // Sorted by x, overlapping their neighbours: the insertion rule alone
+    // would make a chain; the tree stays balanced (log2 2000 < 11).
     for (int k = 0; k < n; ++k)
         h.Create(k, Box(0.5f * k, (k % 3) * 0.3f, 0.8f, 0.5f));
-    EXPECT_GT(h.BroadPhase().ComputeHeight(), 500);
+    EXPECT_LE(h.BroadPhase().ComputeHeight(), 2 * 11 + 1);
     ASSERT_NO_FATAL_FAILURE(h.Check());
     EXPECT_GT(h.PairCount(), n);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -169,14 +171,15 @@ TEST(b2DynamicTree, RemovalKeepsAncestorBoxesTight)
     }
 }
 
-TEST(b2DynamicTree, DeepTreeQueriesEveryLeaf)
+TEST(b2DynamicTree, SortedInsertionStaysBalancedAndQueriesEveryLeaf)
 {
-    // Sorted insertion builds a chain far deeper than 128.
+    // Sorted insertion alone would build a chain about n deep; the rotations
+    // keep it within a small multiple of log2 n.
     b2DynamicTree tree;
     const int n = 2000;
     for (int i = 0; i < n; ++i)
         tree.CreateProxy(Box(float(i), 0, float(i) + 0.5f, 1), nullptr);
-    EXPECT_GT(tree.ComputeHeight(), 1000);
+    EXPECT_LE(tree.ComputeHeight(), 2 * 11 + 1);  // log2 2000 < 11
     EXPECT_TRUE(tree.Validate());
 
     Collector all;
@@ -187,6 +190,71 @@ TEST(b2DynamicTree, DeepTreeQueriesEveryLeaf)
     tree.Query(&near, Box(1500.2f, 0.5f, 1500.3f, 0.6f));
     ASSERT_EQ(near.ids.size(), 1u);
     EXPECT_NEAR(tree.GetFatAABB(near.ids[0]).lowerBound.x, 1499.9f, 1e-3f);
+}
+
+// Whatever the insertion order (a floor or a column in order, either way, a
+// grid row by row), and after removals and moves, the height stays within a
+// small multiple of log2 of the proxy count and every query finds exactly the
+// fat boxes a brute-force test finds.
+TEST(b2DynamicTree, StaysBalancedForOrderedInsertionsWithTheSameQueryResults)
+{
+    const int n = 2000;
+    auto heightLimit = [](int count) {
+        int log2 = 0;
+        while ((1 << log2) < count)
+            ++log2;
+        return 2 * log2 + 1;
+    };
+    struct Case {
+        const char* name;
+        std::function<b2AABB(int)> box;
+    };
+    const Case cases[] = {
+        {"floor in x order", [](int i) { return Box(0.5f * i, 0, 0.5f * i + 0.5f, 0.5f); }},
+        {"floor in reverse", [](int i) { return Box(-0.5f * i, 0, -0.5f * i + 0.5f, 0.5f); }},
+        {"column in y order", [](int i) { return Box(0, 0.7f * i, 1, 0.7f * i + 0.6f); }},
+        {"grid row by row", [](int i) { return Box(float(i % 50), float(i / 50), float(i % 50) + 0.8f, float(i / 50) + 0.8f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b2DynamicTree tree;
+        std::vector<int> ids;
+        for (int i = 0; i < n; ++i)
+            ids.push_back(tree.CreateProxy(c.box(i), nullptr));
+        EXPECT_LE(tree.ComputeHeight(), heightLimit(n));
+        ASSERT_TRUE(tree.Validate());
+
+        // Remove every third, move every fifth far to one side.
+        std::vector<int> live;
+        for (int i = 0; i < n; ++i) {
+            if (i % 3 == 0) {
+                tree.DestroyProxy(ids[i]);
+                continue;
+            }
+            if (i % 5 == 0) {
+                const b2AABB moved = Box(2000.0f + 0.5f * i, 50, 2000.0f + 0.5f * i + 0.5f, 50.5f);
+                tree.MoveProxy(ids[i], moved, b2Vec2(1, 0));
+            }
+            live.push_back(ids[i]);
+        }
+        EXPECT_LE(tree.ComputeHeight(), heightLimit(static_cast<int>(live.size())));
+        ASSERT_TRUE(tree.Validate());
+        ASSERT_TRUE(InnerBoxesAreTight(tree));
+
+        const b2AABB probes[] = {Box(10, -1, 60, 2), Box(-400, -1, 400, 2000), Box(2100, 49, 2300, 51),
+                                 Box(20.1f, 0.1f, 20.2f, 0.2f), Box(5000, 5000, 5001, 5001)};
+        for (const b2AABB& probe : probes) {
+            Collector found;
+            tree.Query(&found, probe);
+            std::vector<int> expected;
+            for (int id : live)
+                if (b2TestOverlap(tree.GetFatAABB(id), probe))
+                    expected.push_back(id);
+            std::sort(found.ids.begin(), found.ids.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(found.ids, expected);
+        }
+    }
 }
 
 TEST(b2DynamicTree, QueryStopsWhenTheCallbackSaysSo)

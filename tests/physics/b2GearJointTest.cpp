@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -174,4 +175,91 @@ TEST(b2GearJoint, NewRatioIsReachedThroughThePositionPass)
     for (int i = 0; i < 10; ++i)
         g.rig.Step(1.0f / 30.0f);
     EXPECT_NEAR(g.hinge1->GetJointAngle() + 3.0f * g.hinge2->GetJointAngle(), constant, 1e-3f);
+}
+
+namespace {
+
+class DestructionLog : public b2DestructionListener {
+public:
+    void WillDestroyJoint(b2Joint* joint) override { joints.push_back(joint); }
+    void WillDestroyFixture(b2Fixture*) override {}
+    std::vector<b2Joint*> joints;
+};
+
+bool InWorld(b2World& world, const b2Joint* joint)
+{
+    for (b2Joint* j = world.GetJointList(); j; j = j->GetNext())
+        if (j == joint)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Destroying a joint a gear couples, directly or with one of its bodies,
+// takes the gear with it, so no gear is left reading a freed joint; the
+// listener hears of every joint that goes without being named, gears before
+// the joint they couple, newest gear first. The world keeps stepping.
+TEST(b2GearJoint, GoesWithTheJointsItCouples)
+{
+    enum What { hinge1Directly, hinge2Directly, wheel1Body, groundBody };
+    struct Case {
+        What what;
+        const char* name;
+    };
+    const Case cases[] = {{hinge1Directly, "hinge 1 directly"},
+                          {hinge2Directly, "hinge 2 directly"},
+                          {wheel1Body, "wheel 1"},
+                          {groundBody, "the ground"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GearRig g(2.0f);
+        // A second gear over hinge 1 alone, made after the first.
+        b2RevoluteJointDef r3;
+        b2Body* wheel3 = g.rig.AddBall(b2Vec2(3.0f, 0.0f), 0.5f);
+        r3.Initialize(g.rig.ground, wheel3, wheel3->GetPosition());
+        b2RevoluteJoint* hinge3 = g.rig.Add<b2RevoluteJoint>(r3);
+        b2GearJointDef def;
+        def.joint1 = g.hinge1;
+        def.joint2 = hinge3;
+        b2GearJoint* gear2 = g.rig.Add<b2GearJoint>(def);
+        ASSERT_NE(gear2, nullptr);
+
+        DestructionLog log;
+        g.rig.world.SetDestructionListener(&log);
+        std::vector<b2Joint*> expected;
+        std::vector<b2Joint*> left;
+        switch (c.what) {
+        case hinge1Directly:
+            g.rig.world.DestroyJoint(g.hinge1);
+            expected = {gear2, g.gear};
+            left = {g.hinge2, hinge3};
+            break;
+        case hinge2Directly:
+            g.rig.world.DestroyJoint(g.hinge2);
+            expected = {g.gear};
+            left = {g.hinge1, hinge3, gear2};
+            break;
+        case wheel1Body:
+            g.rig.world.DestroyBody(g.wheel1);
+            // Wheel 1's joint list holds gear 2, the gear and hinge 1, newest
+            // first; gear 2 goes by itself, the gear before hinge 1.
+            expected = {gear2, g.gear, g.hinge1};
+            left = {g.hinge2, hinge3};
+            break;
+        case groundBody:
+            g.rig.world.DestroyBody(g.rig.ground);
+            expected = {gear2, hinge3, g.gear, g.hinge2, g.hinge1};
+            break;
+        }
+        EXPECT_EQ(log.joints, expected);
+        EXPECT_EQ(g.rig.world.GetJointCount(), static_cast<int>(left.size()));
+        for (b2Joint* j : left)
+            EXPECT_TRUE(InWorld(g.rig.world, j));
+        for (b2Joint* j : expected)
+            EXPECT_FALSE(InWorld(g.rig.world, j));
+        for (int i = 0; i < 10; ++i)
+            g.rig.world.Step(1.0f / 30.0f, 10, 10);
+        g.rig.world.SetDestructionListener(nullptr);
+    }
 }

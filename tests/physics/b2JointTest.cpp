@@ -336,3 +336,49 @@ TEST(b2JointMends, FixedRotationBodyStillHangs)
         EXPECT_FLOAT_EQ(b->GetAngle(), 0.0f);
     }
 }
+
+// A light body joined to a heavy one spinning fast (mass ratio 1:40,000, in
+// either order) through the world's step: every kind stays finite, keeps the
+// heavy body spinning and its bodies near each other. An unclamped position
+// correction overshoots here and diverges within a second.
+TEST(b2JointMends, ExtremeMassRatioUnderFastSpinStaysFinite)
+{
+    for (const bool heavyA : {true, false}) {
+        for (b2JointType type : kAllKinds) {
+            SCOPED_TRACE(testing::Message() << "kind " << type << (heavyA ? ", heavy A" : ", heavy B"));
+            JointRig rig;
+            JointRig::BodySpec sa, sb;
+            sa.halfExtents = sb.halfExtents = b2Vec2(0.5f, 0.5f);
+            sb.position = b2Vec2(1.2f, 0.0f);
+            (heavyA ? sa : sb).density = 40000.0f;
+            b2Body* a = rig.AddBody(sa);
+            b2Body* b = rig.AddBody(sb);
+            b2Body* heavy = heavyA ? a : b;
+            const auto defs = MakeDefs(rig, a, b);
+            if (type != e_gearJoint) {
+                // Only the gear keeps the hinges it couples.
+                for (b2Joint* hinge : {defs->gear.joint1, defs->gear.joint2})
+                    rig.world.DestroyJoint(hinge);
+                rig.joints.clear();
+            }
+            ASSERT_NE(rig.Add<b2Joint>(*defs->Get(type)), nullptr);
+            heavy->SetAngularVelocity(40.0f);
+
+            float farthest = 0.0f;
+            for (int i = 0; i < 120; ++i) {
+                rig.world.Step(1.0f / 30.0f, 10, 10);
+                ASSERT_TRUE(rig.AllFinite()) << "step " << i;
+                farthest = b2Max(farthest, (b->GetWorldCenter() - a->GetWorldCenter()).Length());
+            }
+            // The mouse joint damps its body B's spin by 2% a step.
+            if (type != e_mouseJoint || heavyA) {
+                EXPECT_GT(std::fabs(heavy->GetAngularVelocity()), 20.0f);
+            }
+            EXPECT_LT(farthest, 10.0f);
+            for (b2Joint* j = rig.world.GetJointList(); j; j = j->GetNext()) {
+                EXPECT_TRUE(j->GetReactionForce(30.0f).IsValid());
+                EXPECT_TRUE(b2IsValid(j->GetReactionTorque(30.0f)));
+            }
+        }
+    }
+}

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 TEST(b2PolygonShape, SetAsBoxGivesVerticesAndNormalsInOrder)
 {
@@ -89,6 +90,46 @@ TEST(b2PolygonShape, BadInputIsRefusedAndLeavesThePolygonUnchanged)
     b2PolygonShape eight;
     EXPECT_TRUE(eight.Set(nine, 8));
     EXPECT_EQ(eight.m_vertexCount, 8);
+}
+
+// An edge shorter than epsilon (a repeated vertex, or one a hair from its
+// neighbour) would have no normal, so nothing inside the polygon could be
+// pushed out through it: refused for every vertex count and position, while
+// the polygon without the extra vertex is taken with unit normals.
+TEST(b2PolygonShape, ShortEdgeIsRefusedAtEveryCount)
+{
+    for (int count = 3; count <= b2_maxPolygonVertices; ++count) {
+        // A regular polygon of count - 1 vertices.
+        std::vector<b2Vec2> base;
+        for (int i = 0; i < count - 1; ++i) {
+            const float a = 2.0f * b2_pi * static_cast<float>(i) / static_cast<float>(count - 1) + 0.3f;
+            base.push_back(b2Vec2(2.0f * std::cos(a), 2.0f * std::sin(a)));
+        }
+        if (count - 1 >= 3) {
+            b2PolygonShape plain;
+            ASSERT_TRUE(plain.Set(base.data(), count - 1));
+            for (int i = 0; i < plain.m_vertexCount; ++i)
+                EXPECT_NEAR(plain.m_normals[i].Length(), 1.0f, 1e-5f);
+        }
+        for (int at = 0; at < count - 1; ++at) {
+            SCOPED_TRACE(testing::Message() << count << " vertices, vertex " << at << " doubled");
+            std::vector<b2Vec2> vs = base;
+            vs.insert(vs.begin() + at + 1, vs[at]);
+            b2PolygonShape polygon;
+            polygon.SetAsBox(0.5f, 0.5f);
+            EXPECT_FALSE(polygon.Set(vs.data(), count));
+            EXPECT_EQ(polygon.m_vertexCount, 4);
+            EXPECT_EQ(polygon.m_normals[1], b2Vec2(1.0f, 0.0f));
+        }
+    }
+
+    // Half an epsilon apart, and just an epsilon apart.
+    const b2Vec2 hair[] = {{0, 0}, {0.5f * b2_epsilon, 0}, {1, 0}, {1, 1}, {0, 1}};
+    b2PolygonShape polygon;
+    EXPECT_FALSE(polygon.Set(hair, 5));
+    const b2Vec2 apart[] = {{0, 0}, {b2_epsilon, 0}, {1, 0}, {1, 1}, {0, 1}};
+    ASSERT_TRUE(polygon.Set(apart, 5));
+    EXPECT_NEAR(polygon.m_normals[0].Length(), 1.0f, 1e-5f);
 }
 
 TEST(b2PolygonShape, SetAsEdgeAndTwoVertexSet)

@@ -3,6 +3,7 @@
 #include "b2WorldTestUtil.h"
 
 #include "physics/b2Settings.h"
+#include "physics/b2WeldJoint.h"
 
 #include <vector>
 
@@ -92,3 +93,62 @@ private:
     float m_value;
     float m_squared;
 };
+
+// A dense clump: a small closed static box, 6 wide, and 150 bodies, boxes
+// and circles in turn, made in rows from the lid down, so that they drop,
+// pile and wedge; the first two bodies of every row are welded together.
+// Every body is a bullet, so every contact of the pile takes part in the
+// time-of-impact phase. Loose: the box is 10 high and the rows are just clear
+// of each other. Wedged: the box is 6 high, the bodies a little larger and
+// each row a little into the next, so that the pile has no room to spare and
+// keeps pushing against the walls.
+constexpr float kBinHalfWidth = 3.0f;
+
+struct Clump {
+    b2Body* bin = nullptr;
+    float height = 0.0f;  // inner height of the box
+    std::vector<b2Body*> bodies;
+};
+
+inline Clump CreateClump(b2World& world, bool wedged)
+{
+    Clump clump;
+    clump.height = wedged ? 6.0f : 10.0f;
+    StepBody binSpec;
+    binSpec.type = b2_staticBody;
+    clump.bin = MakeBody(world, binSpec);
+    b2PolygonShape wall;
+    for (const float y : {0.25f, -clump.height - 0.25f}) {
+        wall.SetAsBox(kBinHalfWidth + 0.5f, 0.25f, b2Vec2(0.0f, y), 0.0f);
+        AddShape(clump.bin, wall, binSpec);
+    }
+    for (const float side : {-1.0f, 1.0f}) {
+        wall.SetAsBox(0.25f, 0.5f * clump.height, b2Vec2(side * (kBinHalfWidth + 0.25f), -0.5f * clump.height), 0.0f);
+        AddShape(clump.bin, wall, binSpec);
+    }
+
+    constexpr int kColumns = 10;
+    constexpr int kRows = 15;
+    const float pitch = 2.0f * kBinHalfWidth / kColumns;
+    const float rowPitch = wedged ? (clump.height - pitch) / kRows : pitch;
+    const float half = wedged ? 0.24f : 0.22f;
+    const float radius = wedged ? 0.26f : 0.25f;
+    for (int row = 0; row < kRows; ++row) {
+        for (int col = 0; col < kColumns; ++col) {
+            StepBody spec;
+            spec.position.Set(-kBinHalfWidth + (col + 0.5f) * pitch, -clump.height + 0.5f * pitch + row * rowPitch);
+            spec.angle = 0.1f * static_cast<float>((row * 7 + col * 3) % 5);
+            spec.bullet = true;
+            const int index = row * kColumns + col;
+            b2Body* body = (index % 2 == 0) ? CreateBoxBody(world, spec, half, half)
+                                            : CreateCircleBody(world, spec, radius);
+            if (col == 1) {
+                b2WeldJointDef weld;
+                weld.Initialize(clump.bodies.back(), body, 0.5f * (clump.bodies.back()->GetPosition() + body->GetPosition()));
+                world.CreateJoint(&weld);
+            }
+            clump.bodies.push_back(body);
+        }
+    }
+    return clump;
+}

@@ -111,3 +111,51 @@ TEST(b2WeldJoint, FreePairKeepsItsMomentum)
     EXPECT_NEAR(p1.y, p0.y, 1e-5f);
     EXPECT_NEAR(a->GetAngularVelocity(), b->GetAngularVelocity(), 1e-4f);
 }
+
+// A weld pulled far apart (a light body 1:40,000 against a heavy one, both
+// orders) is brought back at most b2_maxLinearCorrection and
+// b2_maxAngularCorrection per position pass, as the other joints are: one
+// unbounded pass overshoots and, repeated under fast spin, diverges. Passes
+// repeated still close the error.
+TEST(b2WeldJoint, PositionCorrectionIsClampedPerPass)
+{
+    struct Case {
+        b2Vec2 offset;
+        float angle;
+        bool heavyA;
+    };
+    const Case cases[] = {{b2Vec2(3.0f, 2.0f), 2.0f, true},  {b2Vec2(-1.0f, 0.5f), -2.5f, true},
+                          {b2Vec2(3.0f, 2.0f), 2.0f, false}, {b2Vec2(0.0f, 0.0f), 1.5f, false},
+                          {b2Vec2(0.5f, 0.0f), 0.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset.x << ", " << c.offset.y << " angle " << c.angle
+                                        << (c.heavyA ? " heavy A" : " heavy B"));
+        JointRig rig;
+        JointRig::BodySpec sa, sb;
+        sa.halfExtents = sb.halfExtents = b2Vec2(0.5f, 0.5f);
+        sb.position = b2Vec2(1.0f, 0.0f);
+        (c.heavyA ? sa : sb).density = 40000.0f;
+        b2Body* a = rig.AddBody(sa);
+        b2Body* b = rig.AddBody(sb);
+        b2WeldJointDef def;
+        def.Initialize(a, b, b2Vec2(0.5f, 0.0f));
+        b2WeldJoint* joint = rig.Add<b2WeldJoint>(def);
+        b->SetTransform(b->GetPosition() + c.offset, c.angle);
+
+        for (int pass = 0; pass < 3; ++pass) {
+            const float separation = (joint->GetAnchorB() - joint->GetAnchorA()).Length();
+            const float angleError = RelativeAngleError(joint);
+            EXPECT_FALSE(joint->SolvePositionConstraints(b2_contactBaumgarte));
+            const float newSeparation = (joint->GetAnchorB() - joint->GetAnchorA()).Length();
+            // The turn of the lever arms adds a little to the linear change.
+            EXPECT_GE(newSeparation, separation - 1.5f * b2_maxLinearCorrection) << "pass " << pass;
+            EXPECT_LE(std::fabs(RelativeAngleError(joint) - angleError), 1.001f * b2_maxAngularCorrection)
+                << "pass " << pass;
+        }
+        bool solved = false;
+        for (int pass = 0; pass < 200 && !solved; ++pass)
+            solved = joint->SolvePositionConstraints(b2_contactBaumgarte);
+        EXPECT_TRUE(solved);
+        EXPECT_TRUE(rig.AllFinite());
+    }
+}

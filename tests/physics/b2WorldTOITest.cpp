@@ -276,3 +276,26 @@ TEST(b2WorldTOI, WedgedBodyKeepsTheImpactLoopBounded)
         }
     }
 }
+
+// 150 bullets dropped into a small closed box, piling and wedging for three
+// seconds: no body ever ends a step outside the box (through a wall) or with
+// its centre inside a wall, and the pile stays finite.
+TEST(b2WorldTOI, DenseClumpNeitherTunnelsNorWedgesIntoTheBox)
+{
+    b2World world(b2Vec2(0.0f, kGravity), true);
+    const Clump clump = CreateClump(world, false);
+    ASSERT_EQ(clump.bodies.size(), 150u);
+    for (int step = 0; step < 90; ++step) {
+        StepWorld(world);
+        for (const b2Body* body : clump.bodies) {
+            const b2Vec2 c = body->GetWorldCenter();
+            ASSERT_TRUE(c.IsValid()) << "step " << step;
+            EXPECT_GT(c.x, -kBinHalfWidth) << "step " << step;
+            EXPECT_LT(c.x, kBinHalfWidth) << "step " << step;
+            EXPECT_GT(c.y, -clump.height) << "step " << step;
+            EXPECT_LT(c.y, 0.0f) << "step " << step;
+            for (const b2Fixture* wall = clump.bin->GetFixtureList(); wall; wall = wall->GetNext())
+                EXPECT_FALSE(wall->TestPoint(c)) << "step " << step;
+        }
+    }
+}

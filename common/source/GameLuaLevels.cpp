@@ -1,0 +1,186 @@
+#include "GameLua.h"
+
+#include "io/ByteArrayInputStream.h"
+#include "io/ByteArrayOutputStream.h"
+#include "io/PathName.h"
+#include "io/URI.h"
+#include "io/VFS.h"
+#include "lang/Exception.h"
+#include "lang/log.h"
+#include "lua/LuaStackRestore.h"
+#include "lua/LuaState.h"
+#include "physics/b2Settings.h"
+#include "util/AES.h"
+
+#include <exception>
+
+namespace
+{
+
+const char LEVELS_LINK[] = "/levels/";
+
+// The raw Lua type of t[key] (LUA_TNIL when absent).
+int rawType(const lua::LuaTable& t, const char* key)
+{
+    lua_State* L = t.luaState()->getLuaState();
+    lua::LuaStackRestore guard(L);
+    t.pushMember(key);
+    return lua_type(L, -1);
+}
+
+// to[key] = from[key] when that value has the given raw type.
+void copyTyped(const lua::LuaTable& from, lua::LuaTable& to, const char* key, int type)
+{
+    lua_State* L = from.luaState()->getLuaState();
+    lua::LuaStackRestore guard(L);
+    from.pushMember(key);
+    if (lua_type(L, -1) != type)
+        return;
+    lua::LuaState::pushTable(L, &to);
+    lua_pushstring(L, key);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+}
+
+// One object of the level export: its pose, name and definition, and its
+// owner and start number when they are numbers.
+lua::LuaTable exportedObject(lua::LuaState* state, const lua::LuaTable& object)
+{
+    lua::LuaTable entry(state);
+    for (const char* key : {"angle", "x", "y"})
+        entry.setNumber(key, object.getNumber(key));
+    for (const char* key : {"name", "definition"})
+        entry.setString(key, object.getString(key));
+    for (const char* key : {"owner", "startNumber"})
+        copyTyped(object, entry, key, LUA_TNUMBER);
+    return entry;
+}
+
+// Clears the flag when loadLevel ends, however it ends.
+class IgnoreContacts
+{
+public:
+    explicit IgnoreContacts(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~IgnoreContacts() { m_flag = false; }
+    IgnoreContacts(const IgnoreContacts&) = delete;
+    IgnoreContacts& operator=(const IgnoreContacts&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+} // namespace
+
+bool GameLua::isLevelName(const std::string& name)
+{
+    const std::string prefix = LEVELS_LINK;
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size())
+        return false;
+    // ':' would name a scheme or a drive, '?' and '#' a query or fragment
+    // that the link drops, '\\' a separator once the path is folded.
+    if (name.find_first_of(":?#\\", prefix.size()) != std::string::npos)
+        return false;
+    size_t start = prefix.size();
+    for (;;) {
+        const size_t end = name.find('/', start);
+        const std::string component = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (component.empty() || component == "." || component == "..")
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+void GameLua::loadLevel(std::string name, std::string key)
+{
+    m_projectiles.clear();
+    const IgnoreContacts ignoring(m_contactsIgnored);
+
+    lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Loading blocks...\n");
+    loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
+    loadParticleFile();
+
+    m_objectsWorld = getTable("objects").getTable("world");
+    m_deadBlocks = getTable("deadBlocks");
+    m_blockTable = getTable("blockTable");
+
+    b2_maxTranslation = 2.0f;
+    b2_maxTranslationSquared = 4.0f;
+
+    // Emptied before the level is known to be good: the scripts build the
+    // next level on an empty world whatever happens below.
+    lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Removing physics objects...\n");
+    clearObjects();
+    clearTrajectories();
+
+    lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Loading level from file...\n");
+    try {
+        const std::vector<unsigned char> levelKey =
+            key.empty() ? getStaticKey() : std::vector<unsigned char>(key.begin(), key.end());
+        util::AES aes(levelKey);
+        if (!isLevelName(name))
+            throw lang::Exception(lang::Format("Level {0} is not a file under {1}", name, LEVELS_LINK));
+
+        lang::Ptr<io::InputStream> in = io::VFS::openRead(io::URI(name + ".lua"));
+        const std::vector<unsigned char> cipher = readWhole(*in);
+        std::vector<unsigned char> plain;
+        if (!aes.decrypt(cipher, plain))
+            throw lang::Exception(lang::Format("Failed to decipher {0}", in->toString()));
+        lua::LuaTable level(luaState());
+        io::ByteArrayInputStream text(plain.data(), int(plain.size()));
+        level.read(text);
+
+        const std::string fileName = io::PathName(in->toString()).filename();
+        if (rawType(level, "filename") != LUA_TSTRING || level.getString("filename") != fileName)
+            throw lang::Exception(lang::Format("Level {0} is not named {1}", name, fileName));
+
+        setTable("loadedObjects", level);
+    } catch (const std::exception&) {
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Unable to load level.\n");
+    }
+}
+
+void GameLua::saveLevel(std::string name)
+{
+    const lua::LuaTable objects = getTable("objects");
+    lua::LuaTable level(luaState());
+
+    copyTyped(objects, level, "theme", LUA_TSTRING);
+    copyTyped(objects, level, "vorpCameraData", LUA_TTABLE);
+    copyTyped(objects, level, "castleCameraData", LUA_TTABLE);
+    copyTyped(objects, level, "physicsToWorld", LUA_TNUMBER);
+    copyTyped(objects, level, "joints", LUA_TTABLE);
+    copyTyped(objects, level, "counts", LUA_TTABLE);
+    copyTyped(objects, level, "doNotWaitForMovingObjects", LUA_TBOOLEAN);
+    copyTyped(objects, level, "themeSprites", LUA_TTABLE);
+    copyTyped(objects, level, "levelParticles", LUA_TTABLE);
+    copyTyped(objects, level, "worldGravity", LUA_TNUMBER);
+    copyTyped(objects, level, "waterLevel", LUA_TNUMBER);
+
+    lua::LuaTable world(luaState());
+    if (rawType(objects, "world") == LUA_TTABLE) {
+        const lua::LuaTable source = objects.getTable("world");
+        lua_State* L = luaState()->getLuaState();
+        lua::LuaStackRestore guard(L);
+        lua::LuaState::pushTable(L, &source);
+        const int from = lua_gettop(L);
+        lua::LuaState::pushTable(L, &world);
+        const int to = lua_gettop(L);
+        lua_pushnil(L);
+        while (lua_next(L, from)) {
+            if (lua_type(L, -1) == LUA_TTABLE) {
+                const lua::LuaTable entry = exportedObject(luaState(), luaState()->toTable(-1));
+                lua_pushvalue(L, -2);
+                lua::LuaState::pushTable(L, &entry);
+                lua_rawset(L, to);
+            }
+            lua_pop(L, 1);
+        }
+    }
+    level.setTable("world", world);
+
+    io::ByteArrayOutputStream text;
+    level.write(text, 0, false);
+    writeAppDataFile(name + ".lua", text.data());
+}
