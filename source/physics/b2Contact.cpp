@@ -211,3 +211,16 @@ float b2Contact::ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB) const
     input.tolerance = b2_linearSlop;
     return b2TimeOfImpact(&input);
 }
+
+float b2Contact::ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB, float cutoff, bool* bounded) const
+{
+    b2TOIInput input;
+    input.proxyA.Set(m_fixtureA->GetShape());
+    input.proxyB.Set(m_fixtureB->GetShape());
+    input.sweepA = sweepA;
+    input.sweepB = sweepB;
+    input.tolerance = b2_linearSlop;
+    const float speed = b2TimeOfImpactSpeed(sweepA, m_fixtureA->GetTOIReach(sweepA.localCenter), sweepB,
+                                            m_fixtureB->GetTOIReach(sweepB.localCenter));
+    return b2TimeOfImpact(&input, speed, cutoff, bounded);
+}

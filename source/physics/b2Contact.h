@@ -105,6 +105,9 @@ protected:
     void Update(b2ContactListener* listener);
     // Time of impact of the two shapes over the sweeps, as a fraction.
     float ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB) const;
+    // The same, or a fraction above cutoff that it cannot answer below, with
+    // *bounded set (see b2TimeOfImpact). Reads the fixtures' reach.
+    float ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB, float cutoff, bool* bounded) const;
     // A fraction of the interval ComputeTOI cannot answer below; 1 when it
     // would answer 1. Reads the fixtures' reach, set by the world for its
     // time-of-impact phase.

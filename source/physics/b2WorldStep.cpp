@@ -319,7 +319,20 @@ void b2World::SolveTOI(const b2TimeStep& step)
                     // What the computation would answer.
                     alpha = 1.0f;
                 } else {
-                    alpha = c->ComputeTOI(bA->m_sweep, bB->m_sweep);
+                    // Only an answer at or below the threshold matters now:
+                    // above it, a bound from the first separation is kept.
+                    const float threshold = b2Min(known, minAlpha);
+                    bool bounded = false;
+                    alpha = c->ComputeTOI(bA->m_sweep, bB->m_sweep, (threshold - t0) / (1.0f - t0), &bounded);
+                    if (bounded) {
+                        const float lower = (1.0f - alpha) * t0 + alpha;
+                        if (lower > threshold) {
+                            keys[i] = lower;
+                            states[i] = e_toiLower;
+                            continue;
+                        }
+                        alpha = c->ComputeTOI(bA->m_sweep, bB->m_sweep);
+                    }
                     // From the fraction of [t0, 1] to the fraction of the step.
                     if (0.0f < alpha && alpha < 1.0f)
                         alpha = b2Min((1.0f - alpha) * t0 + alpha, 1.0f);
