@@ -183,13 +183,17 @@ float b2TimeOfImpactSpeed(const b2Sweep& sA, float reachA, const b2Sweep& sB, fl
     return bound;
 }
 
+float b2TimeOfImpactLowerBound(float speed, float tolerance)
+{
+    const float closing = 0.45f * tolerance;
+    if (!(speed > closing))
+        return b2IsValid(speed) ? 1.0f : 0.0f;
+    return closing / speed;
+}
+
 float b2TimeOfImpactLowerBound(const b2Sweep& sA, float reachA, const b2Sweep& sB, float reachB, float tolerance)
 {
-    const float bound = b2TimeOfImpactSpeed(sA, reachA, sB, reachB);
-    const float closing = 0.45f * tolerance;
-    if (!(bound > closing))
-        return b2IsValid(bound) ? 1.0f : 0.0f;
-    return closing / bound;
+    return b2TimeOfImpactLowerBound(b2TimeOfImpactSpeed(sA, reachA, sB, reachB), tolerance);
 }
 
 float b2TimeOfImpactLowerBound(const b2TOIInput* input)

@@ -50,6 +50,8 @@ float b2TimeOfImpactLowerBound(const b2TOIInput* input);
 // The same from the sweeps and each proxy's reach.
 float b2TimeOfImpactLowerBound(const b2Sweep& sweepA, float reachA, const b2Sweep& sweepB, float reachB,
                                float tolerance);
+// The same from b2TimeOfImpactSpeed of the sweeps.
+float b2TimeOfImpactLowerBound(float speed, float tolerance);
 // Largest distance of a proxy's points from a body's centre of mass.
 float b2TimeOfImpactReach(const b2DistanceProxy& proxy, const b2Vec2& localCenter);
 
