@@ -195,10 +195,10 @@ void b2Contact::Update(b2ContactListener* listener)
         listener->PreSolve(this, &oldManifold);
 }
 
-float b2Contact::ComputeTOILowerBound(const b2Sweep& sweepA, const b2Sweep& sweepB) const
+float b2Contact::ComputeTOISpeed(const b2Sweep& sweepA, const b2Sweep& sweepB) const
 {
-    return b2TimeOfImpactLowerBound(sweepA, m_fixtureA->GetTOIReach(sweepA.localCenter), sweepB,
-                                    m_fixtureB->GetTOIReach(sweepB.localCenter), b2_linearSlop);
+    return b2TimeOfImpactSpeed(sweepA, m_fixtureA->GetTOIReach(sweepA.localCenter), sweepB,
+                               m_fixtureB->GetTOIReach(sweepB.localCenter));
 }
 
 float b2Contact::ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB) const
@@ -210,4 +210,16 @@ float b2Contact::ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB) const
     input.sweepB = sweepB;
     input.tolerance = b2_linearSlop;
     return b2TimeOfImpact(&input);
+}
+
+float b2Contact::ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB, float speed, float cutoff,
+                            bool* bounded) const
+{
+    b2TOIInput input;
+    input.proxyA.Set(m_fixtureA->GetShape());
+    input.proxyB.Set(m_fixtureB->GetShape());
+    input.sweepA = sweepA;
+    input.sweepB = sweepB;
+    input.tolerance = b2_linearSlop;
+    return b2TimeOfImpact(&input, speed, cutoff, bounded);
 }

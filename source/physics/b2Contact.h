@@ -105,10 +105,13 @@ protected:
     void Update(b2ContactListener* listener);
     // Time of impact of the two shapes over the sweeps, as a fraction.
     float ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB) const;
-    // A fraction of the interval ComputeTOI cannot answer below; 1 when it
-    // would answer 1. Reads the fixtures' reach, set by the world for its
-    // time-of-impact phase.
-    float ComputeTOILowerBound(const b2Sweep& sweepA, const b2Sweep& sweepB) const;
+    // The same, or a fraction above cutoff that it cannot answer below, with
+    // *bounded set (see b2TimeOfImpact); speed from ComputeTOISpeed.
+    float ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB, float speed, float cutoff, bool* bounded) const;
+    // The largest rate at which the separation the computation follows can
+    // change (b2TimeOfImpactSpeed). Reads the fixtures' reach, set by the
+    // world for its time-of-impact phase.
+    float ComputeTOISpeed(const b2Sweep& sweepA, const b2Sweep& sweepB) const;
     // Takes part in the time-of-impact phase's search for the earliest
     // impact: enabled, continuous, no sensor, and fewer than
     // b2_maxTOIEventsPerContact impacts so far in the step.

@@ -167,7 +167,7 @@ float b2TimeOfImpactReach(const b2DistanceProxy& proxy, const b2Vec2& localCente
 // advancement needs the separation to drop by at least half the tolerance
 // (less the root finder's 0.025), so no root lies before 0.475 tolerance / M;
 // a little is kept back for rounding.
-float b2TimeOfImpactLowerBound(const b2Sweep& sA, float reachA, const b2Sweep& sB, float reachB, float tolerance)
+float b2TimeOfImpactSpeed(const b2Sweep& sA, float reachA, const b2Sweep& sB, float reachB)
 {
     const float moveRel = b2Distance(sB.c - sA.c, sB.c0 - sA.c0);
     const float turnA = b2Abs(sA.a - sA.a0);
@@ -180,10 +180,20 @@ float b2TimeOfImpactLowerBound(const b2Sweep& sA, float reachA, const b2Sweep& s
         const float faceB = turnB * (span + reachA) + turnA * reachA;
         bound += b2Max(points, b2Max(faceA, faceB));
     }
+    return bound;
+}
+
+float b2TimeOfImpactLowerBound(float speed, float tolerance)
+{
     const float closing = 0.45f * tolerance;
-    if (!(bound > closing))
-        return b2IsValid(bound) ? 1.0f : 0.0f;
-    return closing / bound;
+    if (!(speed > closing))
+        return b2IsValid(speed) ? 1.0f : 0.0f;
+    return closing / speed;
+}
+
+float b2TimeOfImpactLowerBound(const b2Sweep& sA, float reachA, const b2Sweep& sB, float reachB, float tolerance)
+{
+    return b2TimeOfImpactLowerBound(b2TimeOfImpactSpeed(sA, reachA, sB, reachB), tolerance);
 }
 
 float b2TimeOfImpactLowerBound(const b2TOIInput* input)
@@ -199,7 +209,14 @@ float b2TimeOfImpactLowerBound(const b2TOIInput* input)
 // contact because the axis separation bounds the true distance from above.
 float b2TimeOfImpact(const b2TOIInput* input)
 {
+    bool bounded = false;
+    return b2TimeOfImpact(input, 0.0f, 1.0f, &bounded);
+}
+
+float b2TimeOfImpact(const b2TOIInput* input, float speed, float cutoff, bool* bounded)
+{
     ++b2_toiCalls;
+    *bounded = false;
 
     const b2DistanceProxy* proxyA = &input->proxyA;
     const b2DistanceProxy* proxyB = &input->proxyB;
@@ -273,6 +290,17 @@ float b2TimeOfImpact(const b2TOIInput* input)
             if (f2 >= target) {
                 alpha = 1.0f;
                 break;
+            }
+
+            // The first root cannot come before the separation has dropped
+            // to the target at the largest speed; when that is past the
+            // cut-off, the bound is the answer the caller needs.
+            if (iter == 0 && speed > 0.0f) {
+                const float lower = (separation - target - 0.05f * tolerance) / speed;
+                if (lower > cutoff && b2IsValid(lower)) {
+                    *bounded = true;
+                    return lower;
+                }
             }
 
             int rootIterCount = 0;

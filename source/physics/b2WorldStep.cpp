@@ -304,9 +304,10 @@ void b2World::SolveTOI(const b2TimeStep& step)
                     bB->m_sweep.Advance(t0);
                 }
 
+                const float speed = c->ComputeTOISpeed(bA->m_sweep, bB->m_sweep);
                 bool cannotClose = false;
                 if (state == e_toiStale) {
-                    const float lower = c->ComputeTOILowerBound(bA->m_sweep, bB->m_sweep);
+                    const float lower = b2TimeOfImpactLowerBound(speed, b2_linearSlop);
                     cannotClose = lower >= 1.0f;
                     if (!cannotClose) {
                         keys[i] = (1.0f - lower) * t0 + lower;
@@ -319,7 +320,20 @@ void b2World::SolveTOI(const b2TimeStep& step)
                     // What the computation would answer.
                     alpha = 1.0f;
                 } else {
-                    alpha = c->ComputeTOI(bA->m_sweep, bB->m_sweep);
+                    // Only an answer at or below the threshold matters now:
+                    // above it, a bound from the first separation is kept.
+                    const float threshold = b2Min(known, minAlpha);
+                    bool bounded = false;
+                    alpha = c->ComputeTOI(bA->m_sweep, bB->m_sweep, speed, (threshold - t0) / (1.0f - t0), &bounded);
+                    if (bounded) {
+                        const float lower = (1.0f - alpha) * t0 + alpha;
+                        if (lower > threshold) {
+                            keys[i] = lower;
+                            states[i] = e_toiLower;
+                            continue;
+                        }
+                        alpha = c->ComputeTOI(bA->m_sweep, bB->m_sweep);
+                    }
                     // From the fraction of [t0, 1] to the fraction of the step.
                     if (0.0f < alpha && alpha < 1.0f)
                         alpha = b2Min((1.0f - alpha) * t0 + alpha, 1.0f);
