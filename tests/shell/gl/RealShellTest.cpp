@@ -179,9 +179,13 @@ TEST_F(RealShell, PushedKeyAndMouseEventsReachTheApplicationAtTheirPositions)
 
     ASSERT_TRUE(pumpUntil([&] { return log.indexOf("mouseWheel -1") >= 0; })) << log.lines().size();
     std::vector<std::string> calls;
-    for (const std::string& line : log.lines())
-        if (line.compare(0, 6, "update") != 0)
+    // Other tests' windows on the same X display move the real pointer at any
+    // time, which can bring moves of its own: only the pushed positions count.
+    for (const std::string& line : log.lines()) {
+        const bool pushedMove = line == "mouseMove 10,20" || line == "mouseMove 300,200";
+        if (line.compare(0, 6, "update") != 0 && (line.compare(0, 9, "mouseMove") != 0 || pushedMove))
             calls.push_back(line);
+    }
     const std::vector<std::string> expected = {"keyDown A", "keyUp A", "mouseMove 10,20", "keyDown LBUTTON",
                                                "mouseMove 300,200", "mouseWheel -1"};
     EXPECT_EQ(expected, calls);
