@@ -1,0 +1,25 @@
+// The Lua-text reader (levels, saves, settings): any text run as a table's chunk
+// under tight instruction and memory limits, then written back and read again.
+
+#include "FuzzSupport.h"
+
+#include "io/ByteArrayInputStream.h"
+#include "io/ByteArrayOutputStream.h"
+#include "lua/LuaState.h"
+#include "lua/LuaTable.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static lua::LuaState* state = new lua::LuaState();
+    fuzz::expectThrowable([&] {
+        lua::LuaTable table(state);
+        io::ByteArrayInputStream in(data, int(size));
+        table.read(in, 200000, 16u << 20);
+        io::ByteArrayOutputStream out;
+        table.write(out, 0, false);
+        lua::LuaTable again(state);
+        io::ByteArrayInputStream text(out.data().data(), out.size());
+        again.read(text, 2000000, 64u << 20);
+    });
+    return 0;
+}
