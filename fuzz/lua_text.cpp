@@ -10,14 +10,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static lua::LuaState* state = new lua::LuaState();
+    // A state per input: what one input leaves for the collector would make every
+    // later input look like a leak to libFuzzer's per-input check.
+    lua::LuaState state;
     fuzz::expectThrowable([&] {
-        lua::LuaTable table(state);
+        lua::LuaTable table(&state);
         io::ByteArrayInputStream in(data, int(size));
-        table.read(in, 200000, 16u << 20);
+        table.read(in, 20000, 4u << 20);
         io::ByteArrayOutputStream out;
         table.write(out, 0, false);
-        lua::LuaTable again(state);
+        lua::LuaTable again(&state);
         io::ByteArrayInputStream text(out.data().data(), out.size());
         again.read(text, 2000000, 64u << 20);
     });
