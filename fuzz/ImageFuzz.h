@@ -20,7 +20,7 @@ inline void readImage(const uint8_t* data, size_t size, io::FileFormat format)
         img::ImageReader reader(in, format);
         const int width = reader.surfaceWidth();
         const int height = reader.surfaceHeight();
-        if (width <= 0 || height <= 0 || (long long)width * height > (1 << 22))
+        if (width <= 0 || height <= 0 || (long long)width * height > (1 << 20))
             return;
         const int ownBits = reader.format().bitsPerPixel() > 0 ? reader.format().bitsPerPixel() : 32;
         const int pitch = (width * (ownBits > 32 ? ownBits : 32) + 7) / 8 + 16;
