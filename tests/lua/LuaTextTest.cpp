@@ -223,6 +223,22 @@ TEST_F(LuaTextTest, WrittenTablesReadBackEqual)
     EXPECT_EQ(0.1f, back.getNumber("ratio"));
 }
 
+TEST_F(LuaTextTest, KeysOutsideTheIntegerRangeStayApart)
+{
+    // From a fuzzed level: a literal too large for a float (infinity) as a key was
+    // cast to int on every lookup, which is undefined; the sanitizer build checks it.
+    LuaTable t = readText("w = 999999999999999999999999999999999999999999999999\n"
+                          "t = {[w] = 'inf', [-w] = '-inf', [3e9] = 'big', [-3e9] = '-big', 'one'}\n"
+                          "a, b, c, d, e = t[w], t[-w], t[3e9], t[-3e9], t[-2147483648]\n");
+    EXPECT_EQ("inf", t.getString("a"));
+    EXPECT_EQ("-inf", t.getString("b"));
+    EXPECT_EQ("big", t.getString("c"));
+    EXPECT_EQ("-big", t.getString("d"));
+    EXPECT_TRUE(t.isNil("e"));
+    EXPECT_EQ("one", t.getTable("t").getString(1));
+    EXPECT_EQ(5, t.getTable("t").size()); // five keys, none merged
+}
+
 TEST_F(LuaTextTest, ReadingRunsInAnEmptyEnvironment)
 {
     struct Case
