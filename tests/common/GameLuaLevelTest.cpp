@@ -4,6 +4,7 @@
 #include "HostFixture.h"
 
 #include "GameObject.h"
+#include "Particles.h"
 #include "io/ByteArrayInputStream.h"
 #include "io/InputStream.h"
 #include "lua/LuaTable.h"
@@ -110,9 +111,22 @@ TEST_F(GameLuaLevelTest, ALevelLoadResetsTheWorldAndRereadsTheBlockTable)
     run("setMaxTranslation(7)");
     ASSERT_EQ(host().world()->GetBodyCount(), 2);
     writeContent("scripts/blocks.lua", "stone = { strength = 9 }");
+    Particles* particles = host().particles();
+    ASSERT_NE(particles, nullptr);
+    particles->setSoftLimit(3, 0.25f);
+    particles->setHardLimit(7);
+    for (Particles::List list : {Particles::INGAME, Particles::MENU, Particles::LEVEL})
+        particles->particles(list).push_back(ParticleData());
 
     hosttest::LogRecorder log;
     run("loadLevel('/levels/first', '')");
+
+    // A level starts without particles, under the limits of a new host.
+    for (Particles::List list : {Particles::INGAME, Particles::MENU, Particles::LEVEL})
+        EXPECT_TRUE(particles->particles(list).empty()) << list;
+    EXPECT_EQ(particles->softLimit(), 40);
+    EXPECT_EQ(particles->softLimitFraction(), 0.5f);
+    EXPECT_EQ(particles->hardLimit(), 125);
 
     EXPECT_EQ(host().world()->GetBodyCount(), 0);
     EXPECT_TRUE(host().gameObjects().empty());
