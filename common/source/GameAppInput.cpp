@@ -4,6 +4,8 @@
 #include "framework/OSInterface.h"
 #include "game/LuaResources.h"
 #include "gr/Context.h"
+#include "lang/Exception.h"
+#include "lang/log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,11 +81,19 @@ void GameApp::update(float dt, gr::Context* context, int flags)
         m_gameLua->update(dt);
     }
 
+    // The frame stays readable after it is shown only when asked before.
+    if (m_gameLua->captureRequested())
+        m_context->requestFrameCapture();
     m_context->present();
     if (m_gameLua->captureRequested()) {
         const std::string file = m_gameLua->captureFileName();
         m_gameLua->clearCaptureRequest();
-        m_context->capture(file);
+        try {
+            m_context->capture(file);
+        } catch (const lang::Exception& e) {
+            lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Screen capture to %s failed: %s\n",
+                           file.c_str(), e.what());
+        }
     }
     m_context->statistics.reset();
     m_gameLua->cursor().setBoolean("wheelTriggered", false);

@@ -148,6 +148,7 @@ void GameLua::registerNatives()
     registerParticleNatives();
     registerThemeNatives();
     registerUITextNatives();
+    registerSceneNatives();
     registerPlatformNatives();
 }
 

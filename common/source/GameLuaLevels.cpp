@@ -113,6 +113,7 @@ void GameLua::loadLevel(std::string name, std::string key)
     // next level on an empty world whatever happens below.
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Removing physics objects...\n");
     clearObjects();
+    clearTrajectories();
 
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Loading level from file...\n");
     try {

@@ -1,0 +1,526 @@
+#include "GameApp.h"
+#include "GameLua.h"
+#include "GameObject.h"
+#include "MaskedImage.h"
+
+#include "game/Resources.h"
+#include "game/Sprite.h"
+#include "game/SpriteSheet.h"
+#include "gr/Context.h"
+#include "gr/Image.h"
+#include "gr/Texture.h"
+#include "io/detail.h"
+#include "lang/Exception.h"
+#include "lang/log.h"
+#include "lua/LuaState.h"
+#include "physics/b2Body.h"
+#include "physics/b2Settings.h"
+#include "physics/b2World.h"
+
+#include <climits>
+#include <cmath>
+
+namespace
+{
+
+const game::Anchor PIVOT(game::Anchor::VPIVOT, game::Anchor::HPIVOT);
+
+// (1/30 s)^2: one physics step's acceleration term.
+const float STEP_SQUARED = 0.001111111f;
+
+// Truncation toward zero, defined for every float: NaN gives 0, values
+// beyond the int range the nearest end of it.
+int toInt(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return INT_MAX;
+    if (value <= -2147483648.0f)
+        return INT_MIN;
+    return int(value);
+}
+
+// A colour component truncated, unclamped, as the unsigned bits the colour
+// is combined from; shifting these never overflows.
+unsigned bits(float value)
+{
+    return unsigned(toInt(value));
+}
+
+unsigned argb(float a, float r, float g, float b)
+{
+    return bits(a) << 24 | bits(r) << 16 | bits(g) << 8 | bits(b);
+}
+
+int zOrderOf(const GameObject& object)
+{
+    return toInt(object.zOrder);
+}
+
+float massOf(const GameObject& object)
+{
+    return object.body ? object.body->GetMass() : 0.0f;
+}
+
+// "..", an empty name, or a name that is absolute on any platform.
+bool unsafeFileName(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name[0] == '\\')
+        return true;
+    if (name.size() >= 2 && name[1] == ':')
+        return true;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+void GameLua::registerSceneNatives()
+{
+    registerMethod("setBGColor", this, &GameLua::setBGColor);
+    registerMethod("setTopLeft", this, &GameLua::setTopLeft);
+    registerMethod("setWorldScale", this, &GameLua::setWorldScale);
+    registerMethod("setEditing", this, &GameLua::setEditing);
+    registerMethod("drawRect", this, &GameLua::drawRect);
+    registerMethod("drawTexturedRect", this, &GameLua::drawTexturedRect);
+    registerLuaMethod("setRenderState", this, &GameLua::setRenderState);
+    registerMethod("setAlpha", this, &GameLua::setAlpha);
+    registerMethod("drawGameNative", this, &GameLua::drawGame);
+    registerMethod("setSprite", this, &GameLua::setSprite);
+    registerMethod("setRollingSound", this, &GameLua::setRollingSound);
+    registerMethod("setTexture", this, &GameLua::setTexture);
+    registerMethod("drawLine2D", this, &GameLua::drawLine2D);
+    registerMethod("drawRectLines", this, &GameLua::drawRectLines);
+    registerMethod("drawSlingScopeNative", this, &GameLua::drawSlingScope);
+    registerMethod("drawRubberband", this, &GameLua::drawRubberband);
+    registerMethod("startNewTrajectory", this, &GameLua::startNewTrajectory);
+    registerMethod("addToTrajectory", this, &GameLua::addToTrajectory);
+    registerMethod("addPuffToTrajectory", this, &GameLua::addPuffToTrajectory);
+    registerMethod("captureScreen", this, &GameLua::captureScreen);
+
+    m_trajectoryNames[0] = {"TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3", "VORP_SPECIAL"};
+
+    if (m_context) {
+        // A renderer whose effect cannot be made still runs; masked objects
+        // are then not drawn.
+        try {
+            m_maskedImage = new MaskedImage(m_context);
+        } catch (const lang::Exception& e) {
+            lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                           "Masked images are not drawn: %s\n", e.what());
+        }
+    }
+}
+
+// --- Camera ------------------------------------------------------------------
+
+void GameLua::setBGColor(float r, float g, float b)
+{
+    const auto component = [](float c) -> unsigned {
+        if (std::isnan(c) || c < 0.0f)
+            return 0;
+        if (c > 255.0f)
+            return 255;
+        return unsigned(c);
+    };
+    m_bgColor = component(r) << 16 | component(g) << 8 | component(b);
+}
+
+void GameLua::setTopLeft(float x, float y)
+{
+    m_topLeftX = x;
+    m_topLeftY = y;
+}
+
+void GameLua::setWorldScale(float scale)
+{
+    m_worldScale = scale;
+    m_minWorldScale = isNumber("minWorldScale") ? getNumber("minWorldScale") : 1.0f;
+    if (GameApp* app = dynamic_cast<GameApp*>(m_app))
+        app->setZoom(scale);
+}
+
+void GameLua::setEditing(bool editing)
+{
+    m_editing = editing;
+}
+
+// --- Render state, rectangles and lines --------------------------------------
+
+int GameLua::setRenderState(lua::LuaState* state)
+{
+    const int n = state->top();
+    if (n < 2)
+        return 0;
+    gr::RenderState2D& rs = m_context->getRenderState2D();
+    rs.tx = state->toNumber(1);
+    rs.ty = state->toNumber(2);
+    if (n >= 4) {
+        rs.sx = state->toNumber(3);
+        rs.sy = state->toNumber(4);
+    }
+    if (n >= 5) {
+        rs.angle = state->toNumber(5);
+        rs.m00 = std::cos(rs.angle);
+        rs.m01 = std::sin(rs.angle);
+        rs.m10 = -rs.m01;
+        rs.m11 = rs.m00;
+    }
+    if (n >= 7) {
+        rs.px = state->toNumber(6);
+        rs.py = state->toNumber(7);
+    }
+    if (n >= 8)
+        rs.alpha = state->toNumber(8);
+    return 0;
+}
+
+void GameLua::setAlpha(float alpha)
+{
+    m_context->getRenderState2D().alpha = alpha;
+}
+
+void GameLua::drawRect(float r, float g, float b, float a, float x1, float y1, float x2, float y2, bool keepState)
+{
+    if (!keepState)
+        m_context->getRenderState2D() = gr::RenderState2D();
+    m_context->fillRect2D(argb(a * 255.0f, r * 255.0f, g * 255.0f, b * 255.0f), toInt(x1), toInt(y1),
+                          toInt(x2 - x1), toInt(y2 - y1));
+}
+
+void GameLua::drawTexturedRect(std::string sprite, float x1, float y1, float x2, float y2, bool flag)
+{
+    (void)flag;
+    m_context->getRenderState2D() = gr::RenderState2D();
+    game::Sprite* s = m_resourceManager ? m_resourceManager->getSprite(sprite) : nullptr;
+    gr::Image* image = s && s->getSheet() ? s->getSheet()->getImage() : nullptr;
+    if (!image)
+        return;
+    const gr::Texture* texture = image->getTexture();
+    const float tw = float(texture ? texture->width() : image->width());
+    const float th = float(texture ? texture->height() : image->height());
+    m_context->texturizeRect2D(image,
+                               math::float4(tw, th, m_topLeftX - float(s->getPositionInSheetX()),
+                                            m_topLeftY - float(s->getPositionInSheetY())),
+                               toInt(x1), toInt(y1), toInt(x2 - x1), toInt(y2 - y1));
+}
+
+void GameLua::drawLine2D(float x1, float y1, float x2, float y2, float width, float r, float g, float b, float a)
+{
+    m_context->drawLine2D(argb(a, r, g, b), toInt(x1), toInt(y1), toInt(x2), toInt(y2), toInt(width));
+}
+
+void GameLua::drawRectLines(float x1, float y1, float x2, float y2, float width, float r, float g, float b, float a)
+{
+    drawLine2D(x1, y1, x2, y1, width, r, g, b, a);
+    drawLine2D(x1, y1, x1, y2, width, r, g, b, a);
+    drawLine2D(x1, y2, x2, y2, width, r, g, b, a);
+    drawLine2D(x2, y1, x2, y2, width, r, g, b, a);
+}
+
+// --- Objects' drawing data ----------------------------------------------------
+
+void GameLua::setSprite(std::string name, std::string sprite)
+{
+    if (GameObject* object = objectFor("setSprite", name)) {
+        object->spriteName = sprite;
+        object->spriteRef = m_resourceManager ? m_resourceManager->getSprite(sprite) : nullptr;
+    }
+}
+
+void GameLua::setRollingSound(std::string name, std::string sound)
+{
+    if (GameObject* object = objectFor("setRollingSound", name))
+        object->rollingSound = sound;
+}
+
+void GameLua::setTexture(std::string name, std::string sheet)
+{
+    GameObject* object = objectFor("setTexture", name);
+    if (!object)
+        return;
+    // A sheet that is not loaded leaves the object with its plain sprite.
+    game::SpriteSheet* s = m_resourceManager ? m_resourceManager->getSpriteSheet(sheet) : nullptr;
+    object->maskImage = s ? s->getImage() : nullptr;
+}
+
+// --- The scene ---------------------------------------------------------------
+
+void GameLua::setObjectPose(const GameObject& object)
+{
+    gr::RenderState2D& rs = m_context->getRenderState2D();
+    rs.angle = object.angle;
+    rs.m00 = std::cos(object.angle);
+    rs.m01 = std::sin(object.angle);
+    rs.m10 = -rs.m01;
+    rs.m11 = rs.m00;
+    rs.px = float(object.spriteRef->getPivotX());
+    rs.py = float(object.spriteRef->getPivotY());
+}
+
+void GameLua::drawGame()
+{
+    gr::RenderState2D& rs = m_context->getRenderState2D();
+    const float left = m_topLeftX;
+    const float top = m_topLeftY;
+    const float scale = m_worldScale;
+    const auto camera = [&] {
+        rs.tx = -left;
+        rs.ty = -top;
+        rs.sx = rs.sy = scale;
+    };
+    camera();
+
+    // Pass 1: static objects; textured ones go to the masked batch.
+    for (const auto& entry : m_gameObjects) {
+        const GameObject& o = *entry.second;
+        if (!o.spriteRef || massOf(o) != 0.0f || zOrderOf(o) > 4)
+            continue;
+        setObjectPose(o);
+        if (o.maskImage) {
+            if (m_maskedImage)
+                m_maskedImage->add(20.0f * o.x, 20.0f * o.y, o.maskImage.get(), o.spriteRef.get());
+        } else if (o.colliderType != COLLIDER_VORP_BULLET) {
+            o.spriteRef->draw(m_context, 20.0f * o.x, 20.0f * o.y, PIVOT);
+        }
+    }
+    if (m_maskedImage && m_maskedImage->vertexCount() > 0) {
+        // What the batcher holds lies below the masked objects.
+        m_context->flush();
+        m_maskedImage->render();
+    }
+
+    // Pass 2: moving objects.
+    for (const auto& entry : m_gameObjects) {
+        const GameObject& o = *entry.second;
+        if (!o.spriteRef || o.colliderType == COLLIDER_VORP_BULLET || o.colliderType == COLLIDER_DROWNABLE ||
+            massOf(o) == 0.0f || zOrderOf(o) > 4)
+            continue;
+        setObjectPose(o);
+        o.spriteRef->draw(m_context, 20.0f * o.x, 20.0f * o.y, PIVOT);
+    }
+
+    rs.angle = 0.0f;
+    rs.m00 = rs.m11 = 1.0f;
+    rs.m01 = rs.m10 = 0.0f;
+
+    if (m_resourceManager) {
+        for (int i = 0; i < 6; ++i) {
+            const std::vector<std::string>& names = m_trajectoryNames[i / 3];
+            if (names.size() < 4)
+                continue;
+            const std::vector<math::float2>& points = m_trajectoryPoints[i];
+            for (size_t k = 0; k < points.size(); ++k)
+                m_resourceManager->drawSprite(names[k % 3], points[k].x, points[k].y, PIVOT);
+            for (const math::float2& puff : m_trajectoryPuffs[i])
+                m_resourceManager->drawSprite(names[3], puff.x, puff.y, PIVOT);
+        }
+    }
+
+    // Pass 3: bullets and drownables of any mass.
+    for (const auto& entry : m_gameObjects) {
+        const GameObject& o = *entry.second;
+        if (!o.spriteRef || (o.colliderType != COLLIDER_VORP_BULLET && o.colliderType != COLLIDER_DROWNABLE) ||
+            zOrderOf(o) > 4)
+            continue;
+        setObjectPose(o);
+        if (o.useDrawScale) {
+            const float kx = o.drawScale[0];
+            const float ky = o.drawScale[1];
+            const float tx = rs.tx, ty = rs.ty, sx = rs.sx, sy = rs.sy;
+            rs.sx = scale * kx;
+            rs.sy = scale * ky;
+            rs.tx = rs.ty = 0.0f;
+            o.spriteRef->draw(m_context, (20.0f * o.x - left) / kx, (20.0f * o.y - top) / ky, PIVOT);
+            rs.tx = tx;
+            rs.ty = ty;
+            rs.sx = sx;
+            rs.sy = sy;
+        } else if (o.scale != 1.0f) {
+            const float s = o.scale;
+            rs.tx = -left / s;
+            rs.ty = -top / s;
+            rs.sx = rs.sy = scale * s;
+            o.spriteRef->draw(m_context, 20.0f * o.x / s, 20.0f * o.y / s, PIVOT);
+            camera();
+        } else {
+            o.spriteRef->draw(m_context, 20.0f * o.x, 20.0f * o.y, PIVOT);
+        }
+    }
+
+    // Pass 4: the foreground, any class and mass.
+    for (const auto& entry : m_gameObjects) {
+        const GameObject& o = *entry.second;
+        if (!o.spriteRef || zOrderOf(o) < 5)
+            continue;
+        setObjectPose(o);
+        if (o.colliderType == COLLIDER_VORP) {
+            rs.tx = -0.5f * left;
+            rs.ty = -0.5f * top;
+            rs.sx = rs.sy = 2.0f * scale;
+            o.spriteRef->draw(m_context, 10.0f * o.x, 10.0f * o.y, PIVOT);
+            camera();
+        } else {
+            camera();
+            if (o.colliderType == COLLIDER_SPINNER) {
+                const float c = 5.0f * std::cos(o.spinAngle);
+                const float s = 5.0f * std::sin(o.spinAngle);
+                o.spriteRef->draw(m_context, 20.0f * o.x - c, 20.0f * o.y - s, PIVOT);
+                o.spriteRef->draw(m_context, 20.0f * o.x + c, 20.0f * o.y + s, PIVOT);
+            } else {
+                o.spriteRef->draw(m_context, 20.0f * o.x, 20.0f * o.y, PIVOT);
+            }
+        }
+    }
+
+    drawParticles();
+}
+
+// --- Sling scope and rubber band ----------------------------------------------
+
+void GameLua::drawSlingScope(float vx, float vy, float force)
+{
+    const lua::LuaTable launch = getTable("rubberBandPos");
+    const float rx = launch.getNumber("x");
+    const float ry = launch.getNumber("y");
+    const float phase = getNumber("g_sling_scope_animation");
+    const float toWorld = getNumber("physicsToWorld");
+    const float g = m_world->GetGravity().y;
+
+    const float maxSpeed = 30.0f * b2_maxTranslation;
+    const float speed = std::sqrt(vx * vx + vy * vy);
+    if (speed > maxSpeed) {
+        vx *= maxSpeed / speed;
+        vy *= maxSpeed / speed;
+    }
+
+    float e = 0.0f;
+    if (std::fabs(force) > 0.01f && isString("currentVorpName")) {
+        const GameObject* vorp = findObject(getString("currentVorpName"));
+        if (vorp && vorp->body)
+            e = force * STEP_SQUARED / vorp->body->GetMass();
+    }
+    const float dx = vx / 30.0f;
+    const float dy = vy / 30.0f;
+    const float gy = g * STEP_SQUARED;
+
+    gr::RenderState2D& rs = m_context->getRenderState2D();
+    const float tx = rs.tx, ty = rs.ty, sx = rs.sx, sy = rs.sy;
+    const auto xAt = [&](float k) { return rx + k * dx; };
+    const auto yAt = [&](float k) {
+        const float t = (k * k + k) / 2.0f;
+        return ry + k * dy + t * gy + t * e;
+    };
+    for (float t = float(std::fmod(double(phase * 0.2f), double(0.2f))); t < 3.0f; t += 0.2f) {
+        const float a = t / (1.0f / 30.0f);
+        const float n = std::floor(a);
+        const float f = a - n;
+        const float s = 1.0f - t / 3.0f;
+        rs.tx = tx / s;
+        rs.ty = ty / s;
+        rs.sx = sx * s;
+        rs.sy = sy * s;
+        const float x = xAt(n) + (xAt(n + 1.0f) - xAt(n)) * f;
+        const float y = yAt(n) + (yAt(n + 1.0f) - yAt(n)) * f;
+        if (m_resourceManager)
+            m_resourceManager->drawSprite("PARTICLE_SLINGDOT", x * toWorld / s, y * toWorld / s, PIVOT);
+    }
+    rs.tx = tx;
+    rs.ty = ty;
+    rs.sx = sx;
+    rs.sy = sy;
+}
+
+void GameLua::drawRubberband(float x1, float y1, float x2, float y2, float width, std::string sprite)
+{
+    game::SpriteSheet* sheet = m_resourceManager ? m_resourceManager->findSpriteSheet(sprite) : nullptr;
+    game::Sprite* s = sheet ? sheet->getSprite(sprite) : nullptr;
+    gr::Image* image = sheet ? sheet->getImage() : nullptr;
+    if (!s || !image || image->width() <= 0 || image->height() <= 0)
+        return;
+    const float W = float(image->width());
+    const float H = float(image->height());
+    const float uL = float(s->getPositionInSheetX()) / W;
+    const float uR = float(s->getPositionInSheetX() + s->getWidth()) / W;
+    const float vT = float(s->getPositionInSheetY()) / H;
+    const float vB = float(s->getPositionInSheetY() + s->getHeight()) / H;
+
+    const float ddx = x2 - x1, ddy = y2 - y1;
+    const float length = std::sqrt(ddx * ddx + ddy * ddy);
+    const float alpha = std::atan2(ddy, ddx);
+    const float ox = width / 2.0f * std::cos(alpha + 4.712389f);
+    const float oy = width / 2.0f * std::sin(alpha + 4.712389f);
+    const math::float3 c0(x1 + ox, y1 + oy, 0.001f);
+    const math::float3 c1(c0.x + length * std::cos(alpha), c0.y + length * std::sin(alpha), 0.001f);
+    const math::float3 c2(x1 - ox, y1 - oy, 0.001f);
+    const math::float3 c3(c1.x - 2.0f * ox, c1.y - 2.0f * oy, 0.001f);
+    const math::float3 corners[4] = {c0, c1, c2, c3};
+    const math::float2 uv[4] = {math::float2(uL, vT), math::float2(uL, vB), math::float2(uR, vT),
+                                math::float2(uR, vB)};
+    image->draw(m_context, corners, uv, nullptr, nullptr);
+}
+
+// --- Trajectories --------------------------------------------------------------
+
+void GameLua::startNewTrajectory()
+{
+    m_trajectoryBase = m_trajectoryBase > 0 ? 0 : m_trajectoryBase + 3;
+    for (int i = m_trajectoryBase; i < m_trajectoryBase + 3; ++i) {
+        m_trajectoryPoints[i].clear();
+        m_trajectoryPuffs[i].clear();
+    }
+    m_trajectoryNames[m_trajectoryBase / 3] = {"TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3", "VORP_SPECIAL"};
+}
+
+void GameLua::addToTrajectory(float slot, float x, float y)
+{
+    const int s = toInt(slot);
+    if (s >= 1 && s <= 3)
+        m_trajectoryPoints[m_trajectoryBase + s - 1].push_back(math::float2(x, y));
+}
+
+void GameLua::addPuffToTrajectory(float slot, float x, float y)
+{
+    const int s = toInt(slot);
+    if (s >= 1 && s <= 3)
+        m_trajectoryPuffs[m_trajectoryBase + s - 1].push_back(math::float2(x, y));
+}
+
+void GameLua::clearTrajectories()
+{
+    for (int i = 0; i < 6; ++i) {
+        m_trajectoryPoints[i].clear();
+        m_trajectoryPuffs[i].clear();
+    }
+}
+
+// --- Capture -------------------------------------------------------------------
+
+void GameLua::captureScreen(std::string name)
+{
+    std::string path;
+    if (!unsafeFileName(name)) {
+        try {
+            path = io::detail::pathUnderRoot(io::detail::appdataPath(), name);
+        } catch (const lang::Exception&) {
+            path.clear();
+        }
+    }
+    if (path.empty()) {
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING,
+                       "Refused to capture the screen to %s: not a file name in the application-data folder\n",
+                       name.c_str());
+        return;
+    }
+    m_captureRequested = true;
+    m_captureFileName = path;
+}

@@ -1,0 +1,25 @@
+#include "common/SceneGLScene.h"
+#include "gr/GLTestProcess.h"
+
+#include "gr/gl1/GL_Context.h"
+
+namespace
+{
+
+// The fixed-function context: the masked objects go through its built-in
+// two-texture template.
+class SceneDrawingGL1Test : public ::testing::Test
+{
+protected:
+    lang::Ptr<gr::Context> context;
+
+    void SetUp() override
+    {
+        platform::GLWindow& w = gltest::keptWindow("host_gl1_tests");
+        context = gr::gl1::GL_createContext(w.width(), w.height(), gr::Context::ORIENTATION_0, [&w] { w.present(); });
+    }
+};
+
+} // namespace
+
+TEST_F(SceneDrawingGL1Test, MaskedWallMovingBallAndRectangle) { scenegltest::drawScene(context.get()); }

@@ -1,0 +1,25 @@
+#include "common/SceneGLScene.h"
+#include "gr/GLTestProcess.h"
+
+#include "gr/gl2/GL_Context.h"
+
+namespace
+{
+
+// The shader-based context, with the masked effect from the content's data/.
+class SceneDrawingGL2Test : public ::testing::Test
+{
+protected:
+    lang::Ptr<gr::Context> context;
+
+    void SetUp() override
+    {
+        platform::GLWindow& w = gltest::keptWindow("host_gl2_tests");
+        context = gr::gl2::GL_createContext(w.width(), w.height(), gr::Context::ORIENTATION_0, [&w] { w.present(); });
+        context->setShaderPath("data/shaders/gl");
+    }
+};
+
+} // namespace
+
+TEST_F(SceneDrawingGL2Test, MaskedWallMovingBallAndRectangle) { scenegltest::drawScene(context.get()); }
