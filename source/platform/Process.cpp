@@ -5,6 +5,9 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <ctime>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -47,6 +50,28 @@ std::string Process::executablePath()
     char buffer[4096];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
     return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+}
+
+double Process::millisecondsSinceStart()
+{
+    std::ifstream in("/proc/self/stat");
+    std::string stat;
+    std::getline(in, stat);
+    // The fields after the program's name, which may hold spaces and ")".
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    // starttime is field 22 of the line, the 20th after the name.
+    for (int i = 0; i < 20 && (fields >> field); ++i) {
+    }
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    timespec now{};
+    if (field.empty() || ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return -1;
+    const double started = std::stod(field) / double(ticksPerSecond);
+    return (double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - started) * 1000.0;
 }
 
 } // namespace platform

@@ -19,6 +19,10 @@ public:
     // system does not say.
     static std::string executablePath();
 
+    // Milliseconds since this process started (from /proc/self/stat, to the
+    // system's clock tick); negative when the system does not say.
+    static double millisecondsSinceStart();
+
     static bool spawnDetached(const std::string& program, const std::vector<std::string>& arguments);
 };
 

@@ -4,6 +4,8 @@
 #include "framework/OSInterface.h"
 #include "gr/Context.h"
 #include "lang/Exception.h"
+#include "lang/log.h"
+#include "platform/Process.h"
 #include "shell/AppDelegate.h"
 
 #include <cmath>
@@ -347,7 +349,17 @@ void OpenGLView::touchDelegate(const MyEvent& event)
         app->touchEnded(touch);
 }
 
-void OpenGLView::present() { m_window.present(); }
+void OpenGLView::present()
+{
+    m_window.present();
+    if (!m_presented) {
+        m_presented = true;
+        // How long the start took, for anyone measuring it.
+        lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::INFO,
+                       "First frame presented %.0f ms after the process started",
+                       platform::Process::millisecondsSinceStart());
+    }
+}
 
 void OpenGLView::reshape()
 {

@@ -111,6 +111,7 @@ private:
     // (frame thread).
     std::vector<std::pair<int64_t, int>> m_touchIds;
     int m_nextTouchId = 1;
+    bool m_presented = false;
 };
 
 } // namespace shell

@@ -13,6 +13,9 @@ local G = _G
 local math, string, table = G.math, G.string, G.table
 local pairs, ipairs, type, tostring, pcall = G.pairs, G.ipairs, G.type, G.tostring, G.pcall
 local res = G.res
+-- The host's print writes the text as it stands: one line per call here.
+local hostPrint = print
+local function print(text) hostPrint(tostring(text) .. "\n") end
 
 local PX = 20                   -- world pixels per metre
 local TEXTS = "TEXTS_BASIC"
@@ -657,6 +660,7 @@ end
 local Screens = { current = nil, time = 0 }
 
 function Screens.go(name, arg)
+    print("Screen " .. name)
     Screens.current = Screens[name]
     Screens.time = 0
     Screens.current.enter(arg)
@@ -981,6 +985,10 @@ end
 function createStartUpAssets()
     Assets.load()
     sessionStart = getGameTimer()
+    local scores = 0
+    for _ in pairs(highscores) do scores = scores + 1 end
+    print(string.format("Saves read: sound %s, volume %d%%, session %d, %d high scores",
+        settings.audioEnabled and "on" or "off", math.floor(settings.volume * 100 + 0.5), bi_data.sessions, scores))
     Screens.go("title")
 end
 
@@ -991,6 +999,7 @@ function update(dt)
     -- A window that changed size lays the screens out anew.
     if screenWidth ~= layoutWidth or screenHeight ~= layoutHeight then
         layoutWidth, layoutHeight = screenWidth, screenHeight
+        print(string.format("Layout for %dx%d", screenWidth, screenHeight))
         resolutionChanged(screenWidth, screenHeight)
     end
     Sound.clock = Sound.clock + dt
