@@ -187,7 +187,8 @@ TEST_F(ContentTest, EverySheetHoldsExactlyItsDescribedSpritesEachWithInk)
         }
     }
     // The host draws these itself.
-    for (const char* name : {"RESIZER", "TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3", "VORP_SPECIAL"})
+    for (const char* name : {"RESIZER", "TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3", "VORP_SPECIAL",
+                             "PARTICLE_SLINGDOT"})
         EXPECT_EQ(allNames.count(name), 1u) << name;
 }
 

@@ -460,6 +460,7 @@ std::vector<Picture> pictures()
     list.push_back({"trail_1.png", 8, 8, [](Canvas& c) { drawSoftDot(c, rgb(0xffffff, 0.95f), 0.6f); }});
     list.push_back({"trail_2.png", 6, 6, [](Canvas& c) { drawSoftDot(c, rgb(0xffffff, 0.9f), 0.6f); }});
     list.push_back({"trail_3.png", 4, 4, [](Canvas& c) { drawSoftDot(c, rgb(0xffffff, 0.85f), 0.6f); }});
+    list.push_back({"sling_dot.png", 8, 8, [](Canvas& c) { drawSoftDot(c, rgb(0xffffff, 0.9f), 0.7f); }});
     list.push_back({"puff.png", 20, 20, [](Canvas& c) { drawSoftDot(c, rgb(0xffffff, 0.8f), 0.2f); }});
     list.push_back({"particle_smoke.png", 32, 32, [](Canvas& c) { drawSoftDot(c, rgb(0xe8e8e8, 0.7f), 0.0f); }});
     list.push_back({"particle_spark.png", 8, 8, [](Canvas& c) { drawSoftDot(c, rgb(0xfff4c0, 1.0f), 0.3f); }});
