@@ -1,4 +1,5 @@
 #include "GameLua.h"
+#include "HostNumbers.h"
 #include "GameObject.h"
 
 #include "lang/log.h"
@@ -65,17 +66,7 @@ bool booleanOr(const lua::LuaTable& table, const char* key, bool fallback)
 }
 
 // floor(v + 0.5) as an int, defined for NaN and out-of-range values.
-int roundHalfUp(float v)
-{
-    const float r = std::floor(v + 0.5f);
-    if (std::isnan(r))
-        return 0;
-    if (r >= 2147483648.0f)
-        return INT_MAX;
-    if (r <= -2147483648.0f)
-        return INT_MIN;
-    return int(r);
-}
+int roundHalfUp(float v) { return truncateToInt(std::floor(v + 0.5f)); }
 
 void logJointError(const char* format, const std::string& a, const std::string& b)
 {

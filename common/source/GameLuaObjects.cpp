@@ -1,4 +1,5 @@
 #include "GameLua.h"
+#include "HostNumbers.h"
 #include "GameObject.h"
 
 #include "game/Resources.h"
@@ -21,19 +22,6 @@ namespace
 
 // 2 pi from the single-precision pi the scripts' angles are wrapped with.
 const float TWO_PI = 2.0f * 3.14159274f;
-
-// Truncation toward zero that stays defined for NaN (0) and for values out
-// of the int range (clamped).
-int truncateToInt(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483648.0f)
-        return INT_MAX;
-    if (value <= -2147483648.0f)
-        return INT_MIN;
-    return int(value);
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "GameApp.h"
 #include "GameLua.h"
+#include "HostNumbers.h"
 #include "GameObject.h"
 #include "MaskedImage.h"
 
@@ -28,24 +29,11 @@ const game::Anchor PIVOT(game::Anchor::VPIVOT, game::Anchor::HPIVOT);
 // (1/30 s)^2: one physics step's acceleration term.
 const float STEP_SQUARED = 0.001111111f;
 
-// Truncation toward zero, defined for every float: NaN gives 0, values
-// beyond the int range the nearest end of it.
-int toInt(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483648.0f)
-        return INT_MAX;
-    if (value <= -2147483648.0f)
-        return INT_MIN;
-    return int(value);
-}
-
 // A colour component truncated, unclamped, as the unsigned bits the colour
 // is combined from; shifting these never overflows.
 unsigned bits(float value)
 {
-    return unsigned(toInt(value));
+    return unsigned(truncateToInt(value));
 }
 
 unsigned argb(float a, float r, float g, float b)
@@ -55,7 +43,7 @@ unsigned argb(float a, float r, float g, float b)
 
 int zOrderOf(const GameObject& object)
 {
-    return toInt(object.zOrder);
+    return truncateToInt(object.zOrder);
 }
 
 float massOf(const GameObject& object)
@@ -193,8 +181,8 @@ void GameLua::drawRect(float r, float g, float b, float a, float x1, float y1, f
 {
     if (!keepState)
         m_context->getRenderState2D() = gr::RenderState2D();
-    m_context->fillRect2D(argb(a * 255.0f, r * 255.0f, g * 255.0f, b * 255.0f), toInt(x1), toInt(y1),
-                          toInt(x2 - x1), toInt(y2 - y1));
+    m_context->fillRect2D(argb(a * 255.0f, r * 255.0f, g * 255.0f, b * 255.0f), truncateToInt(x1), truncateToInt(y1),
+                          truncateToInt(x2 - x1), truncateToInt(y2 - y1));
 }
 
 void GameLua::drawTexturedRect(std::string sprite, float x1, float y1, float x2, float y2, bool flag)
@@ -211,12 +199,12 @@ void GameLua::drawTexturedRect(std::string sprite, float x1, float y1, float x2,
     m_context->texturizeRect2D(image,
                                math::float4(tw, th, m_topLeftX - float(s->getPositionInSheetX()),
                                             m_topLeftY - float(s->getPositionInSheetY())),
-                               toInt(x1), toInt(y1), toInt(x2 - x1), toInt(y2 - y1));
+                               truncateToInt(x1), truncateToInt(y1), truncateToInt(x2 - x1), truncateToInt(y2 - y1));
 }
 
 void GameLua::drawLine2D(float x1, float y1, float x2, float y2, float width, float r, float g, float b, float a)
 {
-    m_context->drawLine2D(argb(a, r, g, b), toInt(x1), toInt(y1), toInt(x2), toInt(y2), toInt(width));
+    m_context->drawLine2D(argb(a, r, g, b), truncateToInt(x1), truncateToInt(y1), truncateToInt(x2), truncateToInt(y2), truncateToInt(width));
 }
 
 void GameLua::drawRectLines(float x1, float y1, float x2, float y2, float width, float r, float g, float b, float a)
@@ -483,14 +471,14 @@ void GameLua::startNewTrajectory()
 
 void GameLua::addToTrajectory(float slot, float x, float y)
 {
-    const int s = toInt(slot);
+    const int s = truncateToInt(slot);
     if (s >= 1 && s <= 3)
         m_trajectoryPoints[m_trajectoryBase + s - 1].push_back(math::float2(x, y));
 }
 
 void GameLua::addPuffToTrajectory(float slot, float x, float y)
 {
-    const int s = toInt(slot);
+    const int s = truncateToInt(slot);
     if (s >= 1 && s <= 3)
         m_trajectoryPuffs[m_trajectoryBase + s - 1].push_back(math::float2(x, y));
 }
