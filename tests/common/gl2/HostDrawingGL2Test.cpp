@@ -1,4 +1,5 @@
 #include "common/SceneGLScene.h"
+#include "common/UIGLScene.h"
 #include "gr/GLTestProcess.h"
 
 #include "gr/gl2/GL_Context.h"
@@ -6,8 +7,9 @@
 namespace
 {
 
-// The shader-based context, with the masked effect from the content's data/.
-class SceneDrawingGL2Test : public ::testing::Test
+// The shader-based context, with the engine's effects (the masked one
+// included) from the content's data/.
+class HostDrawingGL2Test : public ::testing::Test
 {
 protected:
     lang::Ptr<gr::Context> context;
@@ -22,4 +24,8 @@ protected:
 
 } // namespace
 
-TEST_F(SceneDrawingGL2Test, MaskedWallMovingBallAndRectangle) { scenegltest::drawScene(context.get()); }
+TEST_F(HostDrawingGL2Test, MaskedWallMovingBallAndRectangle) { scenegltest::drawScene(context.get()); }
+
+TEST_F(HostDrawingGL2Test, Box) { uigltest::drawBox(context.get()); }
+
+TEST_F(HostDrawingGL2Test, WrappedText) { uigltest::drawWrappedText(context.get()); }

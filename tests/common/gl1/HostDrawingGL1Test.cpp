@@ -1,4 +1,5 @@
 #include "common/SceneGLScene.h"
+#include "common/UIGLScene.h"
 #include "gr/GLTestProcess.h"
 
 #include "gr/gl1/GL_Context.h"
@@ -8,7 +9,7 @@ namespace
 
 // The fixed-function context: the masked objects go through its built-in
 // two-texture template.
-class SceneDrawingGL1Test : public ::testing::Test
+class HostDrawingGL1Test : public ::testing::Test
 {
 protected:
     lang::Ptr<gr::Context> context;
@@ -22,4 +23,8 @@ protected:
 
 } // namespace
 
-TEST_F(SceneDrawingGL1Test, MaskedWallMovingBallAndRectangle) { scenegltest::drawScene(context.get()); }
+TEST_F(HostDrawingGL1Test, MaskedWallMovingBallAndRectangle) { scenegltest::drawScene(context.get()); }
+
+TEST_F(HostDrawingGL1Test, Box) { uigltest::drawBox(context.get()); }
+
+TEST_F(HostDrawingGL1Test, WrappedText) { uigltest::drawWrappedText(context.get()); }
