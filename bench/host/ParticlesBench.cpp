@@ -4,6 +4,7 @@
 //   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=0 xvfb-run -a -s "-screen 0 1280x1024x24" host_bench
 // The goal is under 1 ms of CPU per frame for BM_UpdateAndDrawParticles.
 
+#include "HostBenchScene.h"
 #include "GameLua.h"
 #include "Particles.h"
 #include "game/LuaResources.h"
@@ -42,36 +43,10 @@ particleTable = { particles = {
 } }
 )";
 
-struct Scene
+struct Scene : hostbench::HostScene
 {
-    std::unique_ptr<platform::GLWindow> window;
-    lang::Ptr<gr::gl2::GL_Context> context;
-    lang::Ptr<lua::LuaState> lua;
-    lang::Ptr<game::LuaResources> res;
-    std::unique_ptr<GameLua> host;
-    std::string appdata;
-
-    Scene()
+    Scene() : hostbench::HostScene("host_bench")
     {
-        platform::GLWindow::Config config;
-        config.title = "host_bench";
-        config.width = 1024;
-        config.height = 768;
-        config.resizable = false;
-        window.reset(new platform::GLWindow(config));
-        window->makeCurrent();
-        platform::GLWindow* w = window.get();
-        context = static_cast<gr::gl2::GL_Context*>(
-            gr::gl2::GL_createContext(1024, 768, gr::Context::ORIENTATION_0, [w] { w->present(); }));
-        io::detail::setBundlePath(TUMBLE_SOURCE_DIR);
-        context->setShaderPath("data/shaders/gl");
-        char pattern[] = "/tmp/host-bench-XXXXXX";
-        appdata = mkdtemp(pattern) ? pattern : ".";
-        io::detail::setAppdataPath(appdata);
-
-        lua = new lua::LuaState();
-        res = new game::LuaResources(lua.get(), context.get());
-        host.reset(new GameLua(nullptr, res, lua.get(), context.get()));
         run("function calculatePlaytime() end");
         run(SYSTEMS);
 
@@ -94,13 +69,6 @@ struct Scene
             p->createParticles(Particles::INGAME, "dust", 0, 100, 512, -400, 1000, 600, 0, true);
     }
 
-    ~Scene()
-    {
-        host.reset();
-        std::system(("rm -rf '" + appdata + "'").c_str());
-    }
-
-    void run(const std::string& code) { lua->compile(code.data(), int(code.size()), "bench", host.get()); }
 };
 
 Scene& scene()

@@ -7,6 +7,7 @@
 // the draws of one frame (the 2D batch before the masked one, the masked
 // batch, the 2D batch after it).
 
+#include "HostBenchScene.h"
 #include "GameLua.h"
 #include "GameObject.h"
 #include "game/LuaResources.h"
@@ -31,36 +32,10 @@ namespace
 
 const int OBJECTS = 300;
 
-struct Scene
+struct Scene : hostbench::HostScene
 {
-    std::unique_ptr<platform::GLWindow> window;
-    lang::Ptr<gr::gl2::GL_Context> context;
-    lang::Ptr<lua::LuaState> lua;
-    lang::Ptr<game::LuaResources> res;
-    std::unique_ptr<GameLua> host;
-    std::string appdata;
-
-    Scene()
+    Scene() : hostbench::HostScene("host_scene_bench")
     {
-        platform::GLWindow::Config config;
-        config.title = "host_scene_bench";
-        config.width = 1024;
-        config.height = 768;
-        config.resizable = false;
-        window.reset(new platform::GLWindow(config));
-        window->makeCurrent();
-        platform::GLWindow* w = window.get();
-        context = static_cast<gr::gl2::GL_Context*>(
-            gr::gl2::GL_createContext(1024, 768, gr::Context::ORIENTATION_0, [w] { w->present(); }));
-        io::detail::setBundlePath(TUMBLE_SOURCE_DIR);
-        context->setShaderPath("data/shaders/gl");
-        char pattern[] = "/tmp/host-scene-bench-XXXXXX";
-        appdata = mkdtemp(pattern) ? pattern : ".";
-        io::detail::setAppdataPath(appdata);
-
-        lua = new lua::LuaState();
-        res = new game::LuaResources(lua.get(), context.get());
-        host.reset(new GameLua(nullptr, res, lua.get(), context.get()));
         run("function calculatePlaytime() end objects.world = {} objects.joints = {}");
 
         // Four 32 x 32 sprites of one 128 x 32 sheet, and a 1024 x 768 world
@@ -95,13 +70,6 @@ struct Scene
         }
     }
 
-    ~Scene()
-    {
-        host.reset();
-        std::system(("rm -rf '" + appdata + "'").c_str());
-    }
-
-    void run(const std::string& code) { lua->compile(code.data(), int(code.size()), "bench", host.get()); }
 };
 
 Scene& scene()
