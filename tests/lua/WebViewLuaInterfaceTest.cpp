@@ -236,6 +236,68 @@ TEST_F(WebViewBindingTest, TextArgumentsAreChecked)
     }
 }
 
+TEST_F(WebViewBindingTest, ArgumentErrorsNameTheMethodAndWhatCameInstead)
+{
+    run(state, "dead = WebView.new(0, 0, 1, 1) dead:delete()");
+    struct Case
+    {
+        const char* code;
+        const char* message;
+    };
+    // The view is checked before the text; a colon call names a bad view "self".
+    const Case cases[] = {
+        {"v:loadPage()", "bad argument #1 to 'loadPage' (string expected, got no value)"},
+        {"v:loadLocalPage({})", "bad argument #1 to 'loadLocalPage' (string expected, got table)"},
+        {"v:executeJavaScript(nil)", "bad argument #1 to 'executeJavaScript' (string expected, got nil)"},
+        {"v:asyncExecuteJavaScript(true)", "bad argument #1 to 'asyncExecuteJavaScript' (string expected, got boolean)"},
+        {"v:allowCallsFromJavaScript(v)", "bad argument #1 to 'allowCallsFromJavaScript' (string expected, got userdata)"},
+        {"v.loadPage(v)", "bad argument #2 to 'loadPage' (string expected, got no value)"},
+        {"v.loadPage(nil)", "bad argument #1 to 'loadPage' (tarnwick.webview expected, got nil)"},
+        {"v.executeJavaScript(7, 'x')", "bad argument #1 to 'executeJavaScript' (tarnwick.webview expected, got number)"},
+        {"v.setOnPageLoadedCallback({})", "bad argument #1 to 'setOnPageLoadedCallback' (tarnwick.webview expected, got table)"},
+        {"v.show()", "bad argument #1 to 'show' (tarnwick.webview expected, got no value)"},
+        {"dead.allowCallsFromJavaScript(dead)", "bad argument #1 to 'allowCallsFromJavaScript' (web view already deleted)"},
+        {"dead:show()", "calling 'show' on bad self (web view already deleted)"},
+        {"dead:reloadPage()", "calling 'reloadPage' on bad self (web view already deleted)"},
+    };
+    const size_t start = views.journal.size();
+    for (const Case& c : cases) {
+        const std::string message = failure(state, c.code);
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.code << ": " << message;
+    }
+    EXPECT_EQ(journalSince(start), std::vector<std::string>{});
+}
+
+TEST_F(WebViewBindingTest, OnlyExecuteJavaScriptAnswersAndTextIsTakenAsLuaHasIt)
+{
+    struct Case
+    {
+        const char* call;
+        float results;
+        std::vector<std::string> entries;
+    };
+    // Extra arguments are ignored; numbers pass as their text, zero bytes pass whole.
+    const Case cases[] = {
+        {"v:show(1, 2)", 0, {"show"}},
+        {"v:hide()", 0, {"hide"}},
+        {"v:reloadPage()", 0, {"reload"}},
+        {"v:loadPage(5)", 0, {"loadUrl 5"}},
+        {"v:loadLocalPage(1.5)", 0, {"loadLocalUrl 1.5"}},
+        {"v:asyncExecuteJavaScript('a\\0b')", 0, {std::string("asyncExecuteJavaScript a\0b", 26)}},
+        {"v:executeJavaScript('x', 'y')", 1, {"executeJavaScript x"}},
+        {"v:allowCallsFromJavaScript('a.b')", 0, {}},
+        {"v:setOnPageLoadedCallback(print)", 0, {}},
+        {"v:setOnLinkClickedCallback(nil)", 0, {}},
+        {"v:delete()", 0, {"destroyed"}},
+    };
+    for (const Case& c : cases) {
+        const size_t start = views.journal.size();
+        run(state, std::string("n = select('#', ") + c.call + ")");
+        EXPECT_EQ(luatest::globalNumber(state, "n"), c.results) << c.call;
+        EXPECT_EQ(journalSince(start), c.entries) << c.call;
+    }
+}
+
 TEST_F(WebViewBindingTest, DeleteReleasesTheViewItsListenerAndEveryReference)
 {
     // The view from SetUp holds one reference (its handle).
