@@ -13,6 +13,7 @@ extern "C" {
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace lua
 {
@@ -164,14 +165,39 @@ pf::WebView* WebViewLuaInterface::checkWebView(lua_State* L)
 namespace
 {
 
-// Runs action on the handle's view while holding the view and its listener, so
-// that a callback that deletes the view cannot pull either away mid-call.
-template <class Handle, class F> int withView(lua_State* L, Handle* handle, F&& action)
+// Runs action on a copy of the handle, which holds the view and its listener,
+// so that a callback that deletes the view cannot pull either away mid-call.
+template <class Handle, class F> int withHandle(lua_State* L, Handle* handle, F&& action)
 {
     return LuaState::nativeBoundary(L, [&]() -> int {
         const Handle held = *handle;
-        return action(*held.view);
+        return action(held);
     });
+}
+
+// As withHandle once argument 2 has passed luaL_checkstring (the caller has
+// checked the view at 1 before); action also gets that text.
+template <class Handle, class F> int withText(lua_State* L, Handle* handle, F&& action)
+{
+    luaL_checkstring(L, 2);
+    return withHandle(L, handle, [&](const Handle& held) { return action(held, textArgument(L, 2)); });
+}
+
+// A native that only calls method on the view and answers nothing; a method
+// that takes an argument gets the text at argument 2.
+template <class Handle, class... Args> int forward(lua_State* L, Handle* handle, void (pf::WebView::*method)(Args...))
+{
+    if constexpr (sizeof...(Args) == 0) {
+        return withHandle(L, handle, [method](const Handle& held) {
+            ((*held.view).*method)();
+            return 0;
+        });
+    } else {
+        return withText(L, handle, [method](const Handle& held, std::string text) {
+            ((*held.view).*method)(std::move(text));
+            return 0;
+        });
+    }
 }
 
 } // namespace
@@ -232,46 +258,27 @@ int WebViewLuaInterface::collect(lua_State* L)
 
 int WebViewLuaInterface::show(lua_State* L)
 {
-    return withView(L, checkHandle(L), [](pf::WebView& view) {
-        view.show();
-        return 0;
-    });
+    return forward(L, checkHandle(L), &pf::WebView::show);
 }
 
 int WebViewLuaInterface::hide(lua_State* L)
 {
-    return withView(L, checkHandle(L), [](pf::WebView& view) {
-        view.hide();
-        return 0;
-    });
+    return forward(L, checkHandle(L), &pf::WebView::hide);
 }
 
 int WebViewLuaInterface::loadPage(lua_State* L)
 {
-    ViewHandle* handle = checkHandle(L);
-    luaL_checkstring(L, 2);
-    return withView(L, handle, [L](pf::WebView& view) {
-        view.loadUrl(textArgument(L, 2));
-        return 0;
-    });
+    return forward(L, checkHandle(L), &pf::WebView::loadUrl);
 }
 
 int WebViewLuaInterface::loadLocalPage(lua_State* L)
 {
-    ViewHandle* handle = checkHandle(L);
-    luaL_checkstring(L, 2);
-    return withView(L, handle, [L](pf::WebView& view) {
-        view.loadLocalUrl(textArgument(L, 2));
-        return 0;
-    });
+    return forward(L, checkHandle(L), &pf::WebView::loadLocalUrl);
 }
 
 int WebViewLuaInterface::reloadPage(lua_State* L)
 {
-    return withView(L, checkHandle(L), [](pf::WebView& view) {
-        view.reload();
-        return 0;
-    });
+    return forward(L, checkHandle(L), &pf::WebView::reload);
 }
 
 int WebViewLuaInterface::setOnLinkClickedCallback(lua_State* L)
@@ -290,20 +297,16 @@ int WebViewLuaInterface::setOnPageLoadedCallback(lua_State* L)
 
 int WebViewLuaInterface::allowCallsFromJavaScript(lua_State* L)
 {
-    ViewHandle* handle = checkHandle(L);
-    luaL_checkstring(L, 2);
-    return LuaState::nativeBoundary(L, [L, handle]() -> int {
-        handle->listener->setAllowedPath(textArgument(L, 2));
+    return withText(L, checkHandle(L), [](const ViewHandle& held, const std::string& path) {
+        held.listener->setAllowedPath(path);
         return 0;
     });
 }
 
 int WebViewLuaInterface::executeJavaScript(lua_State* L)
 {
-    ViewHandle* handle = checkHandle(L);
-    luaL_checkstring(L, 2);
-    return withView(L, handle, [L](pf::WebView& view) {
-        const std::unique_ptr<std::string> result(view.executeJavaScript(textArgument(L, 2)));
+    return withText(L, checkHandle(L), [L](const ViewHandle& held, std::string script) {
+        const std::unique_ptr<std::string> result(held.view->executeJavaScript(std::move(script)));
         if (result)
             lua_pushlstring(L, result->data(), result->size());
         else
@@ -314,12 +317,7 @@ int WebViewLuaInterface::executeJavaScript(lua_State* L)
 
 int WebViewLuaInterface::asyncExecuteJavaScript(lua_State* L)
 {
-    ViewHandle* handle = checkHandle(L);
-    luaL_checkstring(L, 2);
-    return withView(L, handle, [L](pf::WebView& view) {
-        view.asyncExecuteJavaScript(textArgument(L, 2));
-        return 0;
-    });
+    return forward(L, checkHandle(L), &pf::WebView::asyncExecuteJavaScript);
 }
 
 } // namespace lua
