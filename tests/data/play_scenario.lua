@@ -108,13 +108,32 @@ for level = 1, 6 do
     end
     local names = targets()
     assert(#names > 0, id .. " has no targets")
+    if level == 1 then
+        -- A shot rolling on past the window's right side is gone at once.
+        local away = launch(-70, 45)
+        local m = host.objects.world[away[1]]
+        m.x, m.xVel = 200, 5
+        frames(1)
+        assert(last("removeObject", function(a) return a[1] == away[1] end), "a shot out of sight stays")
+    end
     -- Dragging back and down launches up and forwards.
     local shot = launch(-70, 45)
     assert(shot, id .. ": nothing launched")
     local v = last("setVelocity", function(a) return a[1] == shot[1] end)
     assert(v[2] > 0 and v[3] < 0, id .. ": launched the wrong way")
-    breakAll(names, shot[1])
+    if level == 1 then
+        -- The shot rolls on in sight after the last target: the win waits a
+        -- moment for it, not for as long as it rolls.
+        host.objects.world[shot[1]].xVel = 5
+        host.hasMovingObjects = true
+        breakAll(names, shot[1])
+        frames(60)
+        assert(host.highscores[id] == nil, "the win did not wait for the shot still rolling")
+    else
+        breakAll(names, shot[1])
+    end
     frames(150)
+    host.hasMovingObjects = false
     local best = host.highscores[id]
     assert(best and best.score > 0 and best.stars >= 1 and best.stars <= 3, id .. ": no high score")
     assert(last("saveLuaFile", function(a) return a[1] == "highscores.lua" end), "high scores are saved")

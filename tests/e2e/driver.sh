@@ -168,6 +168,8 @@ e2e_settings_back() { echo $((GAME_W / 2)) $((GAME_H / 2 + 170)); }
 # Playing: the pause button, and the pause panel's Levels button.
 e2e_play_pause() { echo $((GAME_W - 50)) 46; }
 e2e_pause_levels() { echo $((GAME_W / 2)) $((GAME_H / 2 + 100)); }
+# The level-complete panel: Levels, left of Retry and Next.
+e2e_done_levels() { echo $((GAME_W / 2 - 90)) $((GAME_H / 2 + 130)); }
 
 # A point of the world (metres) in window pixels, by the game's camera: the
 # level's view (left to right, metres) across the window, the ground line
@@ -203,6 +205,12 @@ e2e_launch() {
   sleep "${E2E_STEP:-0.25}"
   xdotool mouseup 1
 }
+
+# The shot that wins level 1: flat into the target on the hut's roof. The
+# physics steps at a fixed rate and the hut is at rest when it flies, so the
+# same pull gives the same result. At 3.4 m back, pulls from 1.0 to 1.35 m
+# down win (the shallowest graze the roof first); steeper ones fly over.
+e2e_launch_level1() { e2e_launch -3.4 1.2; }
 
 # Waits for the game to end by itself; fails if it does not, or not with 0.
 e2e_wait_exit() {

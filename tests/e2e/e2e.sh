@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # End-to-end test of the real game: under a virtual X server of its own it
-# opens the menu, changes the settings, plays a shot of level 1 into a block,
-# quits, and starts again to find the settings and the play count kept.
+# opens the menu, changes the settings, wins level 1 with one shot, leaves
+# through the level-complete panel and quits, and starts again to find the
+# settings, the play count and level 1's high score kept (in the log, in the
+# saved high scores, and on the level selection).
 #
-#   e2e.sh TUMBLE_EXECUTABLE
+#   e2e.sh TUMBLE_EXECUTABLE TUMBLE_CIPHER
+#
+# TUMBLE_CIPHER (tools/cipher) reads the enciphered high-score file back.
 set -euo pipefail
 
 if [ -z "${E2E_INNER:-}" ]; then
@@ -12,6 +16,7 @@ if [ -z "${E2E_INNER:-}" ]; then
 fi
 
 E2E_GAME=$(realpath "$1")
+E2E_CIPHER=$(realpath "$2")
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tumble-e2e.XXXXXX")
 export LIBGL_ALWAYS_SOFTWARE=1
 # shellcheck source=tests/e2e/driver.sh
@@ -48,12 +53,12 @@ e2e_click_until $(e2e_title_play) "Screen select"
 # shellcheck disable=SC2046
 e2e_click_until $(e2e_select_tile 1) "Level level01 started"
 
-# Aim and release: a shot flies into the structure. A frame lost under load
-# may drop the aim; level 1 has three shots.
+# Aim and release: the shot flies into the target on the hut's roof. A frame
+# lost under load may drop the aim before anything flies; then it aims again.
 launched=0
 for attempt in 1 2 3; do
   before=$(e2e_count_log "Shot launched at")
-  e2e_launch -3.9 0.5
+  e2e_launch_level1
   if e2e_wait_more "Shot launched at" "$before" 5; then
     launched=1
     break
@@ -62,41 +67,61 @@ for attempt in 1 2 3; do
 done
 [ "$launched" -eq 1 ] || e2e_fail "three aims and releases at the launcher launched nothing"
 e2e_wait_log "Shot launched at" 1
-e2e_wait_log "Shot shot[0-9]+ hit (wood|target)[0-9]+" 20
+e2e_wait_log "Shot shot[0-9]+ hit " 20
 e2e_dump level
 colours=$(e2e_colours)
 echo "e2e: the level shows $colours colours"
 [ "$colours" -ge 16 ] || e2e_fail "the level shows only $colours colours"
 
-# Quit the player's way: pause, Levels, Back, Quit.
-tries=0
-while :; do
-  count=$(e2e_count_log "Screen select")
-  # shellcheck disable=SC2046
-  e2e_click $(e2e_play_pause)
-  # shellcheck disable=SC2046
-  e2e_click $(e2e_pause_levels)
-  e2e_wait_more "Screen select" "$count" 5 && break
-  tries=$((tries + 1))
-  [ "$tries" -ge 4 ] && e2e_fail "pause and Levels did not lead to the level selection"
-done
+# The same shot wins every time: no second try once one has flown.
+e2e_wait_more "Level level01 complete" 0 15 ||
+  e2e_fail "the first shot did not win level 1: $(grep -E 'Shot|Level level01' "$GAME_LOG" | tr '\n' ';')"
+won=$(grep -E -m1 "Level level01 complete: score [0-9]+, stars [1-3]$" "$GAME_LOG" || true)
+[ -n "$won" ] || e2e_fail "level 1 reported no score and stars: $(grep 'Level level01 complete' "$GAME_LOG")"
+score=$(sed -E 's/.*score ([0-9]+), stars ([0-9])$/\1/' <<< "$won")
+stars=$(sed -E 's/.*score ([0-9]+), stars ([0-9])$/\2/' <<< "$won")
+echo "e2e: level 1 won with $score points and $stars stars"
+
+# Leave through the panel's Levels button: level 1 shows its best there.
+# shellcheck disable=SC2046
+e2e_click_until $(e2e_done_levels) "Screen select"
+e2e_wait_log "Level level01 best: " 5 > /dev/null
+grep -q "Level level01 best: score $score, stars $stars" "$GAME_LOG" ||
+  e2e_fail "the level selection after the win does not show level 1's score $score"
+[ -s "$E2E_DIR/data/tumble/highscores.lua" ] || e2e_fail "the win left no $E2E_DIR/data/tumble/highscores.lua"
 # shellcheck disable=SC2046
 e2e_click_until $(e2e_select_back) "Screen title"
 # shellcheck disable=SC2046
 e2e_click $(e2e_title_quit)
 e2e_wait_exit 20
-for f in settings.lua bi_data.lua; do
+for f in settings.lua bi_data.lua highscores.lua; do
   [ -s "$E2E_DIR/data/tumble/$f" ] || e2e_fail "quitting left no $E2E_DIR/data/tumble/$f"
 done
+# The saved high score is the one the level reported.
+saved=$("$E2E_CIPHER" decrypt --save "$E2E_DIR/data/tumble/highscores.lua" - | tr -s ' \n' ' ') ||
+  e2e_fail "the saved high scores do not decipher"
+echo "e2e: saved high scores: $saved"
+grep -Eq "level01 = \{ (score = $score, stars = $stars,|stars = $stars, score = $score,) \}" <<< "$saved" ||
+  e2e_fail "the saved high scores are not level 1's $score points and $stars stars: $saved"
 
 # Second run: the saves come back.
 e2e_start second
 e2e_wait_log "Saves read:" 30
-grep -q "Saves read: sound off, volume 30%, session 2," "$GAME_LOG" ||
-  e2e_fail "the second start did not read back the settings of the first: $(grep 'Saves read' "$GAME_LOG")"
+grep -q "Saves read: sound off, volume 30%, session 2, 1 high scores" "$GAME_LOG" ||
+  e2e_fail "the second start did not read back the saves of the first: $(grep 'Saves read' "$GAME_LOG")"
 e2e_wait_log "Screen title" 30
 e2e_window
 e2e_windowed
+# The level selection shows level 1's best from the first run.
+# shellcheck disable=SC2046
+e2e_click_until $(e2e_title_play) "Screen select"
+e2e_wait_log "Level selection: " 5 > /dev/null
+grep -q "Level level01 best: score $score, stars $stars" "$GAME_LOG" ||
+  e2e_fail "the level selection of the second start does not show level 1's $score points and $stars stars"
+grep -q "Level selection: 2 of 6 levels open, $stars stars" "$GAME_LOG" ||
+  e2e_fail "the second start does not open level 2 after level 1 was won: $(grep 'Level selection' "$GAME_LOG")"
+# shellcheck disable=SC2046
+e2e_click_until $(e2e_select_back) "Screen title"
 # shellcheck disable=SC2046
 e2e_click $(e2e_title_quit)
 e2e_wait_exit 20

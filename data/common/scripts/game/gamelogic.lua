@@ -277,6 +277,14 @@ function Camera.toWorld(sx, sy)
     return (sx / Camera.scale + Camera.left) / PX, (sy / Camera.scale + Camera.top) / PX
 end
 
+-- True when a body at x (metres) of radius r is wholly past the left or the
+-- right edge of the window.
+function Camera.pastSides(x, r)
+    local left = Camera.left / PX
+    local right = (Camera.left + screenWidth / Camera.scale) / PX
+    return x + r < left or x - r > right
+end
+
 function Camera.worldState()
     setRenderState(-Camera.left, -Camera.top, Camera.scale, Camera.scale, 0, 0, 0, 1)
 end
@@ -348,7 +356,10 @@ function Blocks.destroy(name, broken)
     removeObject(name)
     objects.world[name] = nil
     Blocks.info[name] = nil
-    if info.def.target then Level.targetsLeft = Level.targetsLeft - 1 end
+    if info.def.target then
+        Level.targetsLeft = Level.targetsLeft - 1
+        Level.clearedAt = Level.time
+    end
 end
 
 ---------------------------------------------------------------------------
@@ -488,7 +499,8 @@ function Launcher.split()
     Sound.play("stretch", 0.7)
 end
 
--- Counts flight time and rest; a shot at rest, fallen off or too old goes.
+-- Counts flight time and rest; a shot at rest, fallen off, rolled out of
+-- sight or too old goes.
 function Launcher.updateFlight(dt)
     Launcher.trailClock = Launcher.trailClock + dt
     local trail = Launcher.trailClock >= 0.05
@@ -504,6 +516,7 @@ function Launcher.updateFlight(dt)
             addToTrajectory(1, mirror.x * PX, mirror.y * PX)
         end
         local gone = not mirror or mirror.frozen == true or f.still > 1.0 or f.age > 12
+            or Camera.pastSides(mirror.x, f.shot.radius)
         if gone then
             removeObject(f.name)
             objects.world[f.name] = nil
@@ -580,6 +593,7 @@ function Level.load(index)
     Level.quietTime = 0
     Level.time = 0
     Level.targetsLeft = 0
+    Level.clearedAt = 0
     Score.reset()
     Blocks.reset()
 
@@ -612,7 +626,8 @@ function Level.load(index)
     return true
 end
 
--- Fallen or frozen targets count as gone; the end comes once things settle.
+-- Fallen or frozen targets count as gone; the end comes once things settle,
+-- and a won level does not wait more than a moment for a shot still rolling.
 function Level.update(dt)
     Level.time = Level.time + dt
     timeSinceLevelStart = Level.time
@@ -628,7 +643,8 @@ function Level.update(dt)
     end
     if hasMovingObjects then Level.quietTime = 0 else Level.quietTime = Level.quietTime + dt end
     local idle = #Launcher.flying == 0 and not Launcher.aiming
-    if Level.targetsLeft <= 0 and idle and (Level.quietTime > 0.8 or Level.time > 60) then
+    local settled = idle and (Level.quietTime > 0.8 or Level.time > 60)
+    if Level.targetsLeft <= 0 and not Launcher.aiming and (settled or Level.time - Level.clearedAt > 2.5) then
         Level.finish(true)
     elseif Level.shotIndex > #Level.shots and idle and Level.quietTime > 1.5 then
         Level.finish(false)
@@ -642,6 +658,7 @@ function Level.finish(won)
     if won then
         scoreTable.blocks.score = Score.get() + Level.result.bonus
         local score = Score.get()
+        Level.result.score = score
         -- Completing a level earns a star whatever the score.
         Level.result.stars = math.max(1, Score.stars(Level.id, score))
         Level.result.newBest = Save.record(Level.id, score, Level.result.stars)
@@ -738,6 +755,15 @@ function Screens.select.enter()
     end
     Screens.select.tiles = tiles
     Screens.select.back = UI.button(screenWidth / 2, screenHeight - 70, "select.back")
+    -- What the tiles show, for the log.
+    local open, earned = 0, 0
+    for i, id in ipairs(LEVELS) do
+        local best, stars = Save.best(id)
+        if Save.unlocked(i) then open = open + 1 end
+        earned = earned + stars
+        if highscores[id] then print(string.format("Level %s best: score %d, stars %d", id, best, stars)) end
+    end
+    print(string.format("Level selection: %d of %d levels open, %d stars", open, #LEVELS, earned))
 end
 
 function Screens.select.update()
@@ -879,7 +905,7 @@ function Screens.play.drawResult()
         UI.stars(shown, cx, cy - 60, 64)
         Text.draw("complete.score", cx, cy + 5)
         -- The score counts up over the first second.
-        local shownScore = Score.get() * math.min(1, Level.resultTime)
+        local shownScore = r.score * math.min(1, Level.resultTime)
         Text.number(shownScore, cx, cy + 40, FONT_BIG, "HCENTER")
         if r.newBest then Text.draw("complete.newbest", cx, cy + 80) end
     end
