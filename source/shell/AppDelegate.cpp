@@ -175,6 +175,9 @@ void AppDelegate::handleEvent(const WindowEvent& event)
             resignActive();
         break;
     case WindowEvent::RESIZED:
+    case WindowEvent::EXPOSED:
+        // Also on an exposure: a window manager that gives the window the size
+        // SDL already reported (a full-screen switch) sends no resize.
         m_view->reshape();
         break;
     case WindowEvent::CLOSE:

@@ -417,6 +417,24 @@ TEST_F(Resize, OnlyARealChangeResetsTheContextAndRedrawsOnceWithDtZero)
     EXPECT_EQ(900, shell->getContext()->height());
 }
 
+// A window manager that gives the window the size SDL already reported sends
+// an exposure only.
+TEST_F(Resize, AnExposureTakesASizeThatCameWithoutAResize)
+{
+    running();
+    platform::WindowEvent exposed;
+    exposed.type = platform::WindowEvent::EXPOSED;
+    shell->handleEvent(exposed);
+    EXPECT_TRUE(log.lines().empty());
+    platform.window->width = 1300;
+    platform.window->height = 700;
+    shell->handleEvent(exposed);
+    const std::vector<std::string> expected = {"resolutionChanged", "update 0 1"};
+    EXPECT_EQ(expected, log.lines());
+    EXPECT_EQ(1300, shell->getContext()->width());
+    EXPECT_EQ(700, shell->getContext()->height());
+}
+
 TEST_F(Resize, ContextTakesTheDrawablePixels)
 {
     running();
