@@ -89,6 +89,8 @@ void AppDelegate::startUp()
 
     m_view.reset(new OpenGLView(m_platform, *m_window, this));
     m_view->setFullScreen(false);
+    if (m_frameStatsInterval > 0)
+        m_view->setFrameStats(std::make_unique<FrameStats>(m_frameStatsInterval, FrameStats::systemClocks()));
 
     m_os.reset(new DesktopOSInterface(*this));
     io::detail::setBundlePath(m_paths.bundleRoot);

@@ -205,6 +205,8 @@ void OpenGLView::updateCursor(int x, int y)
 
 void OpenGLView::updateGame()
 {
+    if (m_frameStats)
+        m_frameStats->frameBegan();
     try {
         lang::MutexLock update(m_updateLock);
         lang::MutexLock contextLock(m_contextLock);
@@ -228,6 +230,8 @@ void OpenGLView::updateGame()
         if (m_controller)
             m_controller->fail("Error!", nullptr);
     }
+    if (m_frameStats)
+        m_frameStats->frameEnded();
 }
 
 void OpenGLView::delegateEvents()
@@ -352,6 +356,8 @@ void OpenGLView::touchDelegate(const MyEvent& event)
 void OpenGLView::present()
 {
     m_window.present();
+    if (m_frameStats)
+        m_frameStats->presented();
     if (!m_presented) {
         m_presented = true;
         // How long the start took, for anyone measuring it.
@@ -409,6 +415,8 @@ void OpenGLView::startAnimation()
         App::get()->activateAudio(true);
         m_animating = true;
     }
+    if (m_frameStats)
+        m_frameStats->restart();
     if (!m_frames->isRunning())
         m_frames->start();
 }

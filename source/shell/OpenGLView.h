@@ -2,6 +2,7 @@
 
 #include "lang/Mutex.h"
 #include "platform/WindowEvent.h"
+#include "shell/FrameStats.h"
 #include "shell/MyEvent.h"
 #include "shell/Platform.h"
 
@@ -38,6 +39,9 @@ public:
     void setContext(gr::Context* context) { m_context = context; }
     gr::Context* context() const { return m_context; }
     void setFullScreen(bool fullScreen) { m_fullScreen = fullScreen; }
+    // Counts the frames and their work from now on (main thread, before the
+    // frames start); null stops counting.
+    void setFrameStats(std::unique_ptr<FrameStats> stats) { m_frameStats = std::move(stats); }
 
     lang::Mutex& updateLock() { return m_updateLock; }
     lang::Mutex& contextLock() { return m_contextLock; }
@@ -112,6 +116,7 @@ private:
     std::vector<std::pair<int64_t, int>> m_touchIds;
     int m_nextTouchId = 1;
     bool m_presented = false;
+    std::unique_ptr<FrameStats> m_frameStats;
 };
 
 } // namespace shell
