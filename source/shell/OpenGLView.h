@@ -7,6 +7,7 @@
 #include "shell/Platform.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -83,6 +84,11 @@ public:
     static int mapKey(uint32_t character);
 
 private:
+    // With the update and context locks held: unless wanted (null: always)
+    // answers false, runs work with the context current on this thread and
+    // releases it after. An exception from either ends the run as one in a
+    // frame does ("Error!"), once the locks are released.
+    void runWithContext(const std::function<bool()>& wanted, const std::function<void()>& work);
     void append(const MyEvent& event);
     void flagsChanged(int modifiers);
     void pointerRecord(int type, const platform::WindowEvent& event);
