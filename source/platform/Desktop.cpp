@@ -3,6 +3,7 @@
 #include "platform/GLWindow.h"
 #include "platform/SdlEvents.h"
 #include "platform/Video.h"
+#include "platform/WindowGeometry.h"
 
 #include <SDL.h>
 
@@ -41,10 +42,8 @@ bool Desktop::waitEvent(WindowEvent& event, int timeoutMs, const GLWindow* windo
         // one is looked for without waiting again.
         timeoutMs = 0;
     }
-    if (event.type == WindowEvent::RESIZED && window) {
-        event.width = window->width();
-        event.height = window->height();
-    }
+    if (event.type == WindowEvent::RESIZED && window)
+        window->getDrawableSize(event.width, event.height);
     return true;
 }
 
@@ -60,9 +59,15 @@ bool Desktop::setRelativeMouse(bool on) { return SDL_SetRelativeMouseMode(on ? S
 
 void Desktop::pointerPosition(const GLWindow& window, int& x, int& y) const
 {
+    SDL_Window* native = static_cast<SDL_Window*>(window.nativeWindow());
+    // Asked of the X server: SDL's window position is the display's origin
+    // after a full-screen switch no window manager carried out, and its
+    // global pointer position is cached between its events.
+    if (detail::x11PointerPosition(native, x, y))
+        return;
     int gx = 0, gy = 0, wx = 0, wy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
-    SDL_GetWindowPosition(static_cast<SDL_Window*>(window.nativeWindow()), &wx, &wy);
+    SDL_GetWindowPosition(native, &wx, &wy);
     x = gx - wx;
     y = gy - wy;
 }

@@ -1,6 +1,7 @@
 #include "platform/GLWindow.h"
 
 #include "platform/Video.h"
+#include "platform/WindowGeometry.h"
 
 #include "lang/Exception.h"
 #include "lang/Format.h"
@@ -155,15 +156,23 @@ void GLWindow::setMinimumSize(int width, int height) { SDL_SetWindowMinimumSize(
 int GLWindow::width() const
 {
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(m_impl->window, &w, &h);
+    getDrawableSize(w, h);
     return w;
 }
 
 int GLWindow::height() const
 {
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(m_impl->window, &w, &h);
+    getDrawableSize(w, h);
     return h;
+}
+
+void GLWindow::getDrawableSize(int& width, int& height) const
+{
+    // A GLX drawable is the X window itself, pixel for pixel.
+    if (detail::x11WindowSize(m_impl->window, width, height))
+        return;
+    SDL_GL_GetDrawableSize(m_impl->window, &width, &height);
 }
 
 void* GLWindow::nativeWindow() const { return m_impl->window; }
@@ -174,7 +183,14 @@ void GLWindow::raise() { SDL_RaiseWindow(m_impl->window); }
 
 void GLWindow::setPosition(int x, int y) { SDL_SetWindowPosition(m_impl->window, x, y); }
 
-void GLWindow::getSize(int& width, int& height) const { SDL_GetWindowSize(m_impl->window, &width, &height); }
+void GLWindow::getSize(int& width, int& height) const
+{
+    // X11 has no scale between points and pixels.
+    if (detail::x11WindowSize(m_impl->window, width, height))
+        return;
+    SDL_GetWindowSize(m_impl->window, &width, &height);
+}
+
 
 bool GLWindow::setFullscreen(bool fullscreen)
 {

@@ -46,11 +46,15 @@ public:
     void setTitle(const std::string& title);
     void setSize(int width, int height);
     void setMinimumSize(int width, int height);
-    // Size of the drawable area in pixels.
+    // Size of the drawable area in pixels, as the display server has it: a
+    // full-screen switch that no window manager carried out leaves it as it
+    // was, whatever SDL reports.
     int width() const;
     int height() const;
+    void getDrawableSize(int& width, int& height) const;
 
-    // The window's size in points (the drawable may have more pixels).
+    // The window's size in points (the drawable may have more pixels), as
+    // the display server has it.
     void getSize(int& width, int& height) const;
     void setPosition(int x, int y);
     // Puts the window in front and gives it the keyboard.

@@ -74,4 +74,21 @@ double Process::millisecondsSinceStart()
     return (double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - started) * 1000.0;
 }
 
+namespace
+{
+
+double cpuSeconds(clockid_t clock)
+{
+    timespec now{};
+    if (clock_gettime(clock, &now) != 0)
+        return 0;
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+} // namespace
+
+double Process::processCpuSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+
+double Process::threadCpuSeconds() { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
+
 } // namespace platform

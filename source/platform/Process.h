@@ -23,6 +23,11 @@ public:
     // system's clock tick); negative when the system does not say.
     static double millisecondsSinceStart();
 
+    // CPU time in seconds used so far by the whole process (every thread),
+    // and by the calling thread; 0 when the system does not say.
+    static double processCpuSeconds();
+    static double threadCpuSeconds();
+
     static bool spawnDetached(const std::string& program, const std::vector<std::string>& arguments);
 };
 

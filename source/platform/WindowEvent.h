@@ -31,6 +31,8 @@ struct WindowEvent
         WAKE,       // posted by Desktop::wake
         MINIMIZED,
         RESTORED,
+        EXPOSED,    // the window is to be drawn anew; a window manager that gave it
+                    // the size SDL already reported sends only this
     };
 
     // Modifier bits, as held after the event.

@@ -89,6 +89,8 @@ void AppDelegate::startUp()
 
     m_view.reset(new OpenGLView(m_platform, *m_window, this));
     m_view->setFullScreen(false);
+    if (m_frameStatsInterval > 0)
+        m_view->setFrameStats(std::make_unique<FrameStats>(m_frameStatsInterval, FrameStats::systemClocks()));
 
     m_os.reset(new DesktopOSInterface(*this));
     io::detail::setBundlePath(m_paths.bundleRoot);
@@ -175,6 +177,9 @@ void AppDelegate::handleEvent(const WindowEvent& event)
             resignActive();
         break;
     case WindowEvent::RESIZED:
+    case WindowEvent::EXPOSED:
+        // Also on an exposure: a window manager that gives the window the size
+        // SDL already reported (a full-screen switch) sends no resize.
         m_view->reshape();
         break;
     case WindowEvent::CLOSE:

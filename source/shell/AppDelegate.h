@@ -123,6 +123,10 @@ public:
     bool terminating() const { return m_terminate; }
     int exitCode() const { return m_exitCode; }
 
+    // Before start: a frame statistics report every this many seconds (0:
+    // none; see FrameStats).
+    void setFrameStatsInterval(double seconds) { m_frameStatsInterval = seconds; }
+
     // The microsecond clock of the tick (tests replace it).
     void setClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
 
@@ -159,6 +163,7 @@ private:
     // The window's size before full screen, restored when leaving it.
     int m_windowedWidth = 0;
     int m_windowedHeight = 0;
+    double m_frameStatsInterval = 0;
 
     std::mutex m_postLock;
     std::vector<std::function<void()>> m_posted;

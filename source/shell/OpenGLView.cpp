@@ -203,16 +203,16 @@ void OpenGLView::updateCursor(int x, int y)
     }
 }
 
-void OpenGLView::updateGame()
+void OpenGLView::runWithContext(const std::function<bool()>& wanted, const std::function<void()>& work)
 {
     try {
         lang::MutexLock update(m_updateLock);
         lang::MutexLock contextLock(m_contextLock);
+        if (wanted && !wanted())
+            return;
         m_window.makeCurrent();
         try {
-            delegateEvents();
-            if (m_controller)
-                m_controller->update();
+            work();
         } catch (...) {
             m_window.releaseCurrent();
             throw;
@@ -220,14 +220,28 @@ void OpenGLView::updateGame()
         m_window.releaseCurrent();
     } catch (const lang::Exception& e) {
         // The tick handles the application's exceptions; what reaches here
-        // came from the input delivery or the context, and ends the run the
-        // same way. The locks are released by now.
+        // came from the input delivery, the context or the redraw after a
+        // resize, and ends the run the same way. The locks are released by
+        // now.
         if (m_controller)
             m_controller->fail("Error!", &e);
     } catch (...) {
         if (m_controller)
             m_controller->fail("Error!", nullptr);
     }
+}
+
+void OpenGLView::updateGame()
+{
+    if (m_frameStats)
+        m_frameStats->frameBegan();
+    runWithContext(nullptr, [this] {
+        delegateEvents();
+        if (m_controller)
+            m_controller->update();
+    });
+    if (m_frameStats)
+        m_frameStats->frameEnded();
 }
 
 void OpenGLView::delegateEvents()
@@ -352,6 +366,8 @@ void OpenGLView::touchDelegate(const MyEvent& event)
 void OpenGLView::present()
 {
     m_window.present();
+    if (m_frameStats)
+        m_frameStats->presented();
     if (!m_presented) {
         m_presented = true;
         // How long the start took, for anyone measuring it.
@@ -363,33 +379,21 @@ void OpenGLView::present()
 
 void OpenGLView::reshape()
 {
-    try {
-        lang::MutexLock update(m_updateLock);
-        lang::MutexLock contextLock(m_contextLock);
-        gr::Context* context = m_controller ? m_controller->getContext() : nullptr;
-        int w = 0, h = 0;
-        m_window.getDrawableSize(w, h);
-        if (!context || (context->width() == w && context->height() == h))
-            return;
-        m_window.makeCurrent();
-        try {
+    gr::Context* context = nullptr;
+    int w = 0, h = 0;
+    runWithContext(
+        [&] {
+            context = m_controller ? m_controller->getContext() : nullptr;
+            m_window.getDrawableSize(w, h);
+            return context && (context->width() != w || context->height() != h);
+        },
+        [&] {
             context->reset(w, h);
             if (App::initialized()) {
                 App::get()->resolutionChanged();
                 App::get()->update(0.f, context, 1);
             }
-        } catch (...) {
-            m_window.releaseCurrent();
-            throw;
-        }
-        m_window.releaseCurrent();
-    } catch (const lang::Exception& e) {
-        if (m_controller)
-            m_controller->fail("Error!", &e);
-    } catch (...) {
-        if (m_controller)
-            m_controller->fail("Error!", nullptr);
-    }
+        });
 }
 
 void OpenGLView::startAnimation()
@@ -409,6 +413,8 @@ void OpenGLView::startAnimation()
         App::get()->activateAudio(true);
         m_animating = true;
     }
+    if (m_frameStats)
+        m_frameStats->restart();
     if (!m_frames->isRunning())
         m_frames->start();
 }

@@ -2,10 +2,12 @@
 
 #include "lang/Mutex.h"
 #include "platform/WindowEvent.h"
+#include "shell/FrameStats.h"
 #include "shell/MyEvent.h"
 #include "shell/Platform.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -38,6 +40,9 @@ public:
     void setContext(gr::Context* context) { m_context = context; }
     gr::Context* context() const { return m_context; }
     void setFullScreen(bool fullScreen) { m_fullScreen = fullScreen; }
+    // Counts the frames and their work from now on (main thread, before the
+    // frames start); null stops counting.
+    void setFrameStats(std::unique_ptr<FrameStats> stats) { m_frameStats = std::move(stats); }
 
     lang::Mutex& updateLock() { return m_updateLock; }
     lang::Mutex& contextLock() { return m_contextLock; }
@@ -79,6 +84,11 @@ public:
     static int mapKey(uint32_t character);
 
 private:
+    // With the update and context locks held: unless wanted (null: always)
+    // answers false, runs work with the context current on this thread and
+    // releases it after. An exception from either ends the run as one in a
+    // frame does ("Error!"), once the locks are released.
+    void runWithContext(const std::function<bool()>& wanted, const std::function<void()>& work);
     void append(const MyEvent& event);
     void flagsChanged(int modifiers);
     void pointerRecord(int type, const platform::WindowEvent& event);
@@ -112,6 +122,7 @@ private:
     std::vector<std::pair<int64_t, int>> m_touchIds;
     int m_nextTouchId = 1;
     bool m_presented = false;
+    std::unique_ptr<FrameStats> m_frameStats;
 };
 
 } // namespace shell

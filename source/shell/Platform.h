@@ -21,7 +21,8 @@ public:
     virtual void show() = 0;
     virtual void raise() = 0;
     virtual void setMinimumSize(int width, int height) = 0;
-    // The content size in points.
+    // The content size in points. getSize and getDrawableSize answer the
+    // size the window has now, not the one last asked for.
     virtual void setSize(int width, int height) = 0;
     virtual void getSize(int& width, int& height) const = 0;
     // The drawable size in pixels.

@@ -31,11 +31,7 @@ public:
     void setMinimumSize(int width, int height) override { m_window->setMinimumSize(width, height); }
     void setSize(int width, int height) override { m_window->setSize(width, height); }
     void getSize(int& width, int& height) const override { m_window->getSize(width, height); }
-    void getDrawableSize(int& width, int& height) const override
-    {
-        width = m_window->width();
-        height = m_window->height();
-    }
+    void getDrawableSize(int& width, int& height) const override { m_window->getDrawableSize(width, height); }
     void makeCurrent() override { m_window->makeCurrent(); }
     void releaseCurrent() override { m_window->releaseCurrent(); }
     void present() override { m_window->present(); }

@@ -3,6 +3,7 @@
 #include "platform/Process.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDataFolder.h"
+#include "shell/FrameStats.h"
 #include "shell/SdlPlatform.h"
 
 #include <cstdio>
@@ -36,5 +37,6 @@ int main(int, char**)
         return 1;
     }
     shell::AppDelegate delegate(*desktop, game(), paths);
+    delegate.setFrameStatsInterval(shell::FrameStats::intervalFor(std::getenv("TUMBLE_FRAME_STATS")));
     return delegate.run();
 }

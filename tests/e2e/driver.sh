@@ -90,10 +90,10 @@ e2e_window() {
 }
 
 # The game starts in full screen; without a window manager the X window
-# keeps its size, so the driver plays in a window: F11 leaves full screen
-# and the game lays out for the window's size.
+# keeps its size, and the game lays out for the window it has. Waits until
+# the game's last layout is the window's, twice in a row.
 e2e_windowed() {
-  local tries=0 stable=0 last
+  local waited=0 stable=0 last
   while [ "$stable" -lt 2 ]; do
     sleep 0.5
     last=$(grep -o "Layout for [0-9]*x[0-9]*" "$GAME_LOG" | tail -n1)
@@ -102,12 +102,9 @@ e2e_windowed() {
       continue
     fi
     stable=0
-    tries=$((tries + 1))
-    [ "$tries" -ge 6 ] && e2e_fail "F11 did not bring the game into its ${GAME_W}x${GAME_H} window"
-    [ -z "$last" ] && continue
-    xdotool mousemove --window "$GAME_WINDOW" $((GAME_W / 2)) $((GAME_H / 2))
-    xdotool key F11
-    sleep 0.5
+    waited=$((waited + 1))
+    e2e_alive || e2e_fail "the game ended before it laid out for its window"
+    [ "$waited" -ge 20 ] && e2e_fail "the game did not lay out for its ${GAME_W}x${GAME_H} window (${last:-no layout})"
   done
 }
 

@@ -417,6 +417,24 @@ TEST_F(Resize, OnlyARealChangeResetsTheContextAndRedrawsOnceWithDtZero)
     EXPECT_EQ(900, shell->getContext()->height());
 }
 
+// A window manager that gives the window the size SDL already reported sends
+// an exposure only.
+TEST_F(Resize, AnExposureTakesASizeThatCameWithoutAResize)
+{
+    running();
+    platform::WindowEvent exposed;
+    exposed.type = platform::WindowEvent::EXPOSED;
+    shell->handleEvent(exposed);
+    EXPECT_TRUE(log.lines().empty());
+    platform.window->width = 1300;
+    platform.window->height = 700;
+    shell->handleEvent(exposed);
+    const std::vector<std::string> expected = {"resolutionChanged", "update 0 1"};
+    EXPECT_EQ(expected, log.lines());
+    EXPECT_EQ(1300, shell->getContext()->width());
+    EXPECT_EQ(700, shell->getContext()->height());
+}
+
 TEST_F(Resize, ContextTakesTheDrawablePixels)
 {
     running();
@@ -449,4 +467,47 @@ TEST_F(Resize, AnExceptionInTheRedrawIsHandledLikeOneInAFrame)
     EXPECT_EQ("Error!", alerts.alerts[0].title);
     EXPECT_EQ("script failed at 1", alerts.alerts[0].text);
     EXPECT_EQ(1, shell->exitCode());
+    EXPECT_EQ(0, platform.window->current.load());
+}
+
+// The frame and the redraw after a resize take the context the same way: a
+// context that cannot be made current ends the run with "Error!" and leaves
+// the locks free.
+TEST_F(Resize, AContextThatCannotBeMadeCurrentEndsTheRunFromAFrameOrTheRedraw)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"frame", [this] { std::thread([this] { frame(); }).join(); }},
+        {"redraw", [this] { shell->handleEvent(resized(1000, 700)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.alerts.clear();
+        running();
+        platform.window->failMakeCurrent = true;
+        c.run();
+        EXPECT_TRUE(shell->terminating());
+        EXPECT_FALSE(platform.frames->isRunning());
+        bool free = false;
+        std::thread other([&] {
+            free = shell->view()->updateLock().tryLock() && shell->view()->contextLock().tryLock();
+            if (free) {
+                shell->view()->contextLock().unlock();
+                shell->view()->updateLock().unlock();
+            }
+        });
+        other.join();
+        EXPECT_TRUE(free);
+        EXPECT_TRUE(shell->runPosted());
+        ASSERT_EQ(1u, alerts.alerts.size());
+        EXPECT_EQ("Error!", alerts.alerts[0].title);
+        EXPECT_EQ("no context", alerts.alerts[0].text);
+        EXPECT_EQ(0, platform.window->current.load());
+        platform.window->failMakeCurrent = false;
+        shell.reset();
+    }
 }

@@ -86,6 +86,9 @@ public:
     bool refuseFullscreen = false;
     int presents = 0;
     double rate = 0;
+    // makeCurrent throws; current counts makes less releases.
+    bool failMakeCurrent = false;
+    std::atomic<int> current{0};
     // Runs inside setFullscreen, as frames would during the switch.
     std::function<void()> duringFullscreenSwitch;
 
@@ -117,8 +120,13 @@ public:
         w = width * pixelScale;
         h = height * pixelScale;
     }
-    void makeCurrent() override {}
-    void releaseCurrent() override {}
+    void makeCurrent() override
+    {
+        if (failMakeCurrent)
+            throw lang::Exception(lang::Format("no context"));
+        ++current;
+    }
+    void releaseCurrent() override { --current; }
     void present() override { ++presents; }
     void setSwapInterval(int) override {}
     bool setFullscreen(bool on) override

@@ -8,12 +8,17 @@
 #include "shell/OpenGLView.h"
 #include "shell/SdlPlatform.h"
 
+#include <GL/glew.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+
+// Last: Xlib's macros (None, Bool, Status) break the headers above.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 using namespace shelltest;
 
@@ -105,6 +110,32 @@ protected:
     }
 
     uint32_t windowId() const { return platform->window()->id(); }
+
+    SDL_Window* sdlWindow() const { return static_cast<SDL_Window*>(platform->window()->nativeWindow()); }
+
+    // The X window's size as the server has it, on a connection of the test's.
+    void serverSize(Display* display, int& width, int& height) const
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(sdlWindow(), &info));
+        ::Window root = 0;
+        int x = 0, y = 0;
+        unsigned int w = 0, h = 0, border = 0, depth = 0;
+        ASSERT_TRUE(XGetGeometry(display, info.info.x11.window, &root, &x, &y, &w, &h, &border, &depth));
+        width = int(w);
+        height = int(h);
+    }
+
+    // Puts the real pointer at (x, y) of the window, as a hand would.
+    void warpPointer(Display* display, int x, int y) const
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(sdlWindow(), &info));
+        XWarpPointer(display, 0, info.info.x11.window, 0, 0, 0, 0, x, y);
+        XSync(display, False);
+    }
 
     SDL_Event keyEvent(Uint32 type, SDL_Keycode sym)
     {
@@ -269,4 +300,79 @@ TEST_F(RealShell, EscapeHandledByTheApplicationEndsTheRunWithItsExitCode)
     EXPECT_NE(std::this_thread::get_id(), frameThread);
     EXPECT_EQ(1, log.count("~App"));
     EXPECT_TRUE(alerts.alerts.empty());
+}
+
+// Without a window manager a full-screen switch leaves the X window as it was
+// while SDL reports the display's size at (0, 0); with one, the window gets
+// SDL's size later and SDL sends only an exposure. The view, the viewport,
+// the game's screen size and the pointer follow the window that exists.
+TEST_F(RealShell, FullScreenSwitchesKeepToTheWindowTheServerHas)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(nullptr, display);
+    ASSERT_TRUE(shell->start());
+    shell->becomeActive();
+    ASSERT_TRUE(pumpUntil([&] { return updates() >= 2; }));
+
+    const auto expectTheServersWindow = [&](const char* when) {
+        SCOPED_TRACE(when);
+        int w = 0, h = 0, sdlW = 0, sdlH = 0;
+        serverSize(display, w, h);
+        SDL_GetWindowSize(sdlWindow(), &sdlW, &sdlH);
+        int viewW = 0, viewH = 0, pixelW = 0, pixelH = 0;
+        shell->getCurrentWindow()->getSize(viewW, viewH);
+        shell->getCurrentWindow()->getDrawableSize(pixelW, pixelH);
+        EXPECT_EQ(w, viewW) << "SDL reports " << sdlW << "x" << sdlH;
+        EXPECT_EQ(h, viewH);
+        EXPECT_EQ(w, pixelW);
+        EXPECT_EQ(h, pixelH);
+        EXPECT_EQ(w, shell->getContext()->width());
+        EXPECT_EQ(h, shell->getContext()->height());
+        GLint viewport[4] = {};
+        shell->withContext([&] { glGetIntegerv(GL_VIEWPORT, viewport); });
+        EXPECT_EQ(w, viewport[2]);
+        EXPECT_EQ(h, viewport[3]);
+
+        // A pointer near the bottom right corner arrives where it is.
+        const int x = w - 40, y = h - 30;
+        warpPointer(display, x, y);
+        const std::string move = "mouseMove " + std::to_string(x) + "," + std::to_string(y);
+        EXPECT_TRUE(pumpUntil([&] { return log.indexOf(move) >= 0; })) << move;
+        // So does the position the view queues when the frames start again.
+        warpPointer(display, 25, 15);
+        int px = 0, py = 0;
+        platform->pointerPosition(px, py);
+        EXPECT_EQ(25, px);
+        EXPECT_EQ(15, py);
+    };
+
+    int windowedW = 0, windowedH = 0;
+    serverSize(display, windowedW, windowedH);
+    shell->toggleFullScreen();
+    ASSERT_TRUE(shell->isInFullscreen());
+    pumpFor(300);
+    expectTheServersWindow("full screen, no window manager");
+
+    // A window manager carrying the switch out: the display's size at its
+    // top left.
+    int sdlW = 0, sdlH = 0;
+    SDL_GetWindowSize(sdlWindow(), &sdlW, &sdlH);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(sdlWindow(), &info));
+    XMoveResizeWindow(display, info.info.x11.window, 0, 0, unsigned(sdlW), unsigned(sdlH));
+    XSync(display, False);
+    EXPECT_TRUE(pumpUntil([&] { return shell->getContext()->width() == sdlW; })) << sdlW;
+    expectTheServersWindow("full screen after a window manager's resize");
+
+    shell->toggleFullScreen();
+    ASSERT_FALSE(shell->isInFullscreen());
+    pumpFor(300);
+    expectTheServersWindow("windowed again");
+    int w = 0, h = 0;
+    serverSize(display, w, h);
+    EXPECT_EQ(windowedW, w);
+    EXPECT_EQ(windowedH, h);
+    EXPECT_TRUE(alerts.alerts.empty());
+    XCloseDisplay(display);
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+struct SDL_Window;
+
+namespace platform
+{
+namespace detail
+{
+
+// The window's geometry as the X server has it. SDL reports the size and
+// position it last asked for: a full-screen switch that no window manager
+// carries out leaves the X window as it was while SDL reports the display's
+// size at (0, 0). False, and the outputs untouched, when the window is not
+// an X11 one. Main thread.
+bool x11WindowSize(SDL_Window* window, int& width, int& height);
+// The pointer's position relative to the window's top left, asked of the
+// server: SDL's global pointer position is cached between its events.
+bool x11PointerPosition(SDL_Window* window, int& x, int& y);
+
+} // namespace detail
+} // namespace platform
