@@ -10,11 +10,6 @@ namespace platform
 class Process
 {
 public:
-    // Starts program (looked up on PATH when it has no "/") with the given
-    // arguments, each passed as one argument exactly as it stands: no shell
-    // sees them. Does not wait for the program: a background thread reaps it.
-    // True when the program was started; false when it cannot be found or
-    // executed.
     // The running program's own file (from /proc/self/exe); empty when the
     // system does not say.
     static std::string executablePath();
@@ -28,6 +23,11 @@ public:
     static double processCpuSeconds();
     static double threadCpuSeconds();
 
+    // Starts program (looked up on PATH when it has no "/") with the given
+    // arguments, each passed as one argument exactly as it stands: no shell
+    // sees them. Does not wait for the program: a background thread reaps it.
+    // True when the program was started; false when it cannot be found or
+    // executed.
     static bool spawnDetached(const std::string& program, const std::vector<std::string>& arguments);
 };
 
