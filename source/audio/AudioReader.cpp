@@ -328,6 +328,12 @@ void AudioReader::readHeader_mp3()
     mpg123_getformat(m_decoder, &rate, &channels, &encoding);
     m_sampleRate = static_cast<int>(rate);
     m_channels = channels;
+    // Later frames may change rate or channels (files joined end to end). The
+    // output keeps the first frame's format, which the library then converts
+    // to, so the PCM stays what the header says and reads never stop at a
+    // format change.
+    if (mpg123_format_none(m_decoder) != MPG123_OK || mpg123_format(m_decoder, rate, channels, encoding) != MPG123_OK)
+        throw io::IOException(lang::Format("Failed to set the MP3 output format while reading {0}", streamName()));
     if ((encoding & 0x0f) == 0x0f)
         m_bitsPerSample = 8;
     else if (encoding & 0x40)
@@ -389,7 +395,19 @@ int AudioReader::readData_mp3(void* buffer, int position, int bytes)
     size_t total = done;
     unsigned char input[MP3_INPUT_BYTES];
     bool exhausted = false;
-    while (answer == MPG123_NEED_MORE && total < room) {
+    for (;;) {
+        // A frame announced as a new format is read but not yet decoded; it
+        // must not be left pending: a seek with a frame pending makes the
+        // library decode it later into a buffer still holding output, past
+        // its end.
+        if (answer == MPG123_NEW_FORMAT) {
+            done = 0;
+            answer = mpg123_decode(m_decoder, nullptr, 0, out + total, room - total, &done);
+            total += done;
+            continue;
+        }
+        if (answer != MPG123_NEED_MORE || total >= room)
+            break;
         const int n = m_stream->read(input, MP3_INPUT_BYTES);
         if (n < 0)
             lang::log::log("Audio", __FILE__, "readData_mp3", __LINE__, lang::log::ERROR,

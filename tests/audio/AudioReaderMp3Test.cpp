@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
 using namespace audiotest;
 
 namespace
@@ -172,6 +177,66 @@ TEST_F(AudioReaderMp3, BrokenFilesFailInsteadOfWaiting)
     EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), s_pcm->begin()));
     Bytes out(100);
     EXPECT_EQ(reader.readData(out.data(), int(s_pcm->size()) - 100, 100), 0) << "seek past a cut file";
+}
+
+TEST_F(AudioReaderMp3, FilesJoinedEndToEndKeepTheFirstFormat)
+{
+    // One second of a stereo tone, then one second of a mono tone at another
+    // rate: the second file's frames are another MPEG version, rate and
+    // channel count. Its frames are converted down, or up, to the first one's.
+    for (int firstRate : {22050, 44100}) {
+        const int secondRate = firstRate == 22050 ? 44100 : 22050;
+        SCOPED_TRACE(firstRate);
+        std::vector<int16_t> mono;
+        for (int i = 0; i < secondRate; ++i)
+            mono.push_back(int16_t(12000 * std::sin(2 * M_PI * 550 * i / double(secondRate))));
+        const Bytes first = encodeMp3(toneWav(firstRate, firstRate));
+        const Bytes second = encodeMp3(simpleWav(pcm16(mono), 1, 16, uint32_t(secondRate)));
+        ASSERT_FALSE(first.empty() || second.empty());
+        Bytes joined = first;
+        joined.insert(joined.end(), second.begin(), second.end());
+
+        audio::AudioReader reader(streamOf(joined), MP3);
+        EXPECT_EQ(reader.sampleRate(), firstRate);
+        EXPECT_EQ(reader.channels(), 2);
+        // Two seconds in the first format, without a stop at the change (give or
+        // take the second file's delay, padding and tag frame).
+        const Bytes pcm = decodeAll(reader, 0, 4096);
+        EXPECT_EQ(pcm.size() % 4, 0u);
+        EXPECT_NEAR(double(pcm.size()), 2.0 * firstRate * 4, firstRate / 10 * 4);
+        // The last quarter is the 550 Hz tone, the same on both channels.
+        int64_t energy = 0;
+        int same = 0, count = 0;
+        for (size_t i = pcm.size() / 16 * 12; i + 3 < pcm.size(); i += 4, ++count) {
+            const int16_t left = int16_t(pcm[i] | (pcm[i + 1] << 8));
+            const int16_t right = int16_t(pcm[i + 2] | (pcm[i + 3] << 8));
+            energy += int64_t(left) * left;
+            same += left == right;
+        }
+        ASSERT_GT(count, 0);
+        EXPECT_GT(energy / count, 1000 * 1000);
+        EXPECT_EQ(same, count);
+
+        // Going back after the end (as a looping instance does) starts over: the
+        // same bytes at the start and inside the first file, the same length,
+        // and the first file's samples again (the decoder may round a sample
+        // differently after a seek).
+        Bytes out(7);
+        ASSERT_EQ(reader.readData(out.data(), 0, 7), 7);
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), pcm.begin()));
+        out.resize(100);
+        ASSERT_EQ(reader.readData(out.data(), 40000, 100), 100);
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), pcm.begin() + 40000));
+        const Bytes again = decodeAll(reader, 0, 4096);
+        ASSERT_EQ(again.size(), pcm.size());
+        int worst = 0;
+        for (size_t i = 0; i + 1 < size_t(firstRate) * 4; i += 2) {
+            const int a = int16_t(pcm[i] | (pcm[i + 1] << 8));
+            const int b = int16_t(again[i] | (again[i + 1] << 8));
+            worst = std::max(worst, std::abs(a - b));
+        }
+        EXPECT_LE(worst, 2);
+    }
 }
 
 TEST_F(AudioReaderMp3, LibraryCountFollowsTheReaders)
