@@ -227,6 +227,11 @@ function UI.button(x, y, label, icon)
     return { x = x - w / 2, y = y - h / 2, w = w, h = h, cx = x, cy = y, label = label, icon = icon }
 end
 
+-- Moves a button's centre to x.
+function UI.place(b, x)
+    b.cx, b.x = x, x - b.w / 2
+end
+
 function UI.hover(b)
     return Util.inRect(Input.x, Input.y, b)
 end
@@ -929,8 +934,14 @@ function Screens.play.drawResult()
         -- Above the buttons, which start at cy + 98.
         if Level.index >= #LEVELS then Text.fit("complete.all", cx, cy + 76, room) end
     end
-    local last = Level.index >= #LEVELS
-    if r.won and not last then UI.drawButton(p.done.next) end
+    -- Levels, Retry and Next 90 apart, centred on the panel: without Next
+    -- (lost, or the last level) the other two close up.
+    local withNext = r.won and Level.index < #LEVELS
+    local left = withNext and cx - 90 or cx - 45
+    UI.place(p.done.levels, left)
+    UI.place(p.done.retry, left + 90)
+    UI.place(p.done.next, left + 180)
+    if withNext then UI.drawButton(p.done.next) end
     UI.drawButton(p.done.retry)
     UI.drawButton(p.done.levels)
 end
