@@ -165,8 +165,10 @@ e2e_settings_back() { echo $((GAME_W / 2)) $((GAME_H / 2 + 170)); }
 # Playing: the pause button, and the pause panel's Levels button.
 e2e_play_pause() { echo $((GAME_W - 50)) 46; }
 e2e_pause_levels() { echo $((GAME_W / 2)) $((GAME_H / 2 + 100)); }
-# The level-complete panel: Levels, left of Retry and Next.
+# The level-complete panel: Levels, left of Retry and Next, 90 apart and
+# centred; without Next (a lost level, or the last one) the two close up.
 e2e_done_levels() { echo $((GAME_W / 2 - 90)) $((GAME_H / 2 + 130)); }
+e2e_done_levels_without_next() { echo $((GAME_W / 2 - 45)) $((GAME_H / 2 + 130)); }
 
 # A point of the world (metres) in window pixels, by the game's camera: the
 # level's view (left to right, metres) across the window, the ground line

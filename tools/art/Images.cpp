@@ -322,21 +322,32 @@ void drawRoundButton(Canvas& c, bool pressed)
         rgb(0x1f4f7a), 2.0f);
 }
 
+// Dark, so that the white font reads on it. The game script fills the
+// panel's centre with the same colour (gamelogic.lua, UI.panel).
+const int PANEL_FILL = 0x3b2a1e;
+const float PANEL_ALPHA = 0.96f;
+// Length of the edge pieces: longer than any panel side.
+const int PANEL_EDGE = 512;
+
 void drawPanel(Canvas& c)
 {
     const float w = float(c.width()), h = float(c.height());
     c.fillOutlined([=](float x, float y) { return sdBox(x, y, w / 2, h / 2, w / 2 - 0.5f, h / 2 - 0.5f, 12); },
-        [](float, float, float) { return rgb(0xfff6e0, 0.96f); }, rgb(0x8a5a34), 3.0f);
+        [](float, float, float) { return rgb(PANEL_FILL, PANEL_ALPHA); }, rgb(0xd9b27c), 3.0f);
 }
 
-// A piece of the 48 x 48 panel: column i, row j of the 3 x 3 grid.
+// A piece of the 48 x 48 panel: column i, row j of the 3 x 3 grid, 16 x 16
+// pixels. The canvas may be longer than that along a straight edge, which
+// is the same all along: stretched shorter, the piece keeps its ends solid
+// (stretched longer, the filtering blurs them into the transparent gaps of
+// the sheet).
 void drawPanelPiece(Canvas& c, int i, int j)
 {
     Canvas panel(48, 48);
     drawPanel(panel);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            c.at(x, y) = panel.at(i * 16 + x, j * 16 + y);
+    for (int y = 0; y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x)
+            c.at(x, y) = panel.at(i * 16 + x * 16 / c.width(), j * 16 + y * 16 / c.height());
 }
 
 const Colour ICON = rgb(0xffffff);
@@ -493,7 +504,8 @@ std::vector<Picture> pictures()
     const char* pieces[3][3] = {{"box_tl", "box_t", "box_tr"}, {"box_l", "box_c", "box_r"}, {"box_bl", "box_b", "box_br"}};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)
-            list.push_back({std::string(pieces[j][i]) + ".png", 16, 16, [i, j](Canvas& c) { drawPanelPiece(c, i, j); }});
+            list.push_back({std::string(pieces[j][i]) + ".png", i == 1 && j != 1 ? PANEL_EDGE : 16,
+                            j == 1 && i != 1 ? PANEL_EDGE : 16, [i, j](Canvas& c) { drawPanelPiece(c, i, j); }});
     list.push_back({"star_full.png", 48, 48, [](Canvas& c) { drawStar(c, true); }});
     list.push_back({"star_empty.png", 48, 48, [](Canvas& c) { drawStar(c, false); }});
     list.push_back({"star_small_full.png", 20, 20, [](Canvas& c) { drawStar(c, true); }});

@@ -159,6 +159,15 @@ function Text.width(id, font)
     return res.getStringWidth(res.getString(TEXTS, id))
 end
 
+-- Draws a text no wider than maxWidth, scaled down when it is wider.
+function Text.fit(id, x, y, maxWidth, font, h)
+    local s = math.min(1, maxWidth / math.max(1, Text.width(id, font)))
+    if s >= 1 then return Text.draw(id, x, y, font, h) end
+    setRenderState(0, 0, s, s)
+    Text.draw(id, x / s, y / s, font, h)
+    Util.screenState()
+end
+
 -- Draws a whole number from the digit texts; h is LEFT, HCENTER or RIGHT.
 function Text.number(n, x, y, font, h)
     font = font or FONT
@@ -202,8 +211,13 @@ end
 -- UI: buttons and boxes in window pixels.
 ---------------------------------------------------------------------------
 local UI = {}
-local BOX = { topLeft = "BOX_TL", topMiddle = "BOX_T", topRight = "BOX_TR", left = "BOX_L", center = "BOX_C",
+-- The frame of a panel; its inside is a plain fill of the pieces' dark
+-- colour (a stretched centre sprite would blur into the frame).
+local BOX = { topLeft = "BOX_TL", topMiddle = "BOX_T", topRight = "BOX_TR", left = "BOX_L",
     right = "BOX_R", bottomLeft = "BOX_BL", bottomMiddle = "BOX_B", bottomRight = "BOX_BR" }
+local PANEL_FILL = { 0x3b / 255, 0x2a / 255, 0x1e / 255, 0.96 }
+-- Room for text inside a panel of width w.
+local PANEL_MARGIN = 24
 
 -- A wide text button centred on (x, y), or a round icon button when icon
 -- names a composite sprite.
@@ -211,6 +225,11 @@ function UI.button(x, y, label, icon)
     local w, h = 200, 56
     if icon then w, h = 64, 64 end
     return { x = x - w / 2, y = y - h / 2, w = w, h = h, cx = x, cy = y, label = label, icon = icon }
+end
+
+-- Moves a button's centre to x.
+function UI.place(b, x)
+    b.cx, b.x = x, x - b.w / 2
 end
 
 function UI.hover(b)
@@ -238,6 +257,8 @@ end
 
 function UI.panel(x, y, w, h)
     drawRect(0, 0, 0, 0.45, 0, 0, screenWidth, screenHeight, false)
+    local f = PANEL_FILL
+    drawRect(f[1], f[2], f[3], f[4], x, y, x + w, y + h, false)
     drawBoxNative(BOX, x, y, w, h, "LEFT", "TOP")
 end
 
@@ -887,7 +908,7 @@ end
 function Screens.play.drawPause()
     local p = Screens.play
     UI.panel(screenWidth / 2 - 170, screenHeight / 2 - 160, 340, 330)
-    Text.draw("pause.title", screenWidth / 2, screenHeight / 2 - 110, FONT_BIG)
+    Text.fit("pause.title", screenWidth / 2, screenHeight / 2 - 110, 340 - 2 * PANEL_MARGIN - 64, FONT_BIG)
     p.menu.sound.icon = settings.audioEnabled and "BUTTON_SOUND_ON" or "BUTTON_SOUND_OFF"
     for _, key in ipairs({ "resume", "restart", "levels", "sound" }) do UI.drawButton(p.menu[key]) end
 end
@@ -895,25 +916,34 @@ end
 function Screens.play.drawResult()
     local p, r = Screens.play, Level.result
     local cx, cy = screenWidth / 2, screenHeight / 2
-    UI.panel(cx - 200, cy - 180, 400, 360)
-    Text.draw(r.won and "complete.title" or "complete.failed", cx, cy - 130, FONT_BIG)
+    local w = 400
+    UI.panel(cx - w / 2, cy - 180, w, 360)
+    local room = w - 2 * PANEL_MARGIN
+    Text.fit(r.won and "complete.title" or "complete.failed", cx, cy - 135, room, FONT_BIG)
     if r.won then
         -- Stars come one by one.
         local shown = math.min(r.stars, math.floor(Level.resultTime / 0.4))
         if shown > (r.shownStars or 0) then Sound.play("star", 0.8) end
         r.shownStars = shown
-        UI.stars(shown, cx, cy - 60, 64)
-        Text.draw("complete.score", cx, cy + 5)
+        UI.stars(shown, cx, cy - 72, 64)
+        Text.fit("complete.score", cx, cy - 24, room)
         -- The score counts up over the first second.
         local shownScore = r.score * math.min(1, Level.resultTime)
-        Text.number(shownScore, cx, cy + 40, FONT_BIG, "HCENTER")
-        if r.newBest then Text.draw("complete.newbest", cx, cy + 80) end
+        Text.number(shownScore, cx, cy + 12, FONT_BIG, "HCENTER")
+        if r.newBest then Text.fit("complete.newbest", cx, cy + 50, room) end
+        -- Above the buttons, which start at cy + 98.
+        if Level.index >= #LEVELS then Text.fit("complete.all", cx, cy + 76, room) end
     end
-    local last = Level.index >= #LEVELS
-    if r.won and not last then UI.drawButton(p.done.next) end
+    -- Levels, Retry and Next 90 apart, centred on the panel: without Next
+    -- (lost, or the last level) the other two close up.
+    local withNext = r.won and Level.index < #LEVELS
+    local left = withNext and cx - 90 or cx - 45
+    UI.place(p.done.levels, left)
+    UI.place(p.done.retry, left + 90)
+    UI.place(p.done.next, left + 180)
+    if withNext then UI.drawButton(p.done.next) end
     UI.drawButton(p.done.retry)
     UI.drawButton(p.done.levels)
-    if r.won and last then Text.draw("complete.all", cx, cy + 100) end
 end
 
 function Screens.play.update(dt)
