@@ -405,6 +405,21 @@ TEST_F(Lifecycle, RunEndsOnCloseWithExitCodeZero)
 
 typedef ShellFixture Resize;
 
+// True when another thread can take the view's update and context locks.
+template <class View> bool locksAreFree(View& view)
+{
+    bool free = false;
+    std::thread other([&] {
+        free = view.updateLock().tryLock() && view.contextLock().tryLock();
+        if (free) {
+            view.contextLock().unlock();
+            view.updateLock().unlock();
+        }
+    });
+    other.join();
+    return free;
+}
+
 TEST_F(Resize, OnlyARealChangeResetsTheContextAndRedrawsOnceWithDtZero)
 {
     running();
@@ -452,16 +467,7 @@ TEST_F(Resize, AnExceptionInTheRedrawIsHandledLikeOneInAFrame)
     EXPECT_TRUE(shell->terminating());
     EXPECT_FALSE(platform.frames->isRunning());
     // The locks were let go: another thread can take them.
-    bool free = false;
-    std::thread other([&] {
-        free = shell->view()->updateLock().tryLock() && shell->view()->contextLock().tryLock();
-        if (free) {
-            shell->view()->contextLock().unlock();
-            shell->view()->updateLock().unlock();
-        }
-    });
-    other.join();
-    EXPECT_TRUE(free);
+    EXPECT_TRUE(locksAreFree(*shell->view()));
     EXPECT_TRUE(shell->runPosted());
     ASSERT_EQ(1u, alerts.alerts.size());
     EXPECT_EQ("Error!", alerts.alerts[0].title);
@@ -492,16 +498,7 @@ TEST_F(Resize, AContextThatCannotBeMadeCurrentEndsTheRunFromAFrameOrTheRedraw)
         c.run();
         EXPECT_TRUE(shell->terminating());
         EXPECT_FALSE(platform.frames->isRunning());
-        bool free = false;
-        std::thread other([&] {
-            free = shell->view()->updateLock().tryLock() && shell->view()->contextLock().tryLock();
-            if (free) {
-                shell->view()->contextLock().unlock();
-                shell->view()->updateLock().unlock();
-            }
-        });
-        other.join();
-        EXPECT_TRUE(free);
+        EXPECT_TRUE(locksAreFree(*shell->view()));
         EXPECT_TRUE(shell->runPosted());
         ASSERT_EQ(1u, alerts.alerts.size());
         EXPECT_EQ("Error!", alerts.alerts[0].title);
