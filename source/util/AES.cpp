@@ -85,10 +85,15 @@ bool AES::decrypt(const std::vector<unsigned char>& in, std::vector<unsigned cha
     std::vector<unsigned char> plain(in.size());
     m_impl->cipher.StartDecryption(m_impl->key.data());
     m_impl->cipher.Decrypt(in.data(), plain.data(), in.size() / cipher::AES::BLOCK_SIZE, cipher::AES::CBC);
-    // PKCS#7 never pads with 0 bytes or with more than a block.
+    // PKCS#7 pads with 1 to 16 bytes, each holding the count. Checking every
+    // one of them refuses a wrong key or a damaged text almost always, where
+    // the last byte alone passes one random block in sixteen.
     const unsigned pad = plain.back();
     if (pad == 0 || pad > static_cast<unsigned>(cipher::AES::BLOCK_SIZE))
         return false;
+    for (size_t i = plain.size() - pad; i < plain.size(); ++i)
+        if (plain[i] != pad)
+            return false;
     plain.resize(plain.size() - pad);
     out.swap(plain);
     return true;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,11 @@ TEST(AES, FailedDecipherLeavesOutputUntouched)
     zeroPad.back() = 0;
     bigPad.back() = 17;
     std::vector<unsigned char> allOnes(16, 0xff);
+    // Five pad bytes of 5 but the first of them; sixteen of 16 but the first.
+    std::vector<unsigned char> badFive = pattern(32, 3), badSixteen(16, 16);
+    std::fill(badFive.end() - 5, badFive.end(), 5);
+    badFive[badFive.size() - 5] = 4;
+    badSixteen[0] = 0;
     struct Case
     {
         const char* name;
@@ -195,6 +202,8 @@ TEST(AES, FailedDecipherLeavesOutputUntouched)
         {"pad byte 0", rawBlock(key, zeroPad)},
         {"pad byte 17", rawBlock(key, bigPad)},
         {"pad byte 255", rawBlock(key, allOnes)},
+        {"one of five pad bytes wrong", rawBlock(key, badFive)},
+        {"one of sixteen pad bytes wrong", rawBlock(key, badSixteen)},
     };
     util::AES aes(key);
     for (const Case& c : cases) {
@@ -211,11 +220,33 @@ TEST(AES, PadBytesFromOneToSixteenAreRemoved)
     util::AES aes(key);
     for (unsigned pad : {1u, 5u, 16u}) {
         std::vector<unsigned char> plain = pattern(32, pad);
-        plain.back() = static_cast<unsigned char>(pad);
+        std::fill(plain.end() - pad, plain.end(), static_cast<unsigned char>(pad));
         std::vector<unsigned char> out;
         ASSERT_TRUE(aes.decrypt(rawBlock(key, plain), out));
         EXPECT_EQ(std::vector<unsigned char>(plain.begin(), plain.end() - pad), out);
     }
+}
+
+// Under a wrong key a text deciphers to noise: with only the last byte
+// checked, one block in sixteen would pass as padded text; with every pad byte
+// checked, about one in 250.
+TEST(AES, NoiseRarelyPassesAsPadding)
+{
+    util::AES aes(pattern(32, 9));
+    uint32_t state = 12345;
+    int accepted = 0;
+    const int blocks = 4096;
+    for (int n = 0; n < blocks; ++n) {
+        std::vector<unsigned char> in(16);
+        for (unsigned char& byte : in) {
+            state = state * 1664525u + 1013904223u;
+            byte = static_cast<unsigned char>(state >> 24);
+        }
+        std::vector<unsigned char> out;
+        accepted += aes.decrypt(in, out) ? 1 : 0;
+    }
+    // 16 expected for a fixed stream of inputs; 256 with the last byte only.
+    EXPECT_LT(accepted, 64);
 }
 
 TEST(AES, KeyErrors)
