@@ -16,26 +16,33 @@ namespace
 
 using Lock = lang::MutexLock;
 
-// Accumulators stay within +-2^30: each instance adds at most 2^19 in
-// magnitude, so a sum never overflows however many instances play, and the
-// bound is far outside what the final store keeps anyway.
-const int32_t ACCUMULATOR_LIMIT = 1 << 30;
+// Accumulators stay within +-2^30, far outside what the final store keeps, so
+// no sum of contributions wraps however many instances play.
+const int64_t ACCUMULATOR_LIMIT = int64_t(1) << 30;
 
-inline int32_t accumulate(int32_t sum, int32_t contribution)
+inline int32_t accumulate(int32_t sum, int64_t contribution)
 {
-    const int32_t s = sum + contribution;
-    return s > ACCUMULATOR_LIMIT ? ACCUMULATOR_LIMIT : (s < -ACCUMULATOR_LIMIT ? -ACCUMULATOR_LIMIT : s);
+    const int64_t s = int64_t(sum) + contribution;
+    return int32_t(s > ACCUMULATOR_LIMIT ? ACCUMULATOR_LIMIT : (s < -ACCUMULATOR_LIMIT ? -ACCUMULATOR_LIMIT : s));
 }
 
-// Truncates toward zero like the plain conversion, but a NaN, a negative or an
-// oversized product gives a gain that cannot overflow.
-inline int toGain(float product, int maxGain)
+// One sample's share: gain times sample in 64 bits (at most 2^31 times 2^15),
+// shifted right arithmetically by the gain's fraction bits.
+inline int64_t contribution(int64_t gain, int32_t sample, int fractionBits)
+{
+    return (gain * sample) >> fractionBits;
+}
+
+// Truncates toward zero like the plain conversion; a NaN or a negative product
+// gives 0, one beyond the int range the largest gain.
+inline int64_t toGain(float product)
 {
     if (!(product > 0.0f))
         return 0;
-    if (product >= float(maxGain))
-        return maxGain;
-    return static_cast<int>(product);
+    // 2^31 is exact in float; every float below it converts without overflow.
+    if (product >= 2147483648.0f)
+        return AudioMixer::MAX_GAIN;
+    return static_cast<int64_t>(product);
 }
 
 // The mix operations take an unsigned byte count; buffers beyond 2 GB are not
@@ -258,9 +265,8 @@ void AudioMixer::mixUnlimited16(const AudioConfiguration& output, void* buffer, 
     for (AudioClipInstance& instance : m_active) {
         if (instance.isPaused() || instance.isEnded())
             continue;
-        const int gain =
-            toGain(instance.volume() * m_trackVolumes[instance.track].load(std::memory_order_relaxed) * 4096.0f,
-                   MAX_GAIN16);
+        const int64_t gain =
+            toGain(instance.volume() * m_trackVolumes[instance.track].load(std::memory_order_relaxed) * 4096.0f);
         const bool wide = output.channels == 2 && instance.clip->channels() == 1;
         const int want = int(wide ? bytes / 2 : bytes);
         int got = instance.fetchData(m_fetchBuffer.data(), want);
@@ -269,13 +275,13 @@ void AudioMixer::mixUnlimited16(const AudioConfiguration& output, void* buffer, 
         const int n = std::min(got, want) / 2;
         if (wide) {
             for (int i = 0; i < n; ++i) {
-                const int32_t c = (gain * int32_t(fetched[i])) >> 12;
+                const int64_t c = contribution(gain, fetched[i], 12);
                 acc[2 * i] = accumulate(acc[2 * i], c);
                 acc[2 * i + 1] = accumulate(acc[2 * i + 1], c);
             }
         } else {
             for (int i = 0; i < n; ++i)
-                acc[i] = accumulate(acc[i], (gain * int32_t(fetched[i])) >> 12);
+                acc[i] = accumulate(acc[i], contribution(gain, fetched[i], 12));
         }
     }
 
@@ -300,9 +306,8 @@ void AudioMixer::mixUnlimited8(const AudioConfiguration& output, void* buffer, u
     for (AudioClipInstance& instance : m_active) {
         if (instance.isPaused() || instance.isEnded())
             continue;
-        const int gain =
-            toGain(instance.volume() * m_trackVolumes[instance.track].load(std::memory_order_relaxed) * 256.0f,
-                   MAX_GAIN8);
+        const int64_t gain =
+            toGain(instance.volume() * m_trackVolumes[instance.track].load(std::memory_order_relaxed) * 256.0f);
         // A mono clip is spread over both channels here as in 16-bit mixing;
         // read as interleaved stereo it would play at double speed.
         const bool wide = output.channels == 2 && instance.clip->channels() == 1;
@@ -313,13 +318,13 @@ void AudioMixer::mixUnlimited8(const AudioConfiguration& output, void* buffer, u
         const int n = std::min(got, want);
         if (wide) {
             for (int i = 0; i < n; ++i) {
-                const int32_t c = (gain * (int32_t(fetched[i]) - 128)) >> 8;
+                const int64_t c = contribution(gain, int32_t(fetched[i]) - 128, 8);
                 acc[2 * i] = accumulate(acc[2 * i], c);
                 acc[2 * i + 1] = accumulate(acc[2 * i + 1], c);
             }
         } else {
             for (int i = 0; i < n; ++i)
-                acc[i] = accumulate(acc[i], (gain * (int32_t(fetched[i]) - 128)) >> 8);
+                acc[i] = accumulate(acc[i], contribution(gain, int32_t(fetched[i]) - 128, 8));
         }
     }
 

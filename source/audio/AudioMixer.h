@@ -29,10 +29,10 @@ class AudioMixer : public lang::Object
 {
 public:
     static const int TRACK_COUNT = 8;
-    // Gains are fixed-point; an instance is amplified 16 times at most, so that
-    // gain times sample always fits 32 bits.
-    static const int MAX_GAIN16 = 65535;
-    static const int MAX_GAIN8 = 4095;
+    // Gains are fixed-point (12 fractional bits for 16-bit output, 8 for
+    // 8-bit) and multiply samples in 64 bits, so only a gain beyond the int
+    // range is capped, at this.
+    static const int MAX_GAIN = 0x7fffffff;
 
     AudioMixer();
     ~AudioMixer() override;
