@@ -10,6 +10,7 @@
 #include "lang/Exception.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace game
@@ -18,8 +19,8 @@ namespace game
 namespace
 {
 
-// Sounds of unknown length are decoded in pieces of this size.
-const int AUDIO_READ_PIECE = 4096;
+// Whole sounds are decoded in pieces of this size.
+const int AUDIO_READ_PIECE = 65536;
 
 } // namespace
 
@@ -62,20 +63,20 @@ audio::AudioClip* Resources::createAudio(const std::string& file, const std::str
         clip = new audio::AudioClip(output, stream, format);
     } else {
         audio::AudioReader reader(stream, format);
+        // Decoded in pieces until the data ends: a header's size is no more
+        // than an upper bound, so a damaged file cannot claim more memory than
+        // it holds.
+        const int limit = reader.dataSize() >= 0 ? reader.dataSize() : INT_MAX;
         std::vector<unsigned char> buffer;
         int bytes = 0;
-        if (reader.dataSize() >= 0) {
-            buffer.resize(size_t(reader.dataSize()));
-            bytes = reader.readData(buffer.data(), 0, reader.dataSize());
-        } else {
-            for (;;) {
-                if (buffer.size() - size_t(bytes) < size_t(AUDIO_READ_PIECE))
-                    buffer.resize(std::max(buffer.size() * 2, buffer.size() + size_t(AUDIO_READ_PIECE)));
-                const int n = reader.readData(buffer.data() + bytes, bytes, AUDIO_READ_PIECE);
-                bytes += n > 0 ? n : 0;
-                if (n < AUDIO_READ_PIECE)
-                    break;
-            }
+        while (bytes < limit) {
+            const int want = std::min(AUDIO_READ_PIECE, limit - bytes);
+            if (buffer.size() - size_t(bytes) < size_t(want))
+                buffer.resize(std::max(buffer.size() * 2, size_t(bytes) + size_t(want)));
+            const int n = reader.readData(buffer.data() + bytes, bytes, want);
+            if (n <= 0)
+                break;
+            bytes += n;
         }
         buffer.resize(size_t(bytes));
         audio::AudioConfiguration config;

@@ -19,6 +19,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace gametest;
 using game::Anchor;
@@ -547,7 +550,7 @@ TEST_F(ResourcesTest, ClipsPlayByNameOnTheOutput)
     res.stopAudioOutput();
 }
 
-// A sound without a stated length is read in pieces until a short one.
+// A sound without a stated length is read in pieces until its data ends.
 TEST_F(ResourcesTest, WholeMp3IsDecodedToItsEnd)
 {
     const audiotest::Bytes mp3 = audiotest::encodeMp3(audiotest::toneWav(44100 / 2 + 77));
@@ -567,6 +570,43 @@ TEST_F(ResourcesTest, WholeMp3IsDecodedToItsEnd)
     audio::AudioClip* clip = res.createAudio("tone.mp3", "tone", false);
     EXPECT_EQ(expected, clip->dataSize());
     EXPECT_EQ(44100, clip->sampleRate());
+}
+
+// A damaged header that claims 2 GB of sound in a file of 144 bytes: the
+// whole clip holds the 100 bytes there are, and loading it takes no more
+// memory than that. The load runs in a child whose address space is capped
+// at its present size plus 256 MB, so a buffer sized from the header fails.
+TEST_F(ResourcesTest, AWholeSoundTakesOnlyWhatItsFileHolds)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the cap";
+#endif
+    audiotest::Chunk data{"data", audiotest::pattern(100)};
+    data.declaredSize = 0x7ffffff0;
+    const audiotest::Bytes wav = audiotest::makeWav({{"fmt ", audiotest::fmtBody(1, 1, 22050, 16)}, data});
+    ASSERT_EQ(144u, wav.size());
+    bundle.write("content/claims.wav", std::string(wav.begin(), wav.end()));
+    res.createAudioOutput(audio::AudioConfiguration{1, 16, 22050});
+
+    const auto loadUnderTheCap = [this] {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+        rlimit limit;
+        limit.rlim_cur = cap;
+        limit.rlim_max = cap;
+        setrlimit(RLIMIT_AS, &limit);
+        int size = -1;
+        try {
+            size = res.createAudio("claims.wav", "claims", false)->dataSize();
+        } catch (const std::exception&) {
+            _exit(2);
+        }
+        _exit(size == 100 ? 0 : 3);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(loadUnderTheCap(),
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
