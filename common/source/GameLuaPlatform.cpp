@@ -469,15 +469,20 @@ lua::LuaTable GameLua::getCurrentTime()
 
 time_t GameLua::readDate(const lua::LuaTable& date)
 {
+    // Each field is truncated into the int range first; the offsets are then
+    // taken in 64 bits, so a year or month at the end of the range does not
+    // overflow (mktime refuses what no time_t can hold).
+    const auto field = [](int64_t value) { return int(std::min<int64_t>(std::max<int64_t>(value, INT_MIN), INT_MAX)); };
     struct tm t = {};
-    t.tm_year = truncatedInt(date.getNumber("year")) - 1900;
-    t.tm_mon = truncatedInt(date.getNumber("month")) - 1;
+    t.tm_year = field(int64_t(truncatedInt(date.getNumber("year"))) - 1900);
+    t.tm_mon = field(int64_t(truncatedInt(date.getNumber("month"))) - 1);
     t.tm_mday = truncatedInt(date.getNumber("day"));
     t.tm_hour = date.isNumber("hour") ? truncatedInt(date.getNumber("hour")) : 0;
     t.tm_min = date.isNumber("minutes") ? truncatedInt(date.getNumber("minutes")) : 0;
     t.tm_sec = date.isNumber("seconds") ? truncatedInt(date.getNumber("seconds")) : 0;
-    // Whether daylight saving applies is the zone's rule for that date.
-    t.tm_isdst = -1;
+    // Standard time all year: a day is always 86400 seconds, so the days
+    // between two dates come out whole across a change of the clocks.
+    t.tm_isdst = 0;
     return mktime(&t);
 }
 

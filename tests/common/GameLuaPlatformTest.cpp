@@ -3,6 +3,9 @@
 
 #include "game/Resources.h"
 #include "game/TextFixtures.h"
+#include "lua/WebViewLuaInterface.h"
+#include "pf/VideoPlayer.h"
+#include "pf/WebView.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -200,6 +203,38 @@ TEST_F(PlatformTest, OpenURLOfResHandsOnlyWebAddressesOn)
         EXPECT_EQ(eval(std::string("_G.res.openURL('") + url + "')"), "false") << url;
 }
 
+// --- Web view and video ------------------------------------------------------
+
+// The host makes both facades and keeps them while it lives; on this platform
+// neither is supported, so the scripts find no WebView and playVideo does
+// nothing at all.
+TEST_F(PlatformTest, WebViewAndVideoPlayerAreHeldButUnsupported)
+{
+    EXPECT_FALSE(pf::WebView::isSupported());
+    EXPECT_FALSE(pf::VideoPlayer::isSupported());
+    ASSERT_NE(host().videoPlayer(), nullptr);
+    EXPECT_EQ(lua::WebViewLuaInterface::s_app, m_app.get());
+    EXPECT_EQ(lua::WebViewLuaInterface::s_instance, nullptr);
+    EXPECT_EQ(&host().webViewInterface(), &host().webViewInterface());
+
+    EXPECT_EQ(eval("_G.WebView"), "nil");
+    EXPECT_EQ(eval("WebView"), "nil");
+    lua_State* L = host().luaState()->getLuaState();
+    lua_getfield(L, LUA_REGISTRYINDEX, lua::WebViewLuaInterface::s_metaTableName);
+    EXPECT_TRUE(lua_isnil(L, -1)) << "no view metatable";
+    lua_pop(L, 1);
+
+    // No result, no error, and the frames go on.
+    run("results = _G.select('#', playVideo('movies/intro.mov'))");
+    EXPECT_EQ(eval("results"), "0");
+    const float before = host().getNumber("frames");
+    frame();
+    EXPECT_EQ(host().getNumber("frames"), before + 1);
+    EXPECT_NE(runFailure("playVideo()"), "<no exception>") << "a typed native";
+    // The kept player has nothing to play and plays nothing.
+    EXPECT_FALSE(host().videoPlayer()->play());
+}
+
 // --- Date and time -----------------------------------------------------------
 
 namespace
@@ -234,9 +269,21 @@ private:
 
 } // namespace
 
-TEST_F(PlatformTest, TimeDifferencesFollowTheZonesDaylightSaving)
+// Date tables are read as standard time all year, so a day is 86400 seconds
+// even across a change of the clocks.
+TEST_F(PlatformTest, TimeDifferencesAreInStandardTime)
 {
     ZoneWithDaylightSaving zone;
+    {
+        // The zone does move its clocks: 1 July is in summer time there.
+        struct tm july = {};
+        july.tm_year = 2026 - 1900;
+        july.tm_mon = 6;
+        july.tm_mday = 1;
+        july.tm_isdst = -1;
+        mktime(&july);
+        ASSERT_EQ(1, july.tm_isdst);
+    }
     struct Case
     {
         const char* a;
@@ -244,21 +291,51 @@ TEST_F(PlatformTest, TimeDifferencesFollowTheZonesDaylightSaving)
         const char* seconds;
     };
     const Case cases[] = {
-        // Clocks go forward on 29 March 2026: that day has 23 hours.
-        {"{year=2026, month=3, day=29, hour=12}", "{year=2026, month=3, day=28, hour=12}", "82800"},
-        // And back on 25 October: 25 hours.
-        {"{year=2026, month=10, day=25, hour=12}", "{year=2026, month=10, day=24, hour=12}", "90000"},
+        // Clocks went forward on 29 March 2020 and go on 29 March 2026.
+        {"{year=2020, month=3, day=29, hour=12}", "{year=2020, month=3, day=28, hour=12}", "86400"},
+        {"{year=2026, month=3, day=29, hour=12}", "{year=2026, month=3, day=28, hour=12}", "86400"},
+        // And back on 25 October 2026.
+        {"{year=2026, month=10, day=25, hour=12}", "{year=2026, month=10, day=24, hour=12}", "86400"},
         {"{year=2026, month=6, day=2, hour=12}", "{year=2026, month=6, day=1, hour=12}", "86400"},
         {"{year=2026, month=6, day=1, hour=12}", "{year=2026, month=6, day=2, hour=12}", "-86400"},
-        // Summer to winter, both read in their own offset.
-        {"{year=2026, month=12, day=1}", "{year=2026, month=7, day=1}", "13222800"},
+        // Summer to winter: 153 whole days.
+        {"{year=2026, month=12, day=1}", "{year=2026, month=7, day=1}", "13219200"},
+        // The hour the clocks skip exists in standard time.
+        {"{year=2026, month=3, day=29, hour=2, minutes=30}", "{year=2026, month=3, day=29, hour=1, minutes=30}",
+         "3600"},
         // Missing hour, minutes and seconds mean midnight; fractions are cut.
         {"{year=2026, month=5, day=2}", "{year=2026, month=5, day=1, hour=0, minutes=0, seconds=0}", "86400"},
         {"{year=2026, month=5, day=1, hour=1.9, minutes='x', seconds=59.9}", "{year=2026, month=5, day=1}", "3659"},
+        // Months and days outside their ranges carry over, as mktime does.
+        {"{year=2026, month=13, day=1}", "{year=2027, month=1, day=1}", "0"},
+        {"{year=2026, month=3, day=0}", "{year=2026, month=2, day=28}", "0"},
     };
     for (const Case& c : cases) {
         run(std::string("d = getTimeDifferenceInSeconds(") + c.a + ", " + c.b + ")");
         EXPECT_EQ(eval("_G.string.format('%.0f', d)"), c.seconds) << c.a << " - " << c.b;
+    }
+}
+
+// Fields at the ends of the int range, infinite or not numbers: each is cut
+// into the int range and offset in 64 bits, so nothing overflows (the
+// sanitizer build checks the arithmetic) and the natives still answer.
+TEST_F(PlatformTest, DateFieldsAtTheEndsOfTheRangeDoNotOverflow)
+{
+    ZoneWithDaylightSaving zone;
+    const char* const dates[] = {
+        "{year=-1e30, month=-1e30, day=1}",
+        "{year=1e30, month=1e30, day=1e30, hour=1e30, minutes=1e30, seconds=1e30}",
+        "{year=-2147483648, month=-2147483648, day=-2147483648}",
+        "{year=2147483647, month=2147483647, day=2147483647}",
+        "{year=0/0, month=0/0, day=0/0, hour=0/0}",
+        "{year=1/0, month=-1/0, day=1}",
+    };
+    for (const char* date : dates) {
+        SCOPED_TRACE(date);
+        run(std::string("t = getTimeDifference(") + date + ", {year=2020, month=1, day=1})");
+        EXPECT_EQ(eval("_G.type(t.days)"), "number");
+        run(std::string("d = getTimeDifferenceInSeconds({year=2020, month=1, day=1}, ") + date + ")");
+        EXPECT_EQ(eval("_G.type(d)"), "number");
     }
 }
 
@@ -272,8 +349,9 @@ TEST_F(PlatformTest, GetTimeDifferenceSplitsTheAbsoluteDifference)
         run("t = " + call);
         EXPECT_EQ(eval("t.days .. ' ' .. t.hours .. ' ' .. t.minutes .. ' ' .. t.seconds"), "1 0 1 30") << call;
     }
-    run("t = getTimeDifference({year=2026, month=3, day=29, hour=12}, {year=2026, month=3, day=28, hour=12})");
-    EXPECT_EQ(eval("t.days .. ' ' .. t.hours"), "0 23");
+    // Whole days across the change to summer time.
+    run("t = getTimeDifference({year=2020, month=3, day=28, hour=12}, {year=2020, month=3, day=29, hour=12})");
+    EXPECT_EQ(eval("t.days .. ' ' .. t.hours .. ' ' .. t.minutes .. ' ' .. t.seconds"), "1 0 0 0");
     // Split from the exact difference, not from a Lua number, which cannot
     // hold a year and one second.
     run("t = getTimeDifference({year=2027, month=1, day=1, hour=0, minutes=0, seconds=1}, {year=2026, month=1, day=1})");
