@@ -14,6 +14,7 @@
 #include "pf/AppSettings.h"
 #include "pf/DeviceID.h"
 #include "pf/LocalNotifications.h"
+#include "pf/VideoPlayer.h"
 #include "physics/b2World.h"
 
 #include <exception>
@@ -52,6 +53,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_menuParticlesDrawnInAdvance(false),
       m_saveKey(getVariableKey()),
       m_contactsIgnored(false),
+      m_webViewInterface(app, state),
       m_safeToQuit(false),
       m_accelerometerActive(false),
       m_accelerometerX(0.0f),
@@ -101,6 +103,9 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
         m_particles->setSoftLimit(40, 0.5f);
         m_particles->setHardLimit(125);
 
+        // Neither the player nor the web view is supported here: the host
+        // keeps the player but never listens to it.
+        m_videoPlayer = new pf::VideoPlayer();
         m_appSettings = new pf::AppSettings();
         m_localNotifications = new pf::LocalNotifications();
         m_localNotifications->addListener(this);

@@ -9,6 +9,8 @@
 #include "lua/LuaTable.h"
 #include "ThemeLayer.h"
 #include "game/Anchor.h"
+#include "io/FileFormat.h"
+#include "lua/WebViewLuaInterface.h"
 #include "pf/CommerceListener.h"
 #include "pf/LocalNotificationsListener.h"
 #include "pf/NookStoreStatusListener.h"
@@ -68,6 +70,7 @@ namespace pf
 class Accelerometer;
 class AppSettings;
 class LocalNotifications;
+class VideoPlayer;
 }
 
 // The script host: one native object whose table is the game script's
@@ -84,7 +87,8 @@ class LocalNotifications;
 // collision table and the damage rule; GameLuaUpdate.cpp the frame;
 // GameLuaWater.cpp the water of a level; GameLuaParticles.cpp the bindings of
 // the particle system (Particles.cpp); GameLuaTheme.cpp the theme layers;
-// GameLuaUIText.cpp text wrapping, boxes and text items; GameLuaPlatform.cpp
+// GameLuaUIText.cpp text wrapping, boxes and text items;
+// GameLuaSpriteImages.cpp sprites made from bytes at run time; GameLuaPlatform.cpp
 // the platform bridge (time, locale, device, notifications, window and mouse,
 // the two online checks, the store and advertising stand-ins, the debug
 // console and the dynamic asset handler's creation). Each concern's natives
@@ -487,6 +491,22 @@ public:
     float accelerometerX() const { return m_accelerometerX; }
     void setAccelerometerX(float x) { m_accelerometerX = x; }
 
+    // --- Sprite images built from memory (GameLuaSpriteImages.cpp) ---------
+
+    // Whether the resource manager has a sheet named sheet holding a sprite
+    // named sprite. Not natives: for building sprites at run time.
+    bool hasSpriteImage(const std::string& sprite, const std::string& sheet) const;
+    // Decodes a JPEG file in memory (any other format gives false) into a new
+    // image and registers it as the sheet named sheet with one whole-image
+    // sprite, pivot at the given fractions of the size. Failures are logged
+    // and give false.
+    bool createSpriteImage(const void* data, int length, io::FileFormat format, const std::string& sprite,
+                           const std::string& sheet, float pivotX, float pivotY);
+    // The same from width x height A8B8G8R8 pixels, rows packed; false for
+    // no pixels, a size of 0 or a context that makes no image.
+    bool createSpriteFromData(const void* pixels, int width, int height, const std::string& sprite,
+                              const std::string& sheet, float pivotX, float pivotY);
+
     // --- Scene drawing (GameLuaScene.cpp) -----------------------------------
 
     // Natives of the camera: background colour 0x00RRGGBB (each component
@@ -590,7 +610,8 @@ public:
     lua::LuaTable getCurrentTime();
     int getTimeDifference(lua::LuaState* state);
     int getTimeDifferenceInSeconds(lua::LuaState* state);
-    // The calendar time of a date table; mktime decides daylight saving.
+    // The calendar time of a date table, read as standard time (no daylight
+    // saving); -1 when no time_t holds it.
     static time_t readDate(const lua::LuaTable& date);
 
     void setGameOn(bool on);
@@ -620,6 +641,10 @@ public:
     void activateDebugConsole(const std::string& text);
     void deactivateDebugConsole();
     DebugConsole* debugConsole() const { return m_debugConsole.get(); }
+    // Made with the host and kept for its lifetime; this platform supports
+    // neither, so the scripts see no "WebView" and no movie ever plays.
+    lua::WebViewLuaInterface& webViewInterface() { return m_webViewInterface; }
+    pf::VideoPlayer* videoPlayer() const { return m_videoPlayer.get(); }
 
     // Services this platform does not have: they do nothing or answer fixed
     // values.
@@ -834,8 +859,12 @@ private:
     // Save files that could not be read nor moved aside: never overwritten.
     std::set<std::string> m_keptBack;
 
+    // Released in reverse order: the web view interface, the notifications,
+    // the settings, then the video player.
+    lang::Ptr<pf::VideoPlayer> m_videoPlayer;
     lang::Ptr<pf::AppSettings> m_appSettings;
     lang::Ptr<pf::LocalNotifications> m_localNotifications;
+    lua::WebViewLuaInterface m_webViewInterface;
     bool m_safeToQuit;
     lang::Ptr<pf::Accelerometer> m_accelerometer;
     bool m_accelerometerActive;

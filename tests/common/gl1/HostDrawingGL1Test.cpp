@@ -1,4 +1,5 @@
 #include "common/SceneGLScene.h"
+#include "common/SpriteImagesGLScene.h"
 #include "common/UIGLScene.h"
 #include "gr/GLTestProcess.h"
 
@@ -28,3 +29,5 @@ TEST_F(HostDrawingGL1Test, MaskedWallMovingBallAndRectangle) { scenegltest::draw
 TEST_F(HostDrawingGL1Test, Box) { uigltest::drawBox(context.get()); }
 
 TEST_F(HostDrawingGL1Test, WrappedText) { uigltest::drawWrappedText(context.get()); }
+
+TEST_F(HostDrawingGL1Test, SpritesFromMemory) { spriteimagesgltest::drawSpritesFromMemory(context.get()); }

@@ -1,4 +1,5 @@
 #include "common/SceneGLScene.h"
+#include "common/SpriteImagesGLScene.h"
 #include "common/UIGLScene.h"
 #include "gr/GLTestProcess.h"
 
@@ -29,3 +30,5 @@ TEST_F(HostDrawingGL2Test, MaskedWallMovingBallAndRectangle) { scenegltest::draw
 TEST_F(HostDrawingGL2Test, Box) { uigltest::drawBox(context.get()); }
 
 TEST_F(HostDrawingGL2Test, WrappedText) { uigltest::drawWrappedText(context.get()); }
+
+TEST_F(HostDrawingGL2Test, SpritesFromMemory) { spriteimagesgltest::drawSpritesFromMemory(context.get()); }
