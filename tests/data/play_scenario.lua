@@ -122,8 +122,8 @@ for level = 1, 6 do
         local x1, y1 = toScreen(L.launcher.x + 1.6, L.launcher.y)
         for name, m in pairs(host.objects.world) do
             if name ~= "ground" then
-                local rx = m.radius > 0 and m.radius or m.width / 2
-                local ry = m.radius > 0 and m.radius or m.height / 2
+                local rx = (m.radius or 0) > 0 and m.radius or m.width / 2
+                local ry = (m.radius or 0) > 0 and m.radius or m.height / 2
                 local ax, ay = toScreen(m.x - rx, m.y - ry)
                 local bx, by = toScreen(m.x + rx, m.y + ry)
                 x0, y0 = math.min(x0, ax), math.min(y0, ay)
@@ -179,10 +179,6 @@ for level = 1, 6 do
             frames(1)
             return math.sqrt(v[2] ^ 2 + v[3] ^ 2)
         end
-        local top = speedOf(-full * 0.6, full * 0.8)
-        assert(math.abs(top - 34) < 1e-3, "the full pull gives " .. top)
-        assert(math.abs(speedOf(-full * 1.2, full * 1.6) - top) < 1e-3, "a pull past the full one adds power")
-        assert(math.abs(speedOf(-full * 0.3, full * 0.4, 55) - top / 2) < 1e-3, "half the pull is not half the power")
         -- While aiming, the preview dots start just past the shot.
         local px, py = toScreen(host.rubberBandPos.x, host.rubberBandPos.y)
         host.cursor.x, host.cursor.y = px, py
@@ -209,6 +205,10 @@ for level = 1, 6 do
         local launched = count("createCircle", function(a) return a[9] == true end)
         frames(2)
         assert(count("createCircle", function(a) return a[9] == true end) == launched, "a pull of nothing launched")
+        local top = speedOf(-full * 0.6, full * 0.8)
+        assert(math.abs(top - 34) < 1e-3, "the full pull gives " .. top)
+        assert(math.abs(speedOf(-full * 1.2, full * 1.6) - top) < 1e-3, "a pull past the full one adds power")
+        assert(math.abs(speedOf(-full * 0.3, full * 0.4, 55) - top / 2) < 1e-3, "half the pull is not half the power")
         -- The level again, with all its shots.
         key("R")
         frames(1)
