@@ -196,7 +196,7 @@ for level = 1, 6 do
         local s = last("setWorldScale")[1]
         local bx = host.rubberBandPos.x - full * 0.6 / (s * 20)
         local by = host.rubberBandPos.y + full * 0.4 / (s * 20)
-        local d = math.sqrt((first[2] / 20 - bx) ^ 2 + (first[3] / 20 - by) ^ 2)
+        local d = math.sqrt((first[2] * 1.5 / 20 - bx) ^ 2 + (first[3] * 1.5 / 20 - by) ^ 2)
         assert(d > 0.8 and d < 3, "the first dot is " .. d .. " m off the pouch")
         -- Let go at the rest point: nothing flies.
         host.cursor.x, host.cursor.y = px, py

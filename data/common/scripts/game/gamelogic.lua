@@ -503,19 +503,23 @@ function Launcher.updateAim()
 end
 
 -- The start of the predicted path, dot by dot every other physics step (as
--- the engine integrates: velocity, then position), from the edge of the shot.
+-- the engine integrates: velocity, then position), from the edge of the shot,
+-- the dots half as large again as the flight's.
 function Launcher.drawPathStart(vx, vy)
     local x, y = Launcher.restX + Launcher.pullX, Launcher.restY + Launcher.pullY
     local clear = Launcher.currentShot().radius + 0.3
     local ox, oy, dt = x, y, 1 / 30
     local g = Level.data.worldGravity or 20
+    local k = 1.5
+    setRenderState(-Camera.left / k, -Camera.top / k, Camera.scale * k, Camera.scale * k)
     for step = 1, 12 do
         vy = vy + g * dt
         x, y = x + vx * dt, y + vy * dt
         if step % 2 == 0 and Util.length(x - ox, y - oy) > clear then
-            res.drawSprite("PARTICLE_SLINGDOT", x * PX, y * PX)
+            res.drawSprite("PARTICLE_SLINGDOT", x * PX / k, y * PX / k)
         end
     end
+    Camera.worldState()
 end
 
 function Launcher.spawn(shot, x, y, vx, vy)
