@@ -5,27 +5,27 @@ physicsToWorld = 20
 worldGravity = 20
 groundLevel = 8
 launcher = { x = 6, y = 8 }
-view = { left = -4, right = 64 }
+view = { left = -2, right = 47, top = -4 }
 shots = { "heavy", "blue", "red", "red" }
 world = {
-    stone1 = { name = "stone1", definition = "STONE_SQUARE", x = 35, y = 7, angle = 0 },
-    stone2 = { name = "stone2", definition = "STONE_SQUARE", x = 41, y = 7, angle = 0 },
-    stone3 = { name = "stone3", definition = "STONE_BAR_LONG", x = 38, y = 5.5, angle = 0 },
-    glass1 = { name = "glass1", definition = "GLASS_SQUARE", x = 35, y = 4, angle = 0 },
-    glass2 = { name = "glass2", definition = "GLASS_SQUARE", x = 41, y = 4, angle = 0 },
-    glass3 = { name = "glass3", definition = "GLASS_BAR_LONG", x = 38, y = 2.5, angle = 0 },
-    wood1 = { name = "wood1", definition = "WOOD_SQUARE", x = 47, y = 7, angle = 0 },
-    wood2 = { name = "wood2", definition = "WOOD_SQUARE", x = 53, y = 7, angle = 0 },
-    wood3 = { name = "wood3", definition = "WOOD_BAR_LONG", x = 50, y = 5.5, angle = 0 },
-    stone4 = { name = "stone4", definition = "STONE_SQUARE", x = 47, y = 4, angle = 0 },
-    stone5 = { name = "stone5", definition = "STONE_SQUARE", x = 53, y = 4, angle = 0 },
-    stone6 = { name = "stone6", definition = "STONE_BAR_LONG", x = 50, y = 2.5, angle = 0 },
-    target1 = { name = "target1", definition = "TARGET_SMALL", x = 38, y = 7.1, angle = 0 },
-    target2 = { name = "target2", definition = "TARGET_LARGE", x = 38, y = 3.7, angle = 0 },
-    target3 = { name = "target3", definition = "TARGET_SMALL", x = 38, y = 1.1, angle = 0 },
-    target4 = { name = "target4", definition = "TARGET_SMALL", x = 50, y = 4.1, angle = 0 },
-    target5 = { name = "target5", definition = "TARGET_SMALL", x = 50, y = 1.1, angle = 0 },
-    wood4 = { name = "wood4", definition = "WOOD_BAR_SHORT", x = 44, y = 7.5, angle = 0 },
-    wood5 = { name = "wood5", definition = "WOOD_BAR_SHORT", x = 44, y = 6.5, angle = 0 },
-    target6 = { name = "target6", definition = "TARGET_SMALL", x = 44, y = 5.1, angle = 0 },
+    stone1 = { name = "stone1", definition = "STONE_SQUARE", x = 23, y = 7, angle = 0 },
+    stone2 = { name = "stone2", definition = "STONE_SQUARE", x = 29, y = 7, angle = 0 },
+    stone3 = { name = "stone3", definition = "STONE_BAR_LONG", x = 26, y = 5.5, angle = 0 },
+    glass1 = { name = "glass1", definition = "GLASS_SQUARE", x = 23, y = 4, angle = 0 },
+    glass2 = { name = "glass2", definition = "GLASS_SQUARE", x = 29, y = 4, angle = 0 },
+    glass3 = { name = "glass3", definition = "GLASS_BAR_LONG", x = 26, y = 2.5, angle = 0 },
+    wood1 = { name = "wood1", definition = "WOOD_SQUARE", x = 35, y = 7, angle = 0 },
+    wood2 = { name = "wood2", definition = "WOOD_SQUARE", x = 41, y = 7, angle = 0 },
+    wood3 = { name = "wood3", definition = "WOOD_BAR_LONG", x = 38, y = 5.5, angle = 0 },
+    stone4 = { name = "stone4", definition = "STONE_SQUARE", x = 35, y = 4, angle = 0 },
+    stone5 = { name = "stone5", definition = "STONE_SQUARE", x = 41, y = 4, angle = 0 },
+    stone6 = { name = "stone6", definition = "STONE_BAR_LONG", x = 38, y = 2.5, angle = 0 },
+    target1 = { name = "target1", definition = "TARGET_SMALL", x = 26, y = 7.1, angle = 0 },
+    target2 = { name = "target2", definition = "TARGET_LARGE", x = 26, y = 3.7, angle = 0 },
+    target3 = { name = "target3", definition = "TARGET_SMALL", x = 26, y = 1.1, angle = 0 },
+    target4 = { name = "target4", definition = "TARGET_SMALL", x = 38, y = 4.1, angle = 0 },
+    target5 = { name = "target5", definition = "TARGET_SMALL", x = 38, y = 1.1, angle = 0 },
+    wood4 = { name = "wood4", definition = "WOOD_BAR_SHORT", x = 32, y = 7.5, angle = 0 },
+    wood5 = { name = "wood5", definition = "WOOD_BAR_SHORT", x = 32, y = 6.5, angle = 0 },
+    target6 = { name = "target6", definition = "TARGET_SMALL", x = 32, y = 5.1, angle = 0 },
 }

@@ -3,36 +3,36 @@ filename = "level06.lua"
 theme = "lake"
 physicsToWorld = 20
 worldGravity = 20
-waterLevel = -7
+waterLevel = -7.5
 groundLevel = 8
 launcher = { x = 6, y = 8 }
-view = { left = -4, right = 70 }
+view = { left = -2, right = 55, top = -4 }
 shots = { "red", "blue", "heavy", "red", "red" }
 world = {
-    pillar1 = { name = "pillar1", definition = "PILLAR", x = 36, y = 7, angle = 0 },
-    pillar2 = { name = "pillar2", definition = "PILLAR", x = 44, y = 7, angle = 0 },
-    platform1 = { name = "platform1", definition = "PLATFORM", x = 36, y = 5.5, angle = 0 },
-    platform2 = { name = "platform2", definition = "PLATFORM", x = 44, y = 5.5, angle = 0 },
-    wood1 = { name = "wood1", definition = "WOOD_SQUARE", x = 33, y = 4, angle = 0 },
-    wood2 = { name = "wood2", definition = "WOOD_SQUARE", x = 36, y = 4, angle = 0 },
-    wood3 = { name = "wood3", definition = "WOOD_SQUARE", x = 39, y = 4, angle = 0 },
-    wood4 = { name = "wood4", definition = "WOOD_SQUARE", x = 41, y = 4, angle = 0 },
-    wood5 = { name = "wood5", definition = "WOOD_SQUARE", x = 44, y = 4, angle = 0 },
-    wood6 = { name = "wood6", definition = "WOOD_SQUARE", x = 47, y = 4, angle = 0 },
-    wood7 = { name = "wood7", definition = "WOOD_BAR_LONG", x = 36, y = 2.5, angle = 0 },
-    wood8 = { name = "wood8", definition = "WOOD_BAR_LONG", x = 44, y = 2.5, angle = 0 },
-    target1 = { name = "target1", definition = "TARGET_SMALL", x = 36, y = 1.1, angle = 0 },
-    target2 = { name = "target2", definition = "TARGET_SMALL", x = 44, y = 1.1, angle = 0 },
-    glass1 = { name = "glass1", definition = "GLASS_SQUARE", x = 53, y = 7, angle = 0 },
-    glass2 = { name = "glass2", definition = "GLASS_SQUARE", x = 59, y = 7, angle = 0 },
-    glass3 = { name = "glass3", definition = "GLASS_BAR_LONG", x = 56, y = 5.5, angle = 0 },
-    target3 = { name = "target3", definition = "TARGET_SMALL", x = 56, y = 7.1, angle = 0 },
-    glass4 = { name = "glass4", definition = "GLASS_SQUARE", x = 53, y = 4, angle = 0 },
-    glass5 = { name = "glass5", definition = "GLASS_SQUARE", x = 59, y = 4, angle = 0 },
-    glass6 = { name = "glass6", definition = "GLASS_BAR_LONG", x = 56, y = 2.5, angle = 0 },
-    target4 = { name = "target4", definition = "TARGET_SMALL", x = 56, y = 4.1, angle = 0 },
-    glass7 = { name = "glass7", definition = "GLASS_SQUARE", x = 53, y = 1, angle = 0 },
-    glass8 = { name = "glass8", definition = "GLASS_SQUARE", x = 59, y = 1, angle = 0 },
-    glass9 = { name = "glass9", definition = "GLASS_BAR_LONG", x = 56, y = -0.5, angle = 0 },
-    target5 = { name = "target5", definition = "TARGET_SMALL", x = 56, y = 1.1, angle = 0 },
+    pillar1 = { name = "pillar1", definition = "PILLAR", x = 26, y = 7, angle = 0 },
+    pillar2 = { name = "pillar2", definition = "PILLAR", x = 34, y = 7, angle = 0 },
+    platform1 = { name = "platform1", definition = "PLATFORM", x = 26, y = 5.5, angle = 0 },
+    platform2 = { name = "platform2", definition = "PLATFORM", x = 34, y = 5.5, angle = 0 },
+    wood1 = { name = "wood1", definition = "WOOD_SQUARE", x = 23, y = 4, angle = 0 },
+    wood2 = { name = "wood2", definition = "WOOD_SQUARE", x = 26, y = 4, angle = 0 },
+    wood3 = { name = "wood3", definition = "WOOD_SQUARE", x = 29, y = 4, angle = 0 },
+    wood4 = { name = "wood4", definition = "WOOD_SQUARE", x = 31, y = 4, angle = 0 },
+    wood5 = { name = "wood5", definition = "WOOD_SQUARE", x = 34, y = 4, angle = 0 },
+    wood6 = { name = "wood6", definition = "WOOD_SQUARE", x = 37, y = 4, angle = 0 },
+    wood7 = { name = "wood7", definition = "WOOD_BAR_LONG", x = 26, y = 2.5, angle = 0 },
+    wood8 = { name = "wood8", definition = "WOOD_BAR_LONG", x = 34, y = 2.5, angle = 0 },
+    target1 = { name = "target1", definition = "TARGET_SMALL", x = 26, y = 1.1, angle = 0 },
+    target2 = { name = "target2", definition = "TARGET_SMALL", x = 34, y = 1.1, angle = 0 },
+    glass1 = { name = "glass1", definition = "GLASS_SQUARE", x = 43, y = 7, angle = 0 },
+    glass2 = { name = "glass2", definition = "GLASS_SQUARE", x = 49, y = 7, angle = 0 },
+    glass3 = { name = "glass3", definition = "GLASS_BAR_LONG", x = 46, y = 5.5, angle = 0 },
+    target3 = { name = "target3", definition = "TARGET_SMALL", x = 46, y = 7.1, angle = 0 },
+    glass4 = { name = "glass4", definition = "GLASS_SQUARE", x = 43, y = 4, angle = 0 },
+    glass5 = { name = "glass5", definition = "GLASS_SQUARE", x = 49, y = 4, angle = 0 },
+    glass6 = { name = "glass6", definition = "GLASS_BAR_LONG", x = 46, y = 2.5, angle = 0 },
+    target4 = { name = "target4", definition = "TARGET_SMALL", x = 46, y = 4.1, angle = 0 },
+    glass7 = { name = "glass7", definition = "GLASS_SQUARE", x = 43, y = 1, angle = 0 },
+    glass8 = { name = "glass8", definition = "GLASS_SQUARE", x = 49, y = 1, angle = 0 },
+    glass9 = { name = "glass9", definition = "GLASS_BAR_LONG", x = 46, y = -0.5, angle = 0 },
+    target5 = { name = "target5", definition = "TARGET_SMALL", x = 46, y = 1.1, angle = 0 },
 }

@@ -103,7 +103,7 @@ themes = {
         },
         fgLayers = {
             { "ground", "GROUND", 1, 2.5 },
-            { "water", "WATER", 1, 1, water = true, scaleWobbleY = 0.05 },
+            { "water", "WATER", 1, 1, water = true },
         },
     },
 }

@@ -207,6 +207,27 @@ TEST_F(GameScriptTest, LevelsNameOnlyKnownDefinitionsShotsThemesAndStarLimits)
     EXPECT_TRUE(someWater);
 }
 
+// The engine scales a layer's wobble about the window's top, far above the
+// water: a wobbling water layer swings up and down while the floating blocks
+// stay put.
+TEST_F(GameScriptTest, WaterLayersOfTheThemesDoNotWobble)
+{
+    lua::LuaTable themes = readTable("scripts/blocks.lua").getTable("themes");
+    int waterLayers = 0;
+    for (const char* theme : {"meadow", "dusk", "lake"}) {
+        ASSERT_TRUE(themes.isTable(theme)) << theme;
+        lua::LuaTable layers = themes.getTable(theme).getTable("fgLayers");
+        for (int i = 1; i <= layers.size(); ++i) {
+            lua::LuaTable layer = layers.getTable(i);
+            if (!layer.isBoolean("water") || !layer.getBoolean("water"))
+                continue;
+            ++waterLayers;
+            EXPECT_TRUE(!layer.isNumber("scaleWobbleY") || layer.getNumber("scaleWobbleY") == 0.0f) << theme;
+        }
+    }
+    EXPECT_GT(waterLayers, 0);
+}
+
 TEST_F(GameScriptTest, MaterialsHaveDamageFactorsInEverySetAndParticlesThatExist)
 {
     lua::LuaTable blocks = readTable("scripts/blocks.lua");

@@ -108,7 +108,110 @@ for level = 1, 6 do
     end
     local names = targets()
     assert(#names > 0, id .. " has no targets")
+    local L = host.loadedObjects
+    -- The ground slab's top is the drawn ground line, on land and under water.
+    local ground = last("createBox", function(a) return a[1] == "ground" end)
+    assert(math.abs(ground[4] - ground[6] / 2 - L.groundLevel) < 1e-6, id .. ": the ground slab is off the ground line")
+    -- Every window shape from 4:3 to 16:9 shows the launcher and every block
+    -- inside a margin, and they span most of the window's width.
+    for _, size in ipairs({ { 1024, 768 }, { 1280, 720 }, { 1920, 1080 }, { 1600, 1200 }, { 1366, 768 } }) do
+        local w, h = size[1], size[2]
+        host.screenWidth, host.screenHeight = w, h
+        frames(1)
+        local x0, y0 = toScreen(L.launcher.x - 1.6, L.launcher.y - 5.9)
+        local x1, y1 = toScreen(L.launcher.x + 1.6, L.launcher.y)
+        for name, m in pairs(host.objects.world) do
+            if name ~= "ground" then
+                local rx = (m.radius or 0) > 0 and m.radius or m.width / 2
+                local ry = (m.radius or 0) > 0 and m.radius or m.height / 2
+                local ax, ay = toScreen(m.x - rx, m.y - ry)
+                local bx, by = toScreen(m.x + rx, m.y + ry)
+                x0, y0 = math.min(x0, ax), math.min(y0, ay)
+                x1, y1 = math.max(x1, bx), math.max(y1, by)
+            end
+        end
+        local where = string.format("%s at %dx%d: launcher and blocks in (%d, %d)-(%d, %d)", id, w, h, x0, y0, x1, y1)
+        assert(x0 >= 0.02 * w and x1 <= 0.98 * w and y0 >= 0.1 * h and y1 <= 0.98 * h, where .. ", past the margin")
+        assert(x1 - x0 >= 0.6 * w, where .. ", too small")
+        -- The structures clear the HUD's band and stand above the bottom.
+        assert(y1 >= 0.75 * h, where .. ", the ground line too high")
+    end
+    host.screenWidth, host.screenHeight = 1280, 720
+    frames(1)
+    if level == 2 then
+        -- A target knocked out of the level's bounds is out of play: no
+        -- points for it, and one target less to pop.
+        local lost = names[1]
+        host.objects.world[lost].x = L.view.right + 2
+        frames(1)
+        assert(last("removeObject", function(a) return a[1] == lost end), "a target out of bounds stays")
+        assert(last("print", function(a) return a[1] == "Target " .. lost .. " left the level\n" end), "no log of the lost target")
+        assert(host.scoreTable.blocks.score == 0, "a target out of bounds scored")
+        table.remove(names, 1)
+        -- A block past the left side goes the same way, without points.
+        for name, m in pairs(host.objects.world) do
+            if m.materialName == "wood" then
+                m.x = L.view.left - 3
+                frames(1)
+                assert(last("removeObject", function(a) return a[1] == name end), "a block out of bounds stays")
+                break
+            end
+        end
+        assert(host.scoreTable.blocks.score == 0, "a block out of bounds scored")
+    end
     if level == 1 then
+        -- Aiming: the full power at a pull of a quarter of the window's
+        -- smaller side (at most 4.5 m), in proportion below it, never more
+        -- beyond it; the grab reaches well off the rest point.
+        local full = math.min(0.25 * 720, 4.5 * 20 * last("setWorldScale")[1])
+        local function speedOf(dx, dy, offX)
+            local px, py = toScreen(host.rubberBandPos.x, host.rubberBandPos.y)
+            host.cursor.x, host.cursor.y = px + (offX or 0), py
+            host.keyHold.LBUTTON = true
+            frames(1)
+            host.cursor.x, host.cursor.y = px + dx, py + dy
+            frames(1)
+            host.keyHold.LBUTTON = false
+            frames(1)
+            local shot = last("createCircle", function(a) return a[9] == true end)
+            local v = last("setVelocity", function(a) return a[1] == shot[1] end)
+            host.objects.world[shot[1]].x = 200
+            frames(1)
+            return math.sqrt(v[2] ^ 2 + v[3] ^ 2)
+        end
+        -- While aiming, the preview dots start just past the shot.
+        local px, py = toScreen(host.rubberBandPos.x, host.rubberBandPos.y)
+        host.cursor.x, host.cursor.y = px, py
+        host.keyHold.LBUTTON = true
+        frames(1)
+        host.cursor.x, host.cursor.y = px - full * 0.6, py + full * 0.4
+        local before = #calls
+        frames(1)
+        local first
+        for i = before + 1, #calls do
+            if calls[i].name == "res.drawSprite" and calls[i].args[1] == "PARTICLE_SLINGDOT" then first = first or calls[i].args end
+        end
+        assert(first, "no dots at the start of the path")
+        assert(last("drawSlingScopeNative"), "no preview of the path")
+        local s = last("setWorldScale")[1]
+        local bx = host.rubberBandPos.x - full * 0.6 / (s * 20)
+        local by = host.rubberBandPos.y + full * 0.4 / (s * 20)
+        local d = math.sqrt((first[2] * 1.5 / 20 - bx) ^ 2 + (first[3] * 1.5 / 20 - by) ^ 2)
+        assert(d > 0.8 and d < 3, "the first dot is " .. d .. " m off the pouch")
+        -- Let go at the rest point: nothing flies.
+        host.cursor.x, host.cursor.y = px, py
+        frames(1)
+        host.keyHold.LBUTTON = false
+        local launched = count("createCircle", function(a) return a[9] == true end)
+        frames(2)
+        assert(count("createCircle", function(a) return a[9] == true end) == launched, "a pull of nothing launched")
+        local top = speedOf(-full * 0.6, full * 0.8)
+        assert(math.abs(top - 34) < 1e-3, "the full pull gives " .. top)
+        assert(math.abs(speedOf(-full * 1.2, full * 1.6) - top) < 1e-3, "a pull past the full one adds power")
+        assert(math.abs(speedOf(-full * 0.3, full * 0.4, 55) - top / 2) < 1e-3, "half the pull is not half the power")
+        -- The level again, with all its shots.
+        key("R")
+        frames(1)
         -- A shot rolling on past the window's right side is gone at once.
         local away = launch(-70, 45)
         local m = host.objects.world[away[1]]

@@ -147,6 +147,11 @@ e2e_colours() {
   python3 "$E2E_HERE/xwdimage.py" colours "$E2E_LAST_DUMP" "$GAME_X" "$GAME_Y" "$GAME_W" "$GAME_H"
 }
 
+# The targets' purple in the last dump: count x0 y0 x1 y1 (window pixels).
+e2e_targets() {
+  python3 "$E2E_HERE/xwdimage.py" targets "$E2E_LAST_DUMP" "$GAME_X" "$GAME_Y" "$GAME_W" "$GAME_H"
+}
+
 # The layout of the game script, in window pixels -----------------------
 # Title: Play, Settings and Quit below the centre.
 e2e_title_play() { echo $((GAME_W / 2)) $((GAME_H / 2 + 20)); }
@@ -171,27 +176,37 @@ e2e_done_levels() { echo $((GAME_W / 2 - 90)) $((GAME_H / 2 + 130)); }
 e2e_done_levels_without_next() { echo $((GAME_W / 2 - 45)) $((GAME_H / 2 + 130)); }
 
 # A point of the world (metres) in window pixels, by the game's camera: the
-# level's view (left to right, metres) across the window, the ground line
-# (8 m) 4 m above the bottom, 20 world pixels a metre.
+# level's view (left, right, top in metres; level 1's by default) as large as
+# the window allows, centred across, its bottom 2.5 m below the ground line
+# (8 m) on the window's bottom; 20 world pixels a metre.
 e2e_world_to_window() {
-  python3 - "$GAME_W" "$GAME_H" "$1" "$2" "${3:--4}" "${4:-64}" <<'EOF'
+  python3 - "$GAME_W" "$GAME_H" "$1" "$2" "${3:--2}" "${4:-35}" "${5:--2}" <<'EOF'
 import sys
-w, h, mx, my, left, right = (float(v) for v in sys.argv[1:])
-px, ground = 20, 8
-world_w, world_h = (right - left) * px, 34 * px
+w, h, mx, my, left, right, top = (float(v) for v in sys.argv[1:])
+px, bottom = 20, 8 + 2.5
+world_w, world_h = (right - left) * px, (bottom - top) * px
 s = min(w / world_w, h / world_h)
 cam_left = left * px - (w / s - world_w) / 2
-cam_top = (ground + 4) * px - h / s
+cam_top = bottom * px - h / s
 print(round((mx * px - cam_left) * s), round((my * px - cam_top) * s))
 EOF
 }
 
-# Aims from the launcher's rest point (6, 2.8 m) by a pull of (dx, dy) metres
-# and lets go.
+# Aims from the launcher's rest point (6, 2.8 m) by a pull of (fx, fy) times
+# the full pull (a quarter of the window's smaller side, at most 4.5 m of the
+# level) and lets go.
 e2e_launch() {
   local from to
   from=$(e2e_world_to_window 6 2.8)
-  to=$(e2e_world_to_window "$(python3 -c "print(6 + $1)")" "$(python3 -c "print(2.8 + $2)")")
+  to=$(python3 - "$GAME_W" "$GAME_H" "$from" "$1" "$2" "$(e2e_world_to_window 10.5 2.8)" <<'EOF'
+import sys
+w, h = float(sys.argv[1]), float(sys.argv[2])
+fx0, fy0 = (float(v) for v in sys.argv[3].split())
+ax = float(sys.argv[6].split()[0])
+full = min(0.25 * min(w, h), ax - fx0)
+print(round(fx0 + float(sys.argv[4]) * full), round(fy0 + float(sys.argv[5]) * full))
+EOF
+)
   # shellcheck disable=SC2086
   e2e_move $from
   xdotool mousedown 1
@@ -207,9 +222,8 @@ e2e_launch() {
 
 # The shot that wins level 1: flat into the target on the hut's roof. The
 # physics steps at a fixed rate and the hut is at rest when it flies, so the
-# same pull gives the same result. At 3.4 m back, pulls from 1.0 to 1.35 m
-# down win (the shallowest graze the roof first); steeper ones fly over.
-e2e_launch_level1() { e2e_launch -3.4 1.2; }
+# same pull gives the same result.
+e2e_launch_level1() { e2e_launch -0.8 0.3; }
 
 # Waits for the game to end by itself; fails if it does not, or not with 0.
 e2e_wait_exit() {

@@ -53,6 +53,17 @@ e2e_click_until $(e2e_title_play) "Screen select"
 # shellcheck disable=SC2046
 e2e_click_until $(e2e_select_tile 1) "Level level01 started"
 
+# The level fills the window: its target stands inside the middle band
+# (a tenth of the window off each side), not small at the bottom.
+sleep 1
+e2e_dump start
+read -r count x0 y0 x1 y1 <<< "$(e2e_targets)"
+echo "e2e: the target shows in $count pixels, ($x0, $y0) to ($x1, $y1)"
+[ "$count" -ge 400 ] || e2e_fail "the target shows in only $count pixels"
+[ "$x0" -ge $((GAME_W / 10)) ] && [ "$x1" -le $((GAME_W * 9 / 10)) ] &&
+  [ "$y0" -ge $((GAME_H / 10)) ] && [ "$y1" -le $((GAME_H * 9 / 10)) ] ||
+  e2e_fail "the target ($x0, $y0)-($x1, $y1) lies outside the window's middle band"
+
 # Aim and release: the shot flies into the target on the hut's roof. A frame
 # lost under load may drop the aim before anything flies; then it aims again.
 launched=0

@@ -3,6 +3,9 @@
 
   xwdimage.py colours DUMP [X Y W H]   prints the number of distinct colours
   xwdimage.py png DUMP OUT [X Y W H]   writes the picture (or a part) as PNG
+  xwdimage.py targets DUMP X Y W H     prints the count and the bounding box
+                                       (x0 y0 x1 y1, relative to the part) of
+                                       the targets' jelly-purple pixels
 
 Standard library only: the screenshots of the end-to-end test need nothing
 beyond the X server's own tools.
@@ -82,6 +85,25 @@ def count_colours(dump, box):
     return len(seen)
 
 
+def is_target_purple(r, g, b):
+    # The targets' jelly: blue over red over green, far apart; no sky,
+    # glass, wood, stone, grass or water colour is so.
+    return b >= 120 and r >= 70 and r - g >= 30 and b - r >= 20
+
+
+def target_box(dump, box):
+    x, y, w, h = dump.clip(box)
+    count, x0, y0, x1, y1 = 0, w, h, -1, -1
+    for j, row in enumerate(dump.rows((x, y, w, h))):
+        for i in range(0, len(row), 3):
+            if is_target_purple(row[i], row[i + 1], row[i + 2]):
+                count += 1
+                px = i // 3
+                x0, x1 = min(x0, px), max(x1, px)
+                y0, y1 = min(y0, j), max(y1, j)
+    return count, x0, y0, x1, y1
+
+
 def write_png(dump, out, box):
     x, y, w, h = dump.clip(box)
     raw = b"".join(b"\x00" + row for row in dump.rows((x, y, w, h)))
@@ -102,6 +124,9 @@ def main(argv):
         if len(argv) >= 2 and argv[0] == "colours" and len(argv) in (2, 6):
             box = tuple(int(v) for v in argv[2:6]) if len(argv) == 6 else None
             print(count_colours(Dump(argv[1]), box))
+            return 0
+        if len(argv) == 6 and argv[0] == "targets":
+            print(*target_box(Dump(argv[1]), tuple(int(v) for v in argv[2:6])))
             return 0
         if len(argv) >= 3 and argv[0] == "png" and len(argv) in (3, 7):
             box = tuple(int(v) for v in argv[3:7]) if len(argv) == 7 else None

@@ -274,17 +274,20 @@ function UI.cursor(aiming)
 end
 
 ---------------------------------------------------------------------------
--- Camera: the whole level in view, the ground near the bottom.
+-- Camera: the level's view (its launcher and structures with a margin) as
+-- large as the window allows, centred across, its bottom (a strip below the
+-- ground line) on the window's bottom; what the window has to spare is sky.
 ---------------------------------------------------------------------------
-local Camera = { scale = 1, left = 0, top = 0 }
+local Camera = { scale = 1, left = 0, top = 0, BELOW_GROUND = 2.5 }
 
 function Camera.fit(view, groundY)
+    local bottom = groundY + Camera.BELOW_GROUND
     local worldW = (view.right - view.left) * PX
-    local worldH = 34 * PX
+    local worldH = (bottom - (view.top or groundY - 16)) * PX
     local s = math.min(screenWidth / worldW, screenHeight / worldH)
     Camera.scale = s
     Camera.left = view.left * PX - (screenWidth / s - worldW) / 2
-    Camera.top = (groundY + 4) * PX - screenHeight / s
+    Camera.top = bottom * PX - screenHeight / s
     minWorldScale = s
     setWorldScale(s)
     setTopLeft(Camera.left, Camera.top)
@@ -373,7 +376,8 @@ function Blocks.destroy(name, broken)
         G.particles.addParticles("impactSmoke", 2, x - 10, y - 10, 20, 20, 0, false, false)
         Sound.play(info.mat.breakSound, 0.9)
     end
-    Score.add(info.mat.breakScore, mirror)
+    -- Only what the player sees break scores.
+    if broken then Score.add(info.mat.breakScore, mirror) end
     removeObject(name)
     objects.world[name] = nil
     Blocks.info[name] = nil
@@ -435,13 +439,16 @@ end
 -- Launcher: aiming with the mouse, the band, launching and the shots in
 -- flight (the blue one splits in three on a click).
 ---------------------------------------------------------------------------
-local Launcher = { MAX_PULL = 4, POWER = 10, GRAB = 2.5 }
+-- The pull is measured in window pixels: the full power (SPEED, m/s) comes
+-- at a quarter of the window's smaller side, or at MAX_PULL metres when the
+-- camera's scale makes that shorter.
+local Launcher = { SPEED = 34, GRAB = 2.5, GRAB_PIXELS = 64, FULL_PULL = 0.25, MAX_PULL = 4.5, power = 0 }
 
 function Launcher.reset(pos)
     Launcher.footX, Launcher.footY = pos.x, pos.y
     Launcher.restX, Launcher.restY = pos.x, pos.y - 5.2
     Launcher.aiming = false
-    Launcher.pullX, Launcher.pullY = 0, 0
+    Launcher.pullX, Launcher.pullY, Launcher.power = 0, 0, 0
     Launcher.flying = {}
     Launcher.count = 0
     Launcher.trailClock = 0
@@ -456,28 +463,63 @@ function Launcher.currentShot()
     return blockTable.shots[Level.shots[Level.shotIndex]]
 end
 
+-- The pull in window pixels that gives the full power.
+function Launcher.fullPull()
+    return math.min(Launcher.FULL_PULL * math.min(screenWidth, screenHeight), Launcher.MAX_PULL * PX * Camera.scale)
+end
+
+-- How near the rest point a press grabs the shot, in window pixels.
+function Launcher.grabRadius()
+    return math.max(Launcher.GRAB_PIXELS, Launcher.GRAB * PX * Camera.scale)
+end
+
 function Launcher.velocity()
-    return -Launcher.pullX * Launcher.POWER, -Launcher.pullY * Launcher.POWER
+    local len = Util.length(Launcher.pullX, Launcher.pullY)
+    if len == 0 then return 0, 0 end
+    local k = Launcher.power * Launcher.SPEED / len
+    return -Launcher.pullX * k, -Launcher.pullY * k
 end
 
 function Launcher.updateAim()
-    local wx, wy = Camera.toWorld(Input.x, Input.y)
-    if Input.pressed and Launcher.ready() and Util.length(wx - Launcher.restX, wy - Launcher.restY) < Launcher.GRAB then
+    local rx, ry = Camera.toScreen(Launcher.restX, Launcher.restY)
+    local dx, dy = Input.x - rx, Input.y - ry
+    if Input.pressed and Launcher.ready() and Util.length(dx, dy) < Launcher.grabRadius() then
         Launcher.aiming = true
         Sound.play("stretch", 0.5)
     end
     if not Launcher.aiming then return end
-    local dx, dy = wx - Launcher.restX, wy - Launcher.restY
+    local full = Launcher.fullPull()
     local len = Util.length(dx, dy)
-    if len > Launcher.MAX_PULL then
-        dx, dy = dx / len * Launcher.MAX_PULL, dy / len * Launcher.MAX_PULL
+    if len > full then
+        dx, dy, len = dx / len * full, dy / len * full, full
     end
-    Launcher.pullX, Launcher.pullY = dx, dy
+    local m = Camera.scale * PX
+    Launcher.pullX, Launcher.pullY, Launcher.power = dx / m, dy / m, len / full
     if not Input.down then
         Launcher.aiming = false
-        if Util.length(dx, dy) > 0.6 then Launcher.launch() end
-        Launcher.pullX, Launcher.pullY = 0, 0
+        if Launcher.power > 0.1 then Launcher.launch() end
+        Launcher.pullX, Launcher.pullY, Launcher.power = 0, 0, 0
     end
+end
+
+-- The start of the predicted path, dot by dot every other physics step (as
+-- the engine integrates: velocity, then position), from the edge of the shot,
+-- the dots half as large again as the flight's.
+function Launcher.drawPathStart(vx, vy)
+    local x, y = Launcher.restX + Launcher.pullX, Launcher.restY + Launcher.pullY
+    local clear = Launcher.currentShot().radius + 0.3
+    local ox, oy, dt = x, y, 1 / 30
+    local g = Level.data.worldGravity or 20
+    local k = 1.5
+    setRenderState(-Camera.left / k, -Camera.top / k, Camera.scale * k, Camera.scale * k)
+    for step = 1, 12 do
+        vy = vy + g * dt
+        x, y = x + vx * dt, y + vy * dt
+        if step % 2 == 0 and Util.length(x - ox, y - oy) > clear then
+            res.drawSprite("PARTICLE_SLINGDOT", x * PX / k, y * PX / k)
+        end
+    end
+    Camera.worldState()
 end
 
 function Launcher.spawn(shot, x, y, vx, vy)
@@ -581,6 +623,7 @@ function Launcher.draw()
     res.drawSprite("LAUNCHER_POUCH", px * PX, py * PX)
     if Launcher.aiming then
         local vx, vy = Launcher.velocity()
+        Launcher.drawPathStart(vx, vy)
         drawSlingScopeNative(vx, vy, 0)
     end
 end
@@ -630,8 +673,9 @@ function Level.load(index)
     setLevelLimits(L.view.left - 10, -60, L.view.right + 10, 20)
     Camera.fit(L.view, L.groundLevel)
 
-    -- The ground: a wide static slab whose top is the ground line.
-    local floorY = L.groundLevel + (L.waterLevel and 6 or 0)
+    -- The ground: a wide static slab whose top is the ground line, under
+    -- water too (the water's fill hides whatever lies below that line).
+    local floorY = L.groundLevel
     createBox("ground", "", (L.view.left + L.view.right) / 2, floorY + 2, (L.view.right - L.view.left) + 40, 4,
         0, 0.9, 0.05, true, false, 0)
     for _, entry in pairs(L.world) do
@@ -647,17 +691,31 @@ function Level.load(index)
     return true
 end
 
--- Fallen or frozen targets count as gone; the end comes once things settle,
--- and a won level does not wait more than a moment for a shot still rolling.
+-- True when a block lies wholly past the left or right side of the level's
+-- view (the camera always shows at least that much).
+function Level.outOfBounds(mirror, info)
+    local def, view = info.def, Level.data.view
+    local r = def.radius or math.max(def.width or 0, def.height or 0) / 2
+    return mirror.x + r < view.left or mirror.x - r > view.right
+end
+
+-- A block out of the level's bounds (or frozen by the host past its limits)
+-- is out of play: it goes without points, and a target among them no longer
+-- counts as left. The end comes once things settle, and a won level does not
+-- wait more than a moment for a shot still rolling.
 function Level.update(dt)
     Level.time = Level.time + dt
     timeSinceLevelStart = Level.time
     local fallen = {}
-    for name in pairs(Blocks.info) do
+    for name, info in pairs(Blocks.info) do
         local mirror = objects.world[name]
-        if mirror and mirror.frozen == true then fallen[#fallen + 1] = name end
+        if mirror and (mirror.frozen == true or Level.outOfBounds(mirror, info)) then fallen[#fallen + 1] = name end
     end
-    for _, name in ipairs(fallen) do Blocks.destroy(name, false) end
+    table.sort(fallen)
+    for _, name in ipairs(fallen) do
+        if Blocks.info[name].def.target then print("Target " .. name .. " left the level") end
+        Blocks.destroy(name, false)
+    end
     if Level.result then
         Level.resultTime = Level.resultTime + dt
         return
