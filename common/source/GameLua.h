@@ -170,19 +170,29 @@ public:
     // was.
     void loadLuaFile(const std::string& path, const std::string& name);
     // Reads an enciphered save file of the application-data folder. A missing
-    // file gives an empty table. A file that does not decipher or parse is
-    // moved aside (see keepBrokenSaveFile) and an empty table is returned; one
-    // that deciphers but does not parse also sets nuked[file] = true.
+    // file (ENOENT) gives an empty table. A file that does not decipher or
+    // parse is moved aside (see keepBrokenSaveFile) and an empty table is
+    // returned; one that deciphers but does not parse also sets
+    // nuked[file] = true. A file that is there but cannot be opened or read
+    // gives an empty table too, is logged at ERROR and is never replaced in
+    // this run.
     lua::LuaTable loadPersistentFile(const std::string& file);
+    // The same for the save file file already open as in.
+    lua::LuaTable loadPersistentFile(const std::string& file, io::InputStream& in);
     // Writes the table as Lua text into the application-data folder,
     // enciphered under the save key or plain, always through a ".tmp" file
     // and a rename. Names that climb out of the folder and failed writes
-    // throw. A save file that could be neither read nor moved aside at
+    // throw. A save file that could not be read, or not be moved aside, at
     // start-up is not replaced (logged).
     void saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt);
     // Deciphers and runs the game script at the bundle path with the host's
     // table as its environment, then calls the scripts' updateValues and
-    // marks the game script loaded. Any failure drops the script silently.
+    // marks the game script loaded. The chunk is named by the path, so its
+    // errors read "data/common/scripts/game/gamelogic.lua:12: ...". A syntax
+    // error or a failure of the script's top level throws
+    // lua::LuaException with that text; a script that cannot be read or
+    // deciphered, and a missing or failing updateValues, leave the script
+    // not loaded without a message.
     void compile(const std::string& path);
     // Start-up assets: the block table, the scripts' createStartUpAssets and
     // the audio output's per-track clip limits. Script failures throw.
@@ -773,11 +783,15 @@ private:
     // Writes bytes safely to file in the application-data folder, making the
     // folders its name needs there; names that climb out are refused.
     void writeAppDataFile(const std::string& file, const std::vector<unsigned char>& bytes);
-    // Moves an unreadable save file to a free name beside it and logs where.
+    // Moves an undecipherable save file to a free name beside it and logs
+    // where.
     void keepBrokenSaveFile(const std::string& file, const char* reason);
+    // A save file that could not be opened or read: logged at ERROR and kept
+    // from being overwritten; returns an empty table.
+    lua::LuaTable keepUnreadableSaveFile(const std::string& file, const std::string& reason);
     // Reads a bundle file whole and deciphers it under the content key;
     // throws lang::Exception when either fails.
-    static std::vector<unsigned char> readEnciphered(const std::string& bundlePath, std::string* streamName);
+    static std::vector<unsigned char> readEnciphered(const std::string& bundlePath);
 
     gr::Context* m_context;
     framework::App* m_app;

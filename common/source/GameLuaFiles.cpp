@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 namespace
 {
@@ -35,6 +36,31 @@ bool fileExists(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// Deciphered text under a name of its own: Lua names the chunk after it.
+class NamedText : public io::ByteArrayInputStream
+{
+public:
+    NamedText(const std::vector<unsigned char>& bytes, const std::string& name)
+        : io::ByteArrayInputStream(bytes.data(), int(bytes.size())), m_name(name)
+    {
+    }
+    std::string toString() const override { return m_name; }
+
+private:
+    std::string m_name;
+};
+
+// A bundle file's chunk name: its path inside the content folder, marked with
+// "@" as a file name, so that Lua shows it whole (and does not quote it as a
+// string cut at 60 characters) in front of every line number.
+std::string chunkName(const std::string& bundlePath)
+{
+    std::string path = io::PathName(bundlePath).path;
+    const size_t first = path.find_first_not_of('/');
+    path.erase(0, first == std::string::npos ? path.size() : first);
+    return "@" + path;
 }
 
 } // namespace
@@ -69,11 +95,9 @@ const std::vector<unsigned char>& GameLua::getVariableKey()
     return util::CipherKeys::saveKey();
 }
 
-std::vector<unsigned char> GameLua::readEnciphered(const std::string& bundlePath, std::string* streamName)
+std::vector<unsigned char> GameLua::readEnciphered(const std::string& bundlePath)
 {
     io::BundleInputStream in(bundlePath);
-    if (streamName)
-        *streamName = in.toString();
     const std::vector<unsigned char> cipher = readWhole(in);
     std::vector<unsigned char> plain;
     util::AES aes(getStaticKey());
@@ -85,8 +109,9 @@ std::vector<unsigned char> GameLua::readEnciphered(const std::string& bundlePath
 void GameLua::loadLuaFile(const std::string& path, const std::string& name)
 {
     try {
-        const std::vector<unsigned char> plain = readEnciphered(m_app->path(path), nullptr);
-        io::ByteArrayInputStream text(plain.data(), int(plain.size()));
+        const std::string bundlePath = m_app->path(path);
+        const std::vector<unsigned char> plain = readEnciphered(bundlePath);
+        NamedText text(plain, chunkName(bundlePath));
         if (name.empty()) {
             read(text);
         } else {
@@ -103,13 +128,37 @@ void GameLua::loadLuaFile(const std::string& path, const std::string& name)
 
 lua::LuaTable GameLua::loadPersistentFile(const std::string& file)
 {
+    std::string path;
+    try {
+        path = io::detail::pathUnderRoot(io::detail::appdataPath(), file);
+    } catch (const lang::Exception& e) {
+        return keepUnreadableSaveFile(file, e.what());
+    }
+    // No save yet is the normal first start: looked for before opening, so
+    // that it makes no exception (and no warning).
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return lua::LuaTable(luaState());
+        return keepUnreadableSaveFile(file, std::strerror(error));
+    }
+    std::unique_ptr<io::AppDataInputStream> in;
+    try {
+        in.reset(new io::AppDataInputStream(file));
+    } catch (const lang::Exception& e) {
+        return keepUnreadableSaveFile(file, e.what());
+    }
+    return loadPersistentFile(file, *in);
+}
+
+lua::LuaTable GameLua::loadPersistentFile(const std::string& file, io::InputStream& in)
+{
     std::vector<unsigned char> cipher;
     try {
-        io::AppDataInputStream in(file);
         cipher = readWhole(in);
-    } catch (const lang::Exception&) {
-        // No save yet: start from nothing.
-        return lua::LuaTable(luaState());
+    } catch (const std::exception& e) {
+        return keepUnreadableSaveFile(file, e.what());
     }
 
     std::vector<unsigned char> plain;
@@ -130,6 +179,19 @@ lua::LuaTable GameLua::loadPersistentFile(const std::string& file)
         return lua::LuaTable(luaState());
     }
     return table;
+}
+
+lua::LuaTable GameLua::keepUnreadableSaveFile(const std::string& file, const std::string& reason)
+{
+    // The file may well be whole (a permission, a failing disk): it stays
+    // where it is for a later run, and nothing in this one replaces it with
+    // what the scripts rebuild from an empty table.
+    m_keptBack.insert(file);
+    lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                   "Save file %s could not be read (%s); starting from an empty table, and it will not be "
+                   "overwritten\n",
+                   file.c_str(), reason.c_str());
+    return lua::LuaTable(luaState());
 }
 
 void GameLua::keepBrokenSaveFile(const std::string& file, const char* reason)
@@ -214,16 +276,23 @@ void GameLua::saveAtExit(const char* name, const char* file)
 
 void GameLua::compile(const std::string& path)
 {
+    std::vector<unsigned char> plain;
     try {
-        std::string chunkName;
-        const std::vector<unsigned char> plain = readEnciphered(path, &chunkName);
-        io::ByteArrayInputStream text(plain.data(), int(plain.size()));
-        luaState()->compile(text, chunkName, this);
+        plain = readEnciphered(path);
+    } catch (const lang::Exception&) {
+        // A script that cannot be read is dropped; the first callback it
+        // would have defined then fails where the application reports it.
+        lang::Throwable::showExceptionDialog();
+        return;
+    }
+    // The script's own errors, in its syntax or its top level, pass on with
+    // their file, line and message: the start-up fails with them.
+    NamedText text(plain, chunkName(path));
+    luaState()->compile(text, text.toString(), this);
+    try {
         callScript("updateValues");
         m_gameScriptLoaded = true;
     } catch (const lang::Exception&) {
-        // A broken game script is dropped; the first callback it would have
-        // defined then fails where the application reports it.
         lang::Throwable::showExceptionDialog();
     }
 }
@@ -265,8 +334,9 @@ int GameLua::loadLuaFileToObject(lua::LuaState* state)
     lua::LuaTable target = lua::LuaValue<lua::LuaTable>::read(state, 2);
     const std::string name = lua::LuaValue<std::string>::read(state, 3);
     try {
-        const std::vector<unsigned char> plain = readEnciphered(m_app->path(path), nullptr);
-        io::ByteArrayInputStream text(plain.data(), int(plain.size()));
+        const std::string bundlePath = m_app->path(path);
+        const std::vector<unsigned char> plain = readEnciphered(bundlePath);
+        NamedText text(plain, chunkName(bundlePath));
         if (name.empty()) {
             target.read(text);
         } else {

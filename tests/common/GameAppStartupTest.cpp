@@ -107,9 +107,10 @@ TEST_F(GameAppStartupTest, ACustomerStringIsLogged)
     EXPECT_TRUE(found);
 }
 
-// A game script that cannot be read or run is dropped; the start-up then
-// fails at the first callback it would have defined, and the whole
-// application is released.
+// A game script with an error of its own fails the start-up with that error,
+// named by the script's file and line; one that cannot be read is dropped,
+// and the start-up then fails at the first callback it would have defined.
+// Either way the whole application is released.
 TEST_F(GameAppStartupTest, ABrokenGameScriptFailsTheStartUp)
 {
     struct Case
@@ -121,13 +122,24 @@ TEST_F(GameAppStartupTest, ABrokenGameScriptFailsTheStartUp)
     const Case cases[] = {
         {"no updateValues", [](GameAppStartupTest& t) { t.writeGameScript("function update() end"); },
          "Script function createStartUpAssets is not defined"},
-        {"syntax error", [](GameAppStartupTest& t) { t.writeGameScript("function update( end"); },
-         "Script function createStartUpAssets is not defined"},
+        {"syntax error",
+         [](GameAppStartupTest& t) {
+             t.writeGameScript("function createStartUpAssets() end\nfunction update( end");
+         },
+         "data/common/scripts/game/gamelogic.lua:2: <name> or '...' expected near 'end'"},
+        {"syntax error at the end",
+         [](GameAppStartupTest& t) { t.writeGameScript(std::string(hosttest::GOOD_SCRIPT) + "\nfunction"); },
+         "data/common/scripts/game/gamelogic.lua:18: '<name>' expected near '<eof>'"},
         {"run-time error",
          [](GameAppStartupTest& t) {
-             t.writeGameScript("_G.error('top level')\nfunction createStartUpAssets() end");
+             t.writeGameScript("function createStartUpAssets() end\nlocal x = 1\n_G.error('top level')");
          },
-         "Script function createStartUpAssets is not defined"},
+         "top level\nCall stack:\n@data/common/scripts/game/gamelogic.lua(3)"},
+        {"run-time error in a call",
+         [](GameAppStartupTest& t) {
+             t.writeGameScript("function createStartUpAssets() end\nundefinedAtTopLevel()");
+         },
+         "data/common/scripts/game/gamelogic.lua:2: attempt to call global 'undefinedAtTopLevel'"},
         {"updateValues fails",
          [](GameAppStartupTest& t) { t.writeGameScript("function updateValues() _G.error('values') end"); },
          "Script function createStartUpAssets is not defined"},
@@ -163,6 +175,8 @@ TEST_F(GameAppStartupTest, ABrokenGameScriptFailsTheStartUp)
             ADD_FAILURE() << c.what << ": the start-up succeeded";
         } catch (const lua::LuaException& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+            // Named inside the content folder, not by where that folder is.
+            EXPECT_EQ(std::string(e.what()).find(m_bundle), std::string::npos) << c.what << ": " << e.what();
         }
         EXPECT_TRUE(m_app == nullptr) << c.what;
         EXPECT_FALSE(framework::App::initialized()) << c.what;
@@ -187,4 +201,45 @@ TEST_F(GameAppStartupTest, ResolutionChangesReachTheScriptsWithTheContextSize)
     m_context.contextHeight = 600;
     m_app->resolutionChanged();
     EXPECT_EQ(host().getString("resized"), "800x600");
+}
+
+// Errors name the chunk by its path inside the content folder, whole,
+// however deep that folder lies: the game script's and the content tables'.
+TEST_F(GameAppStartupTest, ScriptErrorsNameTheirFileAndLineInsideTheContentFolder)
+{
+    // Deep enough that a name made of the absolute path would be cut.
+    m_bundle = m_root + "/a-folder-name-long-enough/to-push-the-content/far-away/bundle";
+    hosttest::makeFolders(m_bundle);
+    io::detail::setBundlePath(m_bundle);
+    writeContent("scripts/blocks.lua", "wood = { strength = 3 }");
+    writeContent("scripts/starLimits.lua", "level1 = { 100, 200, 300 }");
+    writeContent("scripts/handlers.lua", "x = 1\nfail = function() local t = nil; return t.x end");
+    writeGameScript(std::string(hosttest::GOOD_SCRIPT) + "function update() _G.error('in a frame') end\n" +
+                    "function gamePaused() local t = nil; return t.x end\n");
+    start();
+
+    std::string message;
+    try {
+        frame();
+    } catch (const lua::LuaException& e) {
+        message = e.what();
+    }
+    // The script's error() adds no position of its own; the call stack names it.
+    EXPECT_NE(message.find("in a frame\nCall stack:\n@data/common/scripts/game/gamelogic.lua(17)"),
+              std::string::npos)
+        << message;
+
+    message.clear();
+    try {
+        host().activate(false);
+    } catch (const lua::LuaException& e) {
+        message = e.what();
+    }
+    EXPECT_NE(message.find("data/common/scripts/game/gamelogic.lua:18: attempt to index local 't'"),
+              std::string::npos)
+        << message;
+
+    host().loadLuaFile("scripts/handlers.lua", "handlers");
+    message = runFailure("handlers.fail()");
+    EXPECT_NE(message.find("data/scripts/handlers.lua:2: attempt to index local 't'"), std::string::npos) << message;
 }

@@ -1,9 +1,13 @@
 #include "HostFixture.h"
 
 #include "io/ByteArrayInputStream.h"
+#include "io/IOException.h"
+#include "io/InputStream.h"
 #include "lua/LuaTable.h"
 
 #include <sys/stat.h>
+
+#include <cstring>
 
 using hosttest::HostTest;
 using hosttest::exists;
@@ -228,4 +232,112 @@ TEST_F(GameLuaSaveTest, LoadLuaFileReadsEncipheredTablesAndLogsFailures)
         EXPECT_TRUE(log.contains(std::string("Unable to load lua file ") + path)) << path;
         EXPECT_EQ(host().getString("extra"), "kept") << path;
     }
+}
+
+namespace
+{
+
+// A save file's stream that breaks down with an I/O error after the first
+// few bytes, or when asked for its size.
+class FailingSaveStream : public io::InputStream
+{
+public:
+    explicit FailingSaveStream(bool failSize) : m_failSize(failSize) {}
+    int read(void* buffer, int count) override
+    {
+        if (m_delivered)
+            throw io::IOException(lang::Format("Failed to read {0} bytes from {1}", count, toString()));
+        m_delivered = true;
+        const int n = count < 16 ? count : 16;
+        std::memset(buffer, 0x41, size_t(n));
+        return n;
+    }
+    int skip(int) override { return 0; }
+    bool seek(int, SeekMode) override { return false; }
+    int available() const override
+    {
+        if (m_failSize)
+            throw io::IOException(lang::Format("Failed to seek {0}", toString()));
+        return 64;
+    }
+    std::string toString() const override { return "settings.lua"; }
+
+private:
+    bool m_failSize;
+    bool m_delivered = false;
+};
+
+bool loggedAtError(const hosttest::LogRecorder& log, const std::string& text)
+{
+    for (const auto& line : log.lines)
+        if (line.priority == lang::log::ERROR && line.message.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A save that is there but cannot be opened is no first start: it is
+// reported, and neither the exit save nor the scripts replace it.
+TEST_F(GameLuaSaveTest, ASaveThatCannotBeOpenedIsReportedAndNeverOverwritten)
+{
+    // A folder where the save should be: it is there, but does not open.
+    hosttest::writeFile(m_appdata + "/settings.lua/inside", {1, 2, 3});
+    hosttest::LogRecorder log;
+    start();
+    EXPECT_TRUE(loggedAtError(log, "Save file settings.lua could not be read"));
+    EXPECT_EQ(host().getTable("settings").size(), 0);
+    EXPECT_EQ(host().getTable("nuked").size(), 0);
+    EXPECT_FALSE(exists(m_appdata + "/settings.lua.broken"));
+
+    run("settings.runs = 1 bi_data.kept = 'also' saveLuaFile('settings.lua', 'settings', true)");
+    m_app.reset();
+    EXPECT_TRUE(loggedAtError(log, "Not saving settings.lua"));
+    struct stat st;
+    ASSERT_EQ(::stat((m_appdata + "/settings.lua").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(hosttest::readFile(m_appdata + "/settings.lua/inside"), (std::vector<unsigned char>{1, 2, 3}));
+    EXPECT_FALSE(exists(m_appdata + "/settings.lua.tmp"));
+    EXPECT_EQ(savedField("bi_data.lua", "kept"), "also");
+}
+
+// A save whose reading fails half-way may be perfectly good: it stays where
+// it is, byte for byte, for the next run.
+TEST_F(GameLuaSaveTest, ASaveThatFailsToReadIsReportedAndNeverOverwritten)
+{
+    struct Case
+    {
+        const char* what;
+        bool failSize;
+    };
+    const Case cases[] = {{"read fails", false}, {"size fails", true}};
+    for (const Case& c : cases) {
+        writeSave("settings.lua", "runs = 41 playerName = 'precious'");
+        const std::vector<unsigned char> before = hosttest::readFile(m_appdata + "/settings.lua");
+        start();
+        hosttest::LogRecorder log;
+        FailingSaveStream in(c.failSize);
+        lua::LuaTable table = host().loadPersistentFile("settings.lua", in);
+        EXPECT_EQ(table.size(), 0) << c.what;
+        table = lua::LuaTable();
+        EXPECT_TRUE(loggedAtError(log, "Save file settings.lua could not be read")) << c.what;
+        EXPECT_FALSE(exists(m_appdata + "/settings.lua.broken")) << c.what;
+        run("settings = { runs = 1 }");
+        m_app.reset();
+        EXPECT_EQ(hosttest::readFile(m_appdata + "/settings.lua"), before) << c.what;
+        EXPECT_TRUE(loggedAtError(log, "Not saving settings.lua")) << c.what;
+    }
+}
+
+// No save yet is the normal first start: nothing is logged above INFO.
+TEST_F(GameLuaSaveTest, AFirstStartWithoutSavesLogsNothingAboveInfo)
+{
+    hosttest::LogRecorder log;
+    start();
+    for (const auto& line : log.lines)
+        EXPECT_GE(line.priority, int(lang::log::INFO)) << line.message;
+    EXPECT_EQ(host().getTable("settings").size(), 0);
+    run("settings.first = 'yes'");
+    m_app.reset();
+    EXPECT_EQ(savedField("settings.lua", "first"), "yes");
 }

@@ -6,6 +6,7 @@
 
 #include "io/ByteArrayInputStream.h"
 #include "lang/Exception.h"
+#include "pf/AlertBox.h"
 #include "shell/AppDelegate.h"
 #include "shell/SdlPlatform.h"
 
@@ -126,6 +127,20 @@ private:
     bool m_quitSent = false;
 };
 
+// Keeps the alerts instead of showing them.
+class AlertRecorder : public pf::AlertBox::Presenter
+{
+public:
+    std::vector<std::pair<std::string, std::string>> alerts;
+    AlertRecorder() { pf::AlertBox::setPresenter(this); }
+    ~AlertRecorder() { pf::AlertBox::setPresenter(nullptr); }
+    int present(const std::string& title, const std::string& text, const std::vector<std::string>&) override
+    {
+        alerts.emplace_back(title, text);
+        return 0;
+    }
+};
+
 class WholeStartupTest : public hosttest::HostTest
 {
 protected:
@@ -210,6 +225,7 @@ TEST_F(WholeStartupTest, AGameScriptWithoutItsCallbacksEndsTheRunAtStartUp)
     } catch (const lang::Exception& e) {
         GTEST_SKIP() << "no display: " << e.getMessage().format();
     }
+    AlertRecorder alerts;
     hosttest::LogRecorder log;
     const std::string base = m_root + "/xdg";
     hosttest::makeFolders(base);
@@ -217,6 +233,36 @@ TEST_F(WholeStartupTest, AGameScriptWithoutItsCallbacksEndsTheRunAtStartUp)
                                 {m_bundle, base});
     EXPECT_NE(delegate.run(), 0);
     EXPECT_TRUE(log.contains("Error while initializing"));
+    EXPECT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_FALSE(framework::App::initialized());
+}
+
+// The player, and the log, see the script's own error with its file and line.
+TEST_F(WholeStartupTest, AGameScriptWithASyntaxErrorShowsThatErrorAtStartUp)
+{
+    copyShaders();
+    writeGameScript("function updateValues() end\nfunction createStartUpAssets() end\nfunction update(\n");
+    std::unique_ptr<HiddenPlatform> platform;
+    try {
+        platform.reset(new HiddenPlatform);
+    } catch (const lang::Exception& e) {
+        GTEST_SKIP() << "no display: " << e.getMessage().format();
+    }
+    AlertRecorder alerts;
+    hosttest::LogRecorder log;
+    const std::string base = m_root + "/xdg";
+    hosttest::makeFolders(base);
+    shell::AppDelegate delegate(*platform, {"tumble-test", &framework::configure, &framework::init},
+                                {m_bundle, base});
+    EXPECT_NE(delegate.run(), 0);
+    const std::string error = "data/common/scripts/game/gamelogic.lua:4: <name> or '...' expected near '<eof>'";
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(alerts.alerts[0].first, "Error while initializing");
+    EXPECT_NE(alerts.alerts[0].second.find(error), std::string::npos) << alerts.alerts[0].second;
+    bool logged = false;
+    for (const auto& line : log.lines)
+        logged = logged || (line.priority == lang::log::ERROR && line.message.find(error) != std::string::npos);
+    EXPECT_TRUE(logged);
     EXPECT_FALSE(framework::App::initialized());
 }
 
