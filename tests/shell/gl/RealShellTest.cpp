@@ -376,3 +376,45 @@ TEST_F(RealShell, FullScreenSwitchesKeepToTheWindowTheServerHas)
     EXPECT_TRUE(alerts.alerts.empty());
     XCloseDisplay(display);
 }
+
+// Another program destroying the game's window (a window manager's kill, or
+// xkill) ends the run as closing it does: the application is told it is
+// inactive and deleted, nothing is shown, the exit code is 0. Whether or not
+// frames run at that moment.
+TEST_F(RealShell, AWindowThatAnotherProgramDestroysEndsTheRunAsAClose)
+{
+    for (const bool framesRunning : {true, false}) {
+        SCOPED_TRACE(framesRunning ? "frames running" : "frames stopped");
+        if (!shell) {
+            log.clear();
+            alerts.alerts.clear();
+            SetUp();
+        }
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(nullptr, display);
+        ASSERT_TRUE(shell->start());
+        shell->becomeActive();
+        ASSERT_TRUE(pumpUntil([&] { return updates() >= 2; }));
+        if (!framesRunning)
+            shell->resignActive();
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(sdlWindow(), &info));
+        XDestroyWindow(display, info.info.x11.window);
+        XSync(display, False);
+        ASSERT_TRUE(pumpUntil([&] { return shell->terminating(); }));
+        EXPECT_TRUE(shell->runPosted());
+        shell->shutdown();
+        EXPECT_EQ(0, shell->exitCode());
+        for (const AlertRecorder::Alert& alert : alerts.alerts)
+            ADD_FAILURE() << alert.title << ": " << alert.text;
+        const std::vector<std::string> lines = log.lines();
+        ASSERT_GE(lines.size(), 3u);
+        const std::vector<std::string> tail(lines.end() - 3, lines.end());
+        EXPECT_EQ((std::vector<std::string>{"activate 0", "activateAudio 0", "~App"}), tail);
+        EXPECT_EQ(1, log.count("activate 0"));
+        XCloseDisplay(display);
+        // The window goes too, which the server answers with an error.
+        TearDown();
+    }
+}
