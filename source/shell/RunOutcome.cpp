@@ -24,12 +24,6 @@ void RunOutcome::fail(const std::string& title, const std::string* message)
     m_ending = true;
 }
 
-bool RunOutcome::failed() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_failed;
-}
-
 int RunOutcome::exitCode() const
 {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -20,7 +20,6 @@ public:
     void fail(const std::string& title, const std::string* message);
 
     bool ending() const { return m_ending; }
-    bool failed() const;
     int exitCode() const;
 
     // The first failure's alert, once: true and its title and text the first

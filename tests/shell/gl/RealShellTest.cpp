@@ -3,6 +3,7 @@
 // the application.
 
 #include "../ShellFakes.h"
+#include "framework/OSInterface.h"
 #include "platform/GLWindow.h"
 #include "shell/FrameThread.h"
 #include "shell/OpenGLView.h"
@@ -417,4 +418,56 @@ TEST_F(RealShell, AWindowThatAnotherProgramDestroysEndsTheRunAsAClose)
         // The window goes too, which the server answers with an error.
         TearDown();
     }
+}
+
+// Another window mapped over the game's and taken away again exposes it at
+// the size it had: a resolution the game set stays.
+TEST_F(RealShell, AnExposureKeepsTheResolutionTheGameSet)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(nullptr, display);
+    ASSERT_TRUE(shell->start());
+    shell->becomeActive();
+    ASSERT_TRUE(pumpUntil([&] { return updates() >= 2; }));
+    shell->withContext([&] { shell->getOSInterface()->setResolution(800, 500); });
+    log.clear();
+
+    int w = 0, h = 0;
+    serverSize(display, w, h);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(sdlWindow(), &info));
+    // Over the game's window, placed by the test itself, whatever the window
+    // manager.
+    const ::Window root = DefaultRootWindow(display);
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display, info.info.x11.window, root, 0, 0, &x, &y, &child);
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    const ::Window cover = XCreateWindow(display, root, x, y, unsigned(w), unsigned(h), 0, CopyFromParent, InputOutput,
+                                         CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    XUnmapWindow(display, cover);
+    XSync(display, False);
+
+    bool exposed = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!exposed && std::chrono::steady_clock::now() < end) {
+        shell->runPosted();
+        platform::WindowEvent event;
+        if (platform->waitEvent(event, 5)) {
+            exposed = event.type == platform::WindowEvent::EXPOSED;
+            if (event.type != platform::WindowEvent::FOCUS_GAINED && event.type != platform::WindowEvent::FOCUS_LOST)
+                shell->handleEvent(event);
+        }
+    }
+    EXPECT_TRUE(exposed) << "no exposure within 10 s";
+    EXPECT_EQ(800, shell->getContext()->width());
+    EXPECT_EQ(500, shell->getContext()->height());
+    EXPECT_EQ(0, log.count("resolutionChanged"));
+    EXPECT_EQ(0, updates(" 1"));
+    XDestroyWindow(display, cover);
+    XCloseDisplay(display);
 }
