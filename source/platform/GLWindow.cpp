@@ -33,6 +33,7 @@ void acquireVideo()
         // this, a display that refuses a connection makes SDL fall back to another
         // driver whose EGL context glewInit cannot use. SDL_VIDEODRIVER still wins.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
+        detail::installX11ErrorHandler();
         // A busy display server can refuse a connection for a moment.
         int attempts = 0;
         while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -41,7 +42,6 @@ void acquireVideo()
                 throw lang::Exception(lang::Format("Unable to initialize video: {0}", SDL_GetError()));
             SDL_Delay(200);
         }
-        detail::installX11ErrorHandler();
     }
     ++s_videoUsers;
 }
@@ -122,8 +122,7 @@ GLWindow::~GLWindow()
 {
     SDL_GL_MakeCurrent(m_impl->window, nullptr);
     SDL_GL_DeleteContext(m_impl->context);
-    detail::releaseWindow(m_impl->window);
-    SDL_DestroyWindow(m_impl->window);
+    detail::destroyWindow(m_impl->window);
     delete m_impl;
     releaseVideo();
 }

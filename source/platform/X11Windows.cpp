@@ -1,5 +1,7 @@
 #include "platform/X11Windows.h"
 
+#include "lang/log.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -40,6 +42,8 @@ struct Registry
     std::vector<Watched> windows;
     // -1: GLX not known yet.
     int glxFirstError = -1;
+    // SDL's connection, on which the watched windows live.
+    Display* display = nullptr;
     XErrorHandler previous = nullptr;
 };
 
@@ -78,6 +82,7 @@ int onError(Display* display, XErrorEvent* error)
     {
         std::lock_guard<std::mutex> guard(r.lock);
         previous = r.previous;
+        // On any connection: SDL wakes its event wait through a second one.
         if (saysGone(*error, r.glxFirstError)) {
             for (Watched& watched : r.windows) {
                 if (watched.window == error->resourceid) {
@@ -86,6 +91,15 @@ int onError(Display* display, XErrorEvent* error)
                     return 0;
                 }
             }
+        }
+        if (display == r.display && saysGone(*error, r.glxFirstError)) {
+            // SDL still works on what it knew of a window that is gone, with
+            // handles of its parents or left unset: no reason to end the
+            // process either.
+            lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING,
+                           "X error %d of request %d on 0x%lx ignored\n", int(error->error_code),
+                           int(error->request_code), (unsigned long)error->resourceid);
+            return 0;
         }
     }
     return previous ? previous(display, error) : 0;
@@ -120,6 +134,7 @@ void watchWindow(SDL_Window* window)
     const bool glx = XQueryExtension(display, "GLX", &opcode, &firstEvent, &firstError);
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
+    r.display = display;
     if (glx)
         r.glxFirstError = firstError;
     if (Watched* watched = find(r, xwindow))
@@ -128,13 +143,19 @@ void watchWindow(SDL_Window* window)
         r.windows.push_back({xwindow, State::LIVE});
 }
 
-void releaseWindow(SDL_Window* window)
+void destroyWindow(SDL_Window* window)
 {
-    const XID xwindow = x11Window(window);
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    if (Watched* watched = find(r, xwindow))
-        watched->state = State::RELEASED;
+    Display* display = nullptr;
+    const XID xwindow = x11Window(window, &display);
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> guard(r.lock);
+        if (Watched* watched = find(r, xwindow))
+            watched->state = State::RELEASED;
+    }
+    SDL_DestroyWindow(window);
+    if (display)
+        XSync(display, False);
 }
 
 bool windowDestroyed(SDL_Window* window)
