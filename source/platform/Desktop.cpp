@@ -4,13 +4,20 @@
 #include "platform/SdlEvents.h"
 #include "platform/Video.h"
 #include "platform/WindowGeometry.h"
+#include "platform/X11Windows.h"
 
 #include <SDL.h>
 
 namespace platform
 {
 
-Desktop::Desktop() { detail::acquireVideo(); }
+Desktop::Desktop()
+{
+    detail::acquireVideo();
+    // The display server's own events: the only word that another program
+    // destroyed the window.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
 
 Desktop::~Desktop()
 {
@@ -36,6 +43,13 @@ bool Desktop::waitEvent(WindowEvent& event, int timeoutMs, const GLWindow* windo
     for (;;) {
         if (!SDL_WaitEventTimeout(&raw, timeoutMs))
             return false;
+        if (detail::noteDestroyNotify(raw) && window && window->destroyed()) {
+            // Gone as if closed.
+            event = WindowEvent();
+            event.type = WindowEvent::CLOSE;
+            event.windowId = window->id();
+            break;
+        }
         if (translateEvent(raw, event))
             break;
         // An event the shell ignores does not end the wait early; the next

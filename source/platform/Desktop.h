@@ -25,7 +25,8 @@ public:
     bool screenSize(int& width, int& height) const;
 
     // Waits up to timeoutMs (-1: no limit) for the next event the shell uses;
-    // false when none came. Resize events carry the window's drawable size.
+    // false when none came. Resize events carry the window's drawable size;
+    // the window's destruction by another program comes as a close.
     bool waitEvent(WindowEvent& event, int timeoutMs, const GLWindow* window);
 
     // Makes a waitEvent on the main thread return a WAKE event soon. Any

@@ -2,6 +2,7 @@
 
 #include "platform/Video.h"
 #include "platform/WindowGeometry.h"
+#include "platform/X11Windows.h"
 
 #include "lang/Exception.h"
 #include "lang/Format.h"
@@ -32,6 +33,7 @@ void acquireVideo()
         // this, a display that refuses a connection makes SDL fall back to another
         // driver whose EGL context glewInit cannot use. SDL_VIDEODRIVER still wins.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
+        detail::installX11ErrorHandler();
         // A busy display server can refuse a connection for a moment.
         int attempts = 0;
         while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -113,21 +115,26 @@ GLWindow::GLWindow(const Config& config) : m_impl(new Impl)
     // SDL leaves the new context current on this thread; the drawing thread
     // takes it explicitly.
     SDL_GL_MakeCurrent(m_impl->window, nullptr);
+    detail::watchWindow(m_impl->window);
 }
 
 GLWindow::~GLWindow()
 {
     SDL_GL_MakeCurrent(m_impl->window, nullptr);
     SDL_GL_DeleteContext(m_impl->context);
-    SDL_DestroyWindow(m_impl->window);
+    detail::destroyWindow(m_impl->window);
     delete m_impl;
     releaseVideo();
 }
 
 void GLWindow::makeCurrent()
 {
-    if (SDL_GL_MakeCurrent(m_impl->window, m_impl->context) != 0)
-        throw lang::Exception(lang::Format("Unable to make OpenGL context current: {0}", SDL_GetError()));
+    if (SDL_GL_MakeCurrent(m_impl->window, m_impl->context) != 0) {
+        const lang::Exception error(lang::Format("Unable to make OpenGL context current: {0}", SDL_GetError()));
+        // So that destroyed() tells a window that is gone from a failing context.
+        detail::checkWindowExists(m_impl->window);
+        throw error;
+    }
     if (!m_impl->glewReady)
     {
         glewExperimental = GL_TRUE;
@@ -196,6 +203,8 @@ bool GLWindow::setFullscreen(bool fullscreen)
 {
     return SDL_SetWindowFullscreen(m_impl->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
+
+bool GLWindow::destroyed() const { return detail::windowDestroyed(m_impl->window); }
 
 bool GLWindow::isFullscreen() const
 {

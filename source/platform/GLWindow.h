@@ -34,8 +34,9 @@ public:
     GLWindow(const GLWindow&) = delete;
     GLWindow& operator=(const GLWindow&) = delete;
 
-    // Throws lang::Exception when the context cannot be made current or GLEW
-    // cannot be initialised on it.
+    // Throws lang::Exception when the context cannot be made current (also
+    // when the window was destroyed: see destroyed) or GLEW cannot be
+    // initialised on it.
     void makeCurrent();
     void releaseCurrent();
     // Swaps the window's buffers; the back buffer is undefined afterwards.
@@ -63,6 +64,9 @@ public:
     // mode) or back to the window; false when the system refused.
     bool setFullscreen(bool fullscreen);
     bool isFullscreen() const;
+    // True once another program destroyed the window (the display server
+    // no longer has it); what is drawn then goes nowhere. Any thread.
+    bool destroyed() const;
     // Swap interval of the context current on the calling thread; false when
     // the driver cannot set it.
     bool setSwapInterval(int interval);

@@ -54,22 +54,15 @@ int AppDelegate::run()
         }
     }
     shutdown();
-    return m_exitCode;
+    // A failure of the shutdown's own entries.
+    showFailure();
+    return exitCode();
 }
 
 bool AppDelegate::start()
 {
-    try {
-        startUp();
+    if (enter([this] { startUp(); }, "Error while initializing"))
         return true;
-    } catch (const lang::Exception& e) {
-        fail("Error while initializing", &e);
-    } catch (const std::exception& e) {
-        const lang::Exception error(lang::Format("{0}", e.what()));
-        fail("Error while initializing", &error);
-    } catch (...) {
-        fail("Error while initializing", nullptr);
-    }
     showFailure();
     return false;
 }
@@ -230,38 +223,38 @@ bool AppDelegate::runPosted()
         tasks.swap(m_posted);
     }
     for (const std::function<void()>& task : tasks)
-        if (!m_terminate)
-            task();
-    if (m_failed)
-        showFailure();
-    return m_terminate;
+        if (!m_outcome.ending())
+            enter(task);
+    showFailure();
+    return m_outcome.ending();
 }
 
 void AppDelegate::terminate(int exitCode)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_postLock);
-        if (!m_terminate && !m_failed)
-            m_exitCode = exitCode;
-    }
-    m_terminate = true;
+    m_outcome.end(exitCode);
     m_platform.wake();
+}
+
+void AppDelegate::failWithCurrentException(const char* title)
+{
+    try {
+        throw;
+    } catch (const lang::Exception& e) {
+        fail(title, &e);
+    } catch (const std::exception& e) {
+        // Not one of ours: ends the run without an alert, as any other.
+        logError(title, e.what());
+        fail(title, nullptr);
+    } catch (...) {
+        fail(title, nullptr);
+    }
 }
 
 void AppDelegate::fail(const char* title, const lang::Exception* error)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_postLock);
-        if (!m_failed) {
-            m_failed = true;
-            m_failureTitle = title;
-            m_failureHasText = error != nullptr;
-            m_failureText = error ? error->getMessage().format() : std::string();
-        }
-        m_exitCode = 1;
-    }
-    logError(title, error ? error->getMessage().format() : std::string("unknown exception"));
-    m_terminate = true;
+    const std::string message = error ? error->getMessage().format() : std::string();
+    m_outcome.fail(title, error ? &message : nullptr);
+    logError(title, error ? message : std::string("unknown exception"));
     // From the frame thread this returns at once and the frames end after
     // this one; the alert waits for the main thread.
     if (m_view)
@@ -269,21 +262,20 @@ void AppDelegate::fail(const char* title, const lang::Exception* error)
     m_platform.wake();
 }
 
+void AppDelegate::windowDestroyed()
+{
+    if (m_view)
+        m_view->frames().stop();
+    post([this] {
+        windowWillClose();
+        terminate(0);
+    });
+}
+
 void AppDelegate::showFailure()
 {
     std::string title, text;
-    bool hasText;
-    {
-        std::lock_guard<std::mutex> lock(m_postLock);
-        if (!m_failed || m_failureTitle.empty())
-            return;
-        title = m_failureTitle;
-        text = m_failureText;
-        hasText = m_failureHasText;
-        // Shown once.
-        m_failureTitle.clear();
-    }
-    if (!hasText)
+    if (!m_outcome.takeAlert(title, text))
         return;
     pf::AlertBox box;
     box.show(title, text, pf::AlertBox::TYPE_OK, nullptr);
@@ -330,7 +322,7 @@ void AppDelegate::update()
     const int64_t now = m_clock();
     const int64_t delta = now - m_oldtime;
     m_oldtime = now;
-    try {
+    enter([&] {
         if (m_context && m_context->ready() && m_app) {
             const float h = std::min(std::max(float(delta) * 0.000001f, 0.f), 0.1f);
             m_context->setTime(m_context->time() + h);
@@ -341,11 +333,7 @@ void AppDelegate::update()
             m_view->frames().stop();
             terminate(m_app->exitCode());
         }
-    } catch (const lang::Exception& e) {
-        fail("Error!", &e);
-    } catch (...) {
-        fail("Error!", nullptr);
-    }
+    });
 }
 
 void AppDelegate::flushBuffer()
@@ -398,17 +386,44 @@ void AppDelegate::goWindowed(float width, float height, bool)
         m_window->setSize(int(width), int(height));
     else if (m_windowedWidth > 0 && m_windowedHeight > 0)
         m_window->setSize(m_windowedWidth, m_windowedHeight);
-    try {
+    enter([this] {
         withContext([this] {
             int w = 0, h = 0;
             m_window->getDrawableSize(w, h);
             m_os->setResolution(w, h);
         });
+    });
+}
+
+void AppDelegate::releaseApplication()
+{
+    lang::MutexLock update(m_view->updateLock());
+    lang::MutexLock context(m_view->contextLock());
+    // The application goes even without its context (a window that another
+    // program destroyed): its destructor writes the saves. GL calls without a
+    // current context do nothing.
+    bool current = false;
+    try {
+        m_window->makeCurrent();
+        current = true;
     } catch (const lang::Exception& e) {
-        fail("Error!", &e);
-    } catch (...) {
-        fail("Error!", nullptr);
+        lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                       "Releasing the application without its context: %s\n", e.getMessage().format().c_str());
     }
+    try {
+        if (m_app) {
+            m_app = nullptr;
+            framework::App::deleteApp();
+        }
+        m_view->setContext(nullptr);
+        m_context = nullptr;
+    } catch (...) {
+        if (current)
+            m_window->releaseCurrent();
+        throw;
+    }
+    if (current)
+        m_window->releaseCurrent();
 }
 
 void AppDelegate::shutdown()
@@ -422,22 +437,8 @@ void AppDelegate::shutdown()
         // Whatever the state, no frame may run past this point.
         m_view->frames().stop();
     }
-    try {
-        if (m_window && m_view && (m_app || m_context)) {
-            withContext([this] {
-                if (m_app) {
-                    framework::App::deleteApp();
-                    m_app = nullptr;
-                }
-                m_view->setContext(nullptr);
-                m_context = nullptr;
-            });
-        }
-    } catch (const lang::Exception& e) {
-        logError("Shutdown", e.getMessage().format());
-    } catch (...) {
-        logError("Shutdown", "unknown exception");
-    }
+    if (m_window && m_view && (m_app || m_context))
+        enter([this] { releaseApplication(); });
     if (m_os && m_os->isMouseCaptured())
         m_platform.setRelativeMouse(false);
     m_os.reset();

@@ -4,6 +4,7 @@
 #include "gr/Context.h"
 #include "lang/Ptr.h"
 #include "shell/Platform.h"
+#include "shell/RunOutcome.h"
 
 #include <atomic>
 #include <cstdint>
@@ -113,6 +114,23 @@ public:
     // Any thread: runs task on the main thread soon; never waits.
     void post(std::function<void()> task);
     bool onMainThread() const { return std::this_thread::get_id() == m_mainThread; }
+
+    // The one way from the shell into the application: runs entry; an
+    // exception from it ends the run as a fatal error (see fail), titled
+    // "Error!" unless another title is given. False when entry threw. Any
+    // thread, with no lock of the view held by a caller up the stack except
+    // the frame's own.
+    template <class Entry> bool enter(Entry&& entry, const char* title = "Error!") noexcept
+    {
+        try {
+            entry();
+            return true;
+        } catch (...) {
+            failWithCurrentException(title);
+            return false;
+        }
+    }
+
     // Any thread: ends the run after the current frame with the exit code.
     void terminate(int exitCode);
     // Any thread, with no lock of the view held by a caller up the stack
@@ -120,8 +138,11 @@ public:
     // (null: none) goes to the log and, on the main thread, to an alert with
     // the title, and the run ends with exit code 1.
     void fail(const char* title, const lang::Exception* error);
-    bool terminating() const { return m_terminate; }
-    int exitCode() const { return m_exitCode; }
+    // Any thread: the window went without being closed (another program
+    // destroyed it). The frames stop and the run ends as after a close.
+    void windowDestroyed();
+    bool terminating() const { return m_outcome.ending(); }
+    int exitCode() const { return m_outcome.exitCode(); }
 
     // Before start: a frame statistics report every this many seconds (0:
     // none; see FrameStats).
@@ -138,7 +159,9 @@ private:
     void startUp();
     void setUpAppData();
     void createContext();
+    void failWithCurrentException(const char* title);
     void showFailure();
+    void releaseApplication();
 
     Platform& m_platform;
     Game m_game;
@@ -167,12 +190,7 @@ private:
 
     std::mutex m_postLock;
     std::vector<std::function<void()>> m_posted;
-    std::atomic<bool> m_terminate{false};
-    int m_exitCode = 0;
-    bool m_failed = false;
-    std::string m_failureTitle;
-    std::string m_failureText;
-    bool m_failureHasText = false;
+    RunOutcome m_outcome;
     bool m_shutDown = false;
 };
 

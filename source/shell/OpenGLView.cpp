@@ -203,14 +203,32 @@ void OpenGLView::updateCursor(int x, int y)
     }
 }
 
+template <class Entry> bool OpenGLView::enter(Entry&& entry)
+{
+    if (m_controller)
+        return m_controller->enter(entry);
+    entry();
+    return true;
+}
+
 void OpenGLView::runWithContext(const std::function<bool()>& wanted, const std::function<void()>& work)
 {
-    try {
+    bool destroyed = false;
+    // The locks are taken inside the entry, so that they are released when
+    // its failure is handled.
+    enter([&] {
         lang::MutexLock update(m_updateLock);
         lang::MutexLock contextLock(m_contextLock);
         if (wanted && !wanted())
             return;
-        m_window.makeCurrent();
+        try {
+            m_window.makeCurrent();
+        } catch (const lang::Exception&) {
+            // No error of the game's: the window is gone.
+            if ((destroyed = m_window.destroyed()))
+                return;
+            throw;
+        }
         try {
             work();
         } catch (...) {
@@ -218,17 +236,9 @@ void OpenGLView::runWithContext(const std::function<bool()>& wanted, const std::
             throw;
         }
         m_window.releaseCurrent();
-    } catch (const lang::Exception& e) {
-        // The tick handles the application's exceptions; what reaches here
-        // came from the input delivery, the context or the redraw after a
-        // resize, and ends the run the same way. The locks are released by
-        // now.
-        if (m_controller)
-            m_controller->fail("Error!", &e);
-    } catch (...) {
-        if (m_controller)
-            m_controller->fail("Error!", nullptr);
-    }
+    });
+    if (destroyed && m_controller)
+        m_controller->windowDestroyed();
 }
 
 void OpenGLView::updateGame()
@@ -384,8 +394,15 @@ void OpenGLView::reshape()
     runWithContext(
         [&] {
             context = m_controller ? m_controller->getContext() : nullptr;
+            if (!context)
+                return false;
             m_window.getDrawableSize(w, h);
-            return context && (context->width() != w || context->height() != h);
+            // Only a new drawable size counts: an exposure at the size taken
+            // last keeps a size the game set itself (setResolution).
+            const bool changed = w != m_drawableWidth || h != m_drawableHeight;
+            m_drawableWidth = w;
+            m_drawableHeight = h;
+            return changed && (context->width() != w || context->height() != h);
         },
         [&] {
             context->reset(w, h);
@@ -407,12 +424,15 @@ void OpenGLView::startAnimation()
         scaleToPixels(x, y);
         append({MyEvent::MOUSE_MOVE, x, y, 0, 0});
     }
-    {
+    const bool active = enter([this] {
         lang::MutexLock update(m_updateLock);
         App::get()->activate(true);
         App::get()->activateAudio(true);
         m_animating = true;
-    }
+    });
+    // A failed activation ends the run: no frame is to follow.
+    if (!active)
+        return;
     if (m_frameStats)
         m_frameStats->restart();
     if (!m_frames->isRunning())
@@ -428,8 +448,10 @@ void OpenGLView::stopAnimation()
     // does not tell the application again.
     if (m_animating && App::initialized()) {
         m_animating = false;
-        App::get()->activate(false);
-        App::get()->activateAudio(false);
+        enter([] {
+            App::get()->activate(false);
+            App::get()->activateAudio(false);
+        });
     }
 }
 

@@ -55,8 +55,9 @@ public:
     void updateGame();
     // Delivers the queued records to the application (inside a frame).
     void delegateEvents();
-    // The drawable changed size (main thread): resets the context and
-    // redraws once with dt 0.
+    // The drawable may have changed size (main thread): when it did, and the
+    // context's size is another, resets the context and redraws once with
+    // dt 0.
     void reshape();
 
     // Main thread. startAnimation tells the application it is active and
@@ -84,10 +85,13 @@ public:
     static int mapKey(uint32_t character);
 
 private:
+    // Through the controller's guarded entry into the application.
+    template <class Entry> bool enter(Entry&& entry);
     // With the update and context locks held: unless wanted (null: always)
     // answers false, runs work with the context current on this thread and
     // releases it after. An exception from either ends the run as one in a
-    // frame does ("Error!"), once the locks are released.
+    // frame does ("Error!"), once the locks are released; a window that
+    // another program destroyed ends it as a close.
     void runWithContext(const std::function<bool()>& wanted, const std::function<void()>& work);
     void append(const MyEvent& event);
     void flagsChanged(int modifiers);
@@ -117,6 +121,9 @@ private:
     // The application was told activate(true) and not yet activate(false).
     bool m_animating = false;
     int m_cursorShown = -1;
+    // The drawable size the last resize looked at (-1: none yet).
+    int m_drawableWidth = -1;
+    int m_drawableHeight = -1;
     // Live fingers by their 64-bit id, with the int id the application sees
     // (frame thread).
     std::vector<std::pair<int64_t, int>> m_touchIds;

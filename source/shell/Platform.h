@@ -37,6 +37,8 @@ public:
     virtual bool setFullscreen(bool fullscreen) = 0;
     // Refresh rate of the window's display in Hz, 0 when unknown.
     virtual double refreshRate() const = 0;
+    // True once another program destroyed the window; any thread.
+    virtual bool destroyed() const { return false; }
 };
 
 // The periodic frame callback on a thread of its own.

@@ -38,6 +38,7 @@ public:
     void setSwapInterval(int interval) override { m_window->setSwapInterval(interval); }
     bool setFullscreen(bool fullscreen) override { return m_window->setFullscreen(fullscreen); }
     double refreshRate() const override { return m_window->refreshRate(); }
+    bool destroyed() const override { return m_window->destroyed(); }
 
 private:
     lang::Ptr<platform::GLWindow> m_window;

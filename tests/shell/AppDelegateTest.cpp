@@ -403,6 +403,98 @@ TEST_F(Lifecycle, RunEndsOnCloseWithExitCodeZero)
     EXPECT_EQ(1, log.count("~App"));
 }
 
+// The application's failure when it is told that it gains or loses the
+// focus ends the run as one in a frame does, wherever the shell tells it:
+// one alert (none for an exception that is not lang::Exception), exit code
+// 1, the application still deleted (where the game writes its saves).
+TEST_F(Lifecycle, AFailedActivationOrDeactivationEndsTheRunLikeAFailedFrame)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<WindowEvent::Type> events;
+        bool throwOn;  // the activation value that throws
+        int nth;       // on its nth call
+        bool langException;
+    };
+    const Case cases[] = {
+        {"launch", {}, true, 1, true},
+        {"focus lost", {WindowEvent::FOCUS_LOST}, false, 1, true},
+        {"focus regained", {WindowEvent::FOCUS_LOST, WindowEvent::FOCUS_GAINED}, true, 2, true},
+        {"close", {WindowEvent::CLOSE}, false, 1, true},
+        {"shutdown after a quit", {WindowEvent::QUIT}, false, 1, true},
+        {"focus lost, not a lang::Exception", {WindowEvent::FOCUS_LOST}, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.alerts.clear();
+        log.clear();
+        for (WindowEvent::Type type : c.events)
+            platform.events.push_back(simple(type));
+        int calls = 0;
+        onInit = [&](RecordingApp& made) {
+            made.onActivate = [&c, &calls](bool active) {
+                if (active == c.throwOn && ++calls == c.nth) {
+                    if (c.langException)
+                        throw lang::Exception(lang::Format("activate {0} failed", active ? 1 : 0));
+                    throw 42;
+                }
+            };
+        };
+        make();
+        EXPECT_EQ(1, shell->run());
+        if (c.langException) {
+            ASSERT_EQ(1u, alerts.alerts.size());
+            EXPECT_EQ("Error!", alerts.alerts[0].title);
+            EXPECT_EQ(std::string("activate ") + (c.throwOn ? "1" : "0") + " failed", alerts.alerts[0].text);
+        } else {
+            EXPECT_TRUE(alerts.alerts.empty());
+        }
+        // Nothing more is asked of the application but its deletion.
+        const std::vector<std::string> lines = log.lines();
+        ASSERT_GE(lines.size(), 2u);
+        const std::vector<std::string> tail(lines.end() - 2, lines.end());
+        EXPECT_EQ((std::vector<std::string>{std::string("activate ") + (c.throwOn ? "1" : "0"), "~App"}), tail);
+        EXPECT_EQ(1, log.count("~App"));
+        EXPECT_EQ(nullptr, framework::App::get());
+        shell.reset();
+        platform.events.clear();
+    }
+}
+
+// Also when the shell is destroyed without run: its shutdown tells the
+// application, which fails, and still deletes it.
+TEST_F(Lifecycle, AFailedDeactivationAtTheShellsDestructionStillDeletesTheApplication)
+{
+    running();
+    app->onActivate = [](bool active) {
+        if (!active)
+            throw lang::Exception(lang::Format("gamePaused failed"));
+    };
+    shell.reset();
+    const std::vector<std::string> expected = {"activate 0", "~App"};
+    EXPECT_EQ(expected, log.lines());
+}
+
+// Frames started again from another thread reach the application through a
+// posted task, guarded as every other entry.
+TEST_F(Lifecycle, AFailedActivationPostedFromTheFrameThreadEndsTheRun)
+{
+    running();
+    framework::OSInterface* os = shell->getOSInterface();
+    os->stopUpdate();
+    app->onActivate = [](bool active) {
+        if (active)
+            throw lang::Exception(lang::Format("gameResumed failed"));
+    };
+    std::thread([os] { os->startUpdate(); }).join();
+    EXPECT_TRUE(shell->runPosted());
+    ASSERT_EQ(1u, alerts.alerts.size());
+    EXPECT_EQ("gameResumed failed", alerts.alerts[0].text);
+    EXPECT_FALSE(platform.frames->isRunning());
+    EXPECT_EQ(1, shell->exitCode());
+}
+
 typedef ShellFixture Resize;
 
 // True when another thread can take the view's update and context locks.
@@ -448,6 +540,30 @@ TEST_F(Resize, AnExposureTakesASizeThatCameWithoutAResize)
     EXPECT_EQ(expected, log.lines());
     EXPECT_EQ(1300, shell->getContext()->width());
     EXPECT_EQ(700, shell->getContext()->height());
+}
+
+// A size the game set (setResolution) stays until the window's own size
+// changes: an exposure or a resize at the size the view last took changes
+// nothing.
+TEST_F(Resize, TheGamesResolutionStaysUntilTheWindowChangesSize)
+{
+    for (WindowEvent::Type type : {WindowEvent::EXPOSED, WindowEvent::RESIZED}) {
+        SCOPED_TRACE(type);
+        running();
+        shell->getOSInterface()->setResolution(1024, 819);
+        log.clear();
+        WindowEvent again = resized(1600, 1000);
+        again.type = type;
+        shell->handleEvent(again);
+        EXPECT_TRUE(log.lines().empty());
+        EXPECT_EQ(1024, shell->getContext()->width());
+        EXPECT_EQ(819, shell->getContext()->height());
+        shell->handleEvent(resized(1200, 900));
+        EXPECT_EQ(1200, shell->getContext()->width());
+        EXPECT_EQ(900, shell->getContext()->height());
+        EXPECT_EQ(1, log.count("update 0 1"));
+        shell.reset();
+    }
 }
 
 TEST_F(Resize, ContextTakesTheDrawablePixels)

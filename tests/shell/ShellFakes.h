@@ -283,6 +283,8 @@ public:
     bool quitInUpdate = false;
     std::function<void(float, int)> onUpdate;
     std::function<void(KeyType)> onKeyDown;
+    // Runs in activate after it is logged (it may throw).
+    std::function<void(bool)> onActivate;
 
     void update(float dt, gr::Context* context, int flags) override
     {
@@ -332,6 +334,8 @@ public:
     {
         m_log.add(std::string("activate ") + (active ? "1" : "0"));
         App::activate(active);
+        if (onActivate)
+            onActivate(active);
     }
     bool activateAudio(bool active) override
     {

@@ -29,6 +29,8 @@ protected:
         c.fullscreen = false;
     };
     bool failInit = false;
+    // Runs on the new application at start-up.
+    std::function<void(RecordingApp&)> onInit;
     std::unique_ptr<shell::AppDelegate> shell;
 
     void SetUp() override
@@ -59,6 +61,8 @@ protected:
             if (failInit)
                 throw lang::Exception(lang::Format("no game script"));
             app = new RecordingApp(os, log);
+            if (onInit)
+                onInit(*app);
             return app;
         };
         return g;

@@ -3,6 +3,7 @@
 // the application.
 
 #include "../ShellFakes.h"
+#include "framework/OSInterface.h"
 #include "platform/GLWindow.h"
 #include "shell/FrameThread.h"
 #include "shell/OpenGLView.h"
@@ -374,5 +375,99 @@ TEST_F(RealShell, FullScreenSwitchesKeepToTheWindowTheServerHas)
     EXPECT_EQ(windowedW, w);
     EXPECT_EQ(windowedH, h);
     EXPECT_TRUE(alerts.alerts.empty());
+    XCloseDisplay(display);
+}
+
+// Another program destroying the game's window (a window manager's kill, or
+// xkill) ends the run as closing it does: the application is told it is
+// inactive and deleted, nothing is shown, the exit code is 0. Whether or not
+// frames run at that moment.
+TEST_F(RealShell, AWindowThatAnotherProgramDestroysEndsTheRunAsAClose)
+{
+    for (const bool framesRunning : {true, false}) {
+        SCOPED_TRACE(framesRunning ? "frames running" : "frames stopped");
+        if (!shell) {
+            log.clear();
+            alerts.alerts.clear();
+            SetUp();
+        }
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(nullptr, display);
+        ASSERT_TRUE(shell->start());
+        shell->becomeActive();
+        ASSERT_TRUE(pumpUntil([&] { return updates() >= 2; }));
+        if (!framesRunning)
+            shell->resignActive();
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(sdlWindow(), &info));
+        XDestroyWindow(display, info.info.x11.window);
+        XSync(display, False);
+        ASSERT_TRUE(pumpUntil([&] { return shell->terminating(); }));
+        EXPECT_TRUE(shell->runPosted());
+        shell->shutdown();
+        EXPECT_EQ(0, shell->exitCode());
+        for (const AlertRecorder::Alert& alert : alerts.alerts)
+            ADD_FAILURE() << alert.title << ": " << alert.text;
+        const std::vector<std::string> lines = log.lines();
+        ASSERT_GE(lines.size(), 3u);
+        const std::vector<std::string> tail(lines.end() - 3, lines.end());
+        EXPECT_EQ((std::vector<std::string>{"activate 0", "activateAudio 0", "~App"}), tail);
+        EXPECT_EQ(1, log.count("activate 0"));
+        XCloseDisplay(display);
+        // The window goes too, which the server answers with an error.
+        TearDown();
+    }
+}
+
+// Another window mapped over the game's and taken away again exposes it at
+// the size it had: a resolution the game set stays.
+TEST_F(RealShell, AnExposureKeepsTheResolutionTheGameSet)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(nullptr, display);
+    ASSERT_TRUE(shell->start());
+    shell->becomeActive();
+    ASSERT_TRUE(pumpUntil([&] { return updates() >= 2; }));
+    shell->withContext([&] { shell->getOSInterface()->setResolution(800, 500); });
+    log.clear();
+
+    int w = 0, h = 0;
+    serverSize(display, w, h);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(sdlWindow(), &info));
+    // Over the game's window, placed by the test itself, whatever the window
+    // manager.
+    const ::Window root = DefaultRootWindow(display);
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display, info.info.x11.window, root, 0, 0, &x, &y, &child);
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    const ::Window cover = XCreateWindow(display, root, x, y, unsigned(w), unsigned(h), 0, CopyFromParent, InputOutput,
+                                         CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    XUnmapWindow(display, cover);
+    XSync(display, False);
+
+    bool exposed = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!exposed && std::chrono::steady_clock::now() < end) {
+        shell->runPosted();
+        platform::WindowEvent event;
+        if (platform->waitEvent(event, 5)) {
+            exposed = event.type == platform::WindowEvent::EXPOSED;
+            if (event.type != platform::WindowEvent::FOCUS_GAINED && event.type != platform::WindowEvent::FOCUS_LOST)
+                shell->handleEvent(event);
+        }
+    }
+    EXPECT_TRUE(exposed) << "no exposure within 10 s";
+    EXPECT_EQ(800, shell->getContext()->width());
+    EXPECT_EQ(500, shell->getContext()->height());
+    EXPECT_EQ(0, log.count("resolutionChanged"));
+    EXPECT_EQ(0, updates(" 1"));
+    XDestroyWindow(display, cover);
     XCloseDisplay(display);
 }

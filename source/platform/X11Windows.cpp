@@ -1,0 +1,202 @@
+#include "platform/X11Windows.h"
+
+#include "lang/log.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <mutex>
+#include <vector>
+
+namespace platform
+{
+namespace detail
+{
+
+namespace
+{
+
+// GLX's error numbers, after its first error.
+const int GLX_BAD_DRAWABLE = 2;
+const int GLX_BAD_CURRENT_DRAWABLE = 11;
+const int GLX_BAD_WINDOW = 12;
+
+enum class State
+{
+    LIVE,
+    DESTROYED,  // by another client
+    RELEASED,   // by us
+};
+
+struct Watched
+{
+    XID window;
+    State state;
+};
+
+struct Registry
+{
+    std::mutex lock;
+    // A few windows a run: the ids stay, so that late errors are still known.
+    std::vector<Watched> windows;
+    // -1: GLX not known yet.
+    int glxFirstError = -1;
+    // SDL's connection, on which the watched windows live.
+    Display* display = nullptr;
+    XErrorHandler previous = nullptr;
+};
+
+Registry& registry()
+{
+    static Registry* s_registry = new Registry;
+    return *s_registry;
+}
+
+XID x11Window(SDL_Window* window, Display** display = nullptr)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    if (display)
+        *display = info.info.x11.display;
+    return info.info.x11.window;
+}
+
+bool saysGone(const XErrorEvent& error, int glxFirstError)
+{
+    if (error.error_code == BadWindow || error.error_code == BadDrawable)
+        return true;
+    if (glxFirstError < 0)
+        return false;
+    const int glx = int(error.error_code) - glxFirstError;
+    return glx == GLX_BAD_DRAWABLE || glx == GLX_BAD_CURRENT_DRAWABLE || glx == GLX_BAD_WINDOW;
+}
+
+// Called by Xlib with the display locked: no request may be made here.
+int onError(Display* display, XErrorEvent* error)
+{
+    Registry& r = registry();
+    XErrorHandler previous;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        previous = r.previous;
+        // On any connection: SDL wakes its event wait through a second one.
+        if (saysGone(*error, r.glxFirstError)) {
+            for (Watched& watched : r.windows) {
+                if (watched.window == error->resourceid) {
+                    if (watched.state == State::LIVE)
+                        watched.state = State::DESTROYED;
+                    return 0;
+                }
+            }
+        }
+        if (display == r.display && saysGone(*error, r.glxFirstError)) {
+            // SDL still works on what it knew of a window that is gone, with
+            // handles of its parents or left unset: no reason to end the
+            // process either.
+            lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING,
+                           "X error %d of request %d on 0x%lx ignored\n", int(error->error_code),
+                           int(error->request_code), (unsigned long)error->resourceid);
+            return 0;
+        }
+    }
+    return previous ? previous(display, error) : 0;
+}
+
+Watched* find(Registry& r, XID window)
+{
+    for (Watched& watched : r.windows)
+        if (watched.window == window)
+            return &watched;
+    return nullptr;
+}
+
+} // namespace
+
+void installX11ErrorHandler()
+{
+    Registry& r = registry();
+    const XErrorHandler previous = XSetErrorHandler(&onError);
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (previous != &onError)
+        r.previous = previous;
+}
+
+void watchWindow(SDL_Window* window)
+{
+    Display* display = nullptr;
+    const XID xwindow = x11Window(window, &display);
+    if (!xwindow)
+        return;
+    int opcode = 0, firstEvent = 0, firstError = -1;
+    const bool glx = XQueryExtension(display, "GLX", &opcode, &firstEvent, &firstError);
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.display = display;
+    if (glx)
+        r.glxFirstError = firstError;
+    if (Watched* watched = find(r, xwindow))
+        watched->state = State::LIVE;
+    else
+        r.windows.push_back({xwindow, State::LIVE});
+}
+
+void destroyWindow(SDL_Window* window)
+{
+    Display* display = nullptr;
+    const XID xwindow = x11Window(window, &display);
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> guard(r.lock);
+        if (Watched* watched = find(r, xwindow))
+            watched->state = State::RELEASED;
+    }
+    SDL_DestroyWindow(window);
+    if (display)
+        XSync(display, False);
+}
+
+bool windowDestroyed(SDL_Window* window)
+{
+    const XID xwindow = x11Window(window);
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const Watched* watched = find(r, xwindow);
+    return watched && watched->state == State::DESTROYED;
+}
+
+void checkWindowExists(SDL_Window* window)
+{
+    Display* display = nullptr;
+    const XID xwindow = x11Window(window, &display);
+    XWindowAttributes attributes;
+    // Its BadWindow reaches the handler above.
+    if (!xwindow || XGetWindowAttributes(display, xwindow, &attributes))
+        return;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    Watched* watched = find(r, xwindow);
+    if (watched && watched->state == State::LIVE)
+        watched->state = State::DESTROYED;
+}
+
+bool noteDestroyNotify(const SDL_Event& event)
+{
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& xevent = event.syswm.msg->msg.x11.event;
+    if (xevent.type != DestroyNotify)
+        return false;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    Watched* watched = find(r, xevent.xdestroywindow.window);
+    if (!watched || watched->state == State::RELEASED)
+        return false;
+    watched->state = State::DESTROYED;
+    return true;
+}
+
+} // namespace detail
+} // namespace platform

@@ -1,0 +1,44 @@
+#pragma once
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace platform
+{
+namespace detail
+{
+
+// Our X windows, which another client may destroy (a window manager's kill,
+// xkill). Xlib ends the process on an X error that no handler takes; the
+// handler installed here takes the errors that say a watched window is gone
+// (BadWindow, BadDrawable and GLX's bad drawable or window, naming it) and
+// marks the window destroyed; such errors about other windows on the same
+// connection are logged and taken too (SDL goes on using handles of a window
+// that is gone). Every other error goes on to the handler that was there
+// before. Any thread.
+
+// Before the video subsystem starts: SDL puts its own handler in front at
+// its start, and at its end puts this one back before it closes its
+// connections, whose last errors then still reach it.
+void installX11ErrorHandler();
+
+// Watches an X11 window from its creation on (nothing for another kind).
+void watchWindow(SDL_Window* window);
+// Destroys the window (SDL_DestroyWindow). Errors naming it are still taken:
+// the server answers the destruction of a window that is gone with one,
+// which is waited for here, before the video subsystem may stop and take
+// the handler away.
+void destroyWindow(SDL_Window* window);
+// True once the server destroyed the watched window without our asking.
+bool windowDestroyed(SDL_Window* window);
+// Asks the server whether the watched window still exists, and marks it
+// destroyed when not; for a failure whose X error another handler took (SDL
+// has its own around making a context current).
+void checkWindowExists(SDL_Window* window);
+
+// For an SDL_SYSWMEVENT (enabled by the desktop session): true when it tells
+// that a watched window of ours was destroyed, which it marks so.
+bool noteDestroyNotify(const SDL_Event& event);
+
+} // namespace detail
+} // namespace platform
