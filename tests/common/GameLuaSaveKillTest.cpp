@@ -77,8 +77,8 @@ protected:
         ::_exit(2);
     }
 
-    static const char SAVE_STARTED = 'S';
-    static const char SAVE_FINISHED = 'F';
+    static constexpr char SAVE_STARTED = 'S';
+    static constexpr char SAVE_FINISHED = 'F';
 };
 
 } // namespace
@@ -151,6 +151,7 @@ TEST_F(GameLuaSaveKillTest, AKilledSaveNeverLosesThePreviousOne)
         lastPlain = plainGen;
     }
     // The kills landed inside saves, not only between them.
+    RecordProperty("killsInsideSaves", insideSave);
     EXPECT_GE(insideSave, KILLS / 10);
     // A fresh start reads the last whole save.
     m_app.reset();
