@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace platform
 {
@@ -34,8 +35,11 @@ int MessageBox::show(const std::string& title, const std::string& text, const st
     box.buttons = data.data();
     box.colorScheme = nullptr;
 
+    // Test runs set TUMBLE_NO_MESSAGE_BOXES: no box waits there for a person.
+    const char* noBoxes = std::getenv("TUMBLE_NO_MESSAGE_BOXES");
+    const bool allowed = !noBoxes || !*noBoxes;
     int pressed = -1;
-    if (count == 0 || SDL_ShowMessageBox(&box, &pressed) != 0) {
+    if (count == 0 || !allowed || SDL_ShowMessageBox(&box, &pressed) != 0) {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
         std::fflush(stderr);
         return -1;

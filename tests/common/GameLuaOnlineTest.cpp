@@ -208,7 +208,7 @@ TEST_F(InstalledGamesTest, ALateReplyNeverReplacesANewerOne)
 {
     LoopbackServer::Route slow;
     slow.body = R"({"ttl": 1})";
-    slow.delayMs = 800;
+    slow.held = true;
     m_server.route("/old", slow);
     m_server.route("/new", R"({"ttl": 2})");
     run("checkInstalledAppsOnline('" + m_server.url("/old") + "')");
@@ -217,6 +217,7 @@ TEST_F(InstalledGamesTest, ALateReplyNeverReplacesANewerOne)
     EXPECT_EQ(eval("installed[1].ttl"), "2");
 
     // The old request's answer arrives after the newer one was handed over.
+    m_server.release();
     host().waitForInstalledAppsWorkers();
     EXPECT_TRUE(m_server.waitForAnswers(2, 10000));
     frame();

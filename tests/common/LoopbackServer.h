@@ -1,7 +1,8 @@
 #pragma once
 
 // A tiny HTTP server on 127.0.0.1 for the host's online checks: each path
-// answers a fixed body, after an optional delay, or never answers at all. It
+// answers a fixed body, after an optional delay or once released, or never
+// answers at all. It
 // records the request targets it receives and notices when a client that
 // got no answer hangs up.
 
@@ -32,6 +33,8 @@ public:
         int delayMs = 0;
         // Accepts and reads the request, then never answers.
         bool silent = false;
+        // Answers only once release() was called.
+        bool held = false;
     };
 
     LoopbackServer()
@@ -73,7 +76,15 @@ public:
         std::lock_guard<std::mutex> hold(m_mutex);
         m_routes[path] = route;
     }
-    void route(const std::string& path, const std::string& body) { route(path, Route{body, 0, false}); }
+    void route(const std::string& path, const std::string& body) { route(path, Route{body, 0, false, false}); }
+
+    // Lets the held routes answer.
+    void release()
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
 
     std::vector<std::string> targets() const
     {
@@ -105,6 +116,7 @@ private:
     std::vector<std::string> m_targets;
     int m_hangUps = 0;
     int m_answers = 0;
+    bool m_released = false;
 
     // Ready to read within 50 ms.
     static bool readable(int fd)
@@ -164,6 +176,11 @@ private:
             }
             ::close(client);
             return;
+        }
+        if (route.held) {
+            std::unique_lock<std::mutex> hold(m_mutex);
+            while (!m_released && !m_stop)
+                m_changed.wait_for(hold, std::chrono::milliseconds(50));
         }
         for (int waited = 0; waited < route.delayMs && !m_stop; waited += 10)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

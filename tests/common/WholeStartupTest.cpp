@@ -80,6 +80,28 @@ public:
     void showCursor(bool visible) override { sdl.showCursor(visible); }
 };
 
+// Keeps the alerts instead of showing them: a real message box would wait for
+// someone to close it.
+class AlertRecorder : public pf::AlertBox::Presenter
+{
+public:
+    struct Alert
+    {
+        std::string title;
+        std::string text;
+    };
+    std::vector<Alert> alerts;
+
+    AlertRecorder() { pf::AlertBox::setPresenter(this); }
+    ~AlertRecorder() { pf::AlertBox::setPresenter(nullptr); }
+
+    int present(const std::string& title, const std::string& text, const std::vector<std::string>&) override
+    {
+        alerts.push_back({title, text});
+        return 0;
+    }
+};
+
 const char* const QUITTING_SCRIPT = R"(
 frames = 0
 settings.fromScript = "yes"
@@ -144,6 +166,8 @@ public:
 class WholeStartupTest : public hosttest::HostTest
 {
 protected:
+    AlertRecorder m_alerts;
+
     void copyShaders()
     {
         const std::string from = std::string(TUMBLE_TEST_DATA) + "/../../data/shaders/gl";
@@ -189,6 +213,7 @@ TEST_F(WholeStartupTest, TheShellRunsTheGameUntilItsScriptQuitsAndTheSavesAreEnc
         EXPECT_FALSE(framework::App::initialized());
     }
     EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(m_alerts.alerts.empty());
 
     const std::string folder = base + "/tumble-test";
     m_appdata = folder;
@@ -264,6 +289,9 @@ TEST_F(WholeStartupTest, AGameScriptWithASyntaxErrorShowsThatErrorAtStartUp)
         logged = logged || (line.priority == lang::log::ERROR && line.message.find(error) != std::string::npos);
     EXPECT_TRUE(logged);
     EXPECT_FALSE(framework::App::initialized());
+    ASSERT_EQ(m_alerts.alerts.size(), 1u);
+    EXPECT_EQ(m_alerts.alerts[0].title, "Error while initializing");
+    EXPECT_NE(m_alerts.alerts[0].text.find("createStartUpAssets"), std::string::npos) << m_alerts.alerts[0].text;
 }
 
 // The game's own content as the content build leaves it: the real game script
@@ -292,6 +320,7 @@ TEST_F(WholeStartupTest, TheGamesOwnContentStartsRunsAndSavesItsSettings)
     EXPECT_EQ(exitCode, 0) << lines;
     EXPECT_FALSE(log.contains("Error")) << lines;
     EXPECT_FALSE(log.contains("Unable to load")) << lines;
+    EXPECT_TRUE(m_alerts.alerts.empty()) << m_alerts.alerts[0].title << ": " << m_alerts.alerts[0].text;
 
     m_appdata = base + "/tumble-test";
     lua::LuaState state;

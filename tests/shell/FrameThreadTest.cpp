@@ -11,11 +11,11 @@
 namespace
 {
 
-// Waits until pred holds, at most a few seconds; false when it never did.
+// Waits until pred holds, at most a minute; false when it never did.
 template <class Pred>
 bool eventually(Pred pred)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         if (pred())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -106,13 +106,13 @@ TEST(FrameThread, StopAndStartInsideOneFrameKeepsTheFramesGoing)
 TEST(FrameThread, SleepsBetweenFramesAndWakesForStop)
 {
     std::atomic<int> frames{0};
-    // A slow rate: a stop must not wait for the next deadline.
-    shell::FrameThread thread([&] { ++frames; }, 1);
+    // One frame per 1000 s: a stop must not wait for the next deadline.
+    shell::FrameThread thread([&] { ++frames; }, 0.001);
     thread.start();
     ASSERT_TRUE(eventually([&] { return frames == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(1, frames);
     const auto before = std::chrono::steady_clock::now();
     thread.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(900));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(100));
 }

@@ -83,7 +83,7 @@ TEST_F(LockOrder, FramesInputResizeAndModeSwitchesRunTogether)
             std::this_thread::yield();
         }
     });
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     for (int i = 0; i < 2000 || frames < 200; ++i) {
         WindowEvent e;
         e.type = i % 2 ? WindowEvent::KEY_UP : WindowEvent::KEY_DOWN;

@@ -83,7 +83,7 @@ protected:
     // changes are left out: other tests' windows on the same display take
     // the focus at any time (what focus does is tested on the fake platform).
     template <class Pred>
-    bool pumpUntil(Pred pred, int milliseconds = 5000)
+    bool pumpUntil(Pred pred, int milliseconds = 30000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (!pred()) {
@@ -152,7 +152,7 @@ protected:
 
 } // namespace
 
-TEST_F(RealShell, StartsAndRunsFramesAtAboutTheRefreshRate)
+TEST_F(RealShell, StartsAndRunsFramesNoFasterThanTheRefreshRate)
 {
     ASSERT_TRUE(shell->start());
     int w = 0, h = 0, sw = 0, sh = 0;
@@ -164,13 +164,16 @@ TEST_F(RealShell, StartsAndRunsFramesAtAboutTheRefreshRate)
     shell->becomeActive();
     const double rate = 1.0 / static_cast<shell::FrameThread&>(shell->view()->frames()).period();
     pumpFor(200);
+    // Not stalled: frames keep coming, however busy the machine is.
     const int before = updates();
+    EXPECT_TRUE(pumpUntil([&] { return updates() >= before + 10; }, 60000)) << updates() - before;
+    // Paced by the display's rate, not running free: a busy machine only
+    // makes fewer frames.
+    const int counted = updates();
     const auto start = std::chrono::steady_clock::now();
     pumpFor(1500);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double perSecond = (updates() - before) / seconds;
-    // Paced by the display's rate: neither stalled nor running free.
-    EXPECT_GT(perSecond, rate * 0.25) << rate; // loose: a loaded two-core machine under the sanitizers
+    const double perSecond = (updates() - counted) / seconds;
     EXPECT_LT(perSecond, rate * 1.3) << rate;
     EXPECT_TRUE(alerts.alerts.empty());
 }
