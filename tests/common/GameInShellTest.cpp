@@ -21,26 +21,7 @@
 namespace
 {
 
-// Records the alerts instead of showing them.
-class AlertRecorder : public pf::AlertBox::Presenter
-{
-public:
-    struct Alert
-    {
-        std::string title;
-        std::string text;
-    };
-    std::vector<Alert> alerts;
-
-    AlertRecorder() { pf::AlertBox::setPresenter(this); }
-    ~AlertRecorder() { pf::AlertBox::setPresenter(nullptr); }
-
-    int present(const std::string& title, const std::string& text, const std::vector<std::string>&) override
-    {
-        alerts.push_back({title, text});
-        return 0;
-    }
-};
+using hosttest::AlertRecorder;
 
 // Takes the focus away from the window, as another window would, once the
 // game has presented a few frames.

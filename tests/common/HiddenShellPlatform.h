@@ -4,6 +4,7 @@
 // window that is never shown.
 
 #include "HostFixture.h"
+#include "pf/AlertBox.h"
 #include "shell/SdlPlatform.h"
 
 #include <dirent.h>
@@ -12,6 +13,8 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace hosttest
 {
@@ -98,6 +101,28 @@ public:
     bool setRelativeMouse(bool on) override { return sdl.setRelativeMouse(on); }
     void pointerPosition(int& x, int& y) override { sdl.pointerPosition(x, y); }
     void showCursor(bool visible) override { sdl.showCursor(visible); }
+};
+
+// Keeps the alerts instead of showing them: a real message box would wait for
+// someone to close it.
+class AlertRecorder : public pf::AlertBox::Presenter
+{
+public:
+    struct Alert
+    {
+        std::string title;
+        std::string text;
+    };
+    std::vector<Alert> alerts;
+
+    AlertRecorder() { pf::AlertBox::setPresenter(this); }
+    ~AlertRecorder() { pf::AlertBox::setPresenter(nullptr); }
+
+    int present(const std::string& title, const std::string& text, const std::vector<std::string>&) override
+    {
+        alerts.push_back({title, text});
+        return 0;
+    }
 };
 
 } // namespace hosttest

@@ -2,6 +2,7 @@
 // shown: start-up from enciphered content, frames on the shell's frame thread,
 // a quit asked by the game script, and the saves the shutdown leaves behind.
 
+#include "HiddenShellPlatform.h"
 #include "HostFixture.h"
 
 #include "io/ByteArrayInputStream.h"
@@ -12,95 +13,12 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <dirent.h>
-#include <dlfcn.h>
-#include <link.h>
 
 namespace
 {
 
-// Keeps every library loaded now (the GL driver among them) until exit. The
-// shell closes the display at shutdown, which unloads the driver; what the
-// driver keeps for the frame thread would then reach the leak checker
-// without the module names that tests/lsan.supp matches.
-void pinLoadedLibraries()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && *info->dlpi_name)
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
-// Everything as the real platform does it, except that the window stays
-// hidden.
-class HiddenWindow : public shell::Window
-{
-public:
-    explicit HiddenWindow(std::unique_ptr<shell::Window> window) : m_window(std::move(window)) {}
-    // Called once the renderer and the application exist.
-    void show() override { pinLoadedLibraries(); }
-    void raise() override {}
-    void setMinimumSize(int w, int h) override { m_window->setMinimumSize(w, h); }
-    void setSize(int w, int h) override { m_window->setSize(w, h); }
-    void getSize(int& w, int& h) const override { m_window->getSize(w, h); }
-    void getDrawableSize(int& w, int& h) const override { m_window->getDrawableSize(w, h); }
-    void makeCurrent() override { m_window->makeCurrent(); }
-    void releaseCurrent() override { m_window->releaseCurrent(); }
-    void present() override { m_window->present(); }
-    void setSwapInterval(int interval) override { m_window->setSwapInterval(interval); }
-    // Full screen would map the window.
-    bool setFullscreen(bool) override { return false; }
-    double refreshRate() const override { return m_window->refreshRate(); }
-
-private:
-    std::unique_ptr<shell::Window> m_window;
-};
-
-class HiddenPlatform : public shell::Platform
-{
-public:
-    shell::SdlPlatform sdl;
-    bool screenSize(int& w, int& h) override { return sdl.screenSize(w, h); }
-    std::unique_ptr<shell::Window> createWindow(int x, int y, int w, int h) override
-    {
-        return std::unique_ptr<shell::Window>(new HiddenWindow(sdl.createWindow(x, y, w, h)));
-    }
-    std::unique_ptr<shell::FrameSource> createFrameSource(std::function<void()> frame, double rate) override
-    {
-        return sdl.createFrameSource(std::move(frame), rate);
-    }
-    std::vector<gr::gl::RendererFactory> rendererFactories() override { return sdl.rendererFactories(); }
-    bool waitEvent(platform::WindowEvent& event, int timeoutMs) override { return sdl.waitEvent(event, timeoutMs); }
-    void wake() override { sdl.wake(); }
-    bool setRelativeMouse(bool on) override { return sdl.setRelativeMouse(on); }
-    void pointerPosition(int& x, int& y) override { sdl.pointerPosition(x, y); }
-    void showCursor(bool visible) override { sdl.showCursor(visible); }
-};
-
-// Keeps the alerts instead of showing them: a real message box would wait for
-// someone to close it.
-class AlertRecorder : public pf::AlertBox::Presenter
-{
-public:
-    struct Alert
-    {
-        std::string title;
-        std::string text;
-    };
-    std::vector<Alert> alerts;
-
-    AlertRecorder() { pf::AlertBox::setPresenter(this); }
-    ~AlertRecorder() { pf::AlertBox::setPresenter(nullptr); }
-
-    int present(const std::string& title, const std::string& text, const std::vector<std::string>&) override
-    {
-        alerts.push_back({title, text});
-        return 0;
-    }
-};
+using hosttest::AlertRecorder;
+using hosttest::HiddenPlatform;
 
 const char* const QUITTING_SCRIPT = R"(
 frames = 0
@@ -149,37 +67,12 @@ private:
     bool m_quitSent = false;
 };
 
-// Keeps the alerts instead of showing them.
-class AlertRecorder : public pf::AlertBox::Presenter
-{
-public:
-    std::vector<std::pair<std::string, std::string>> alerts;
-    AlertRecorder() { pf::AlertBox::setPresenter(this); }
-    ~AlertRecorder() { pf::AlertBox::setPresenter(nullptr); }
-    int present(const std::string& title, const std::string& text, const std::vector<std::string>&) override
-    {
-        alerts.emplace_back(title, text);
-        return 0;
-    }
-};
-
 class WholeStartupTest : public hosttest::HostTest
 {
 protected:
     AlertRecorder m_alerts;
 
-    void copyShaders()
-    {
-        const std::string from = std::string(TUMBLE_TEST_DATA) + "/../../data/shaders/gl";
-        DIR* dir = ::opendir(from.c_str());
-        ASSERT_NE(dir, nullptr) << from;
-        while (dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                hosttest::writeFile(m_bundle + "/data/shaders/gl/" + name, hosttest::readFile(from + "/" + name));
-        }
-        ::closedir(dir);
-    }
+    void copyShaders() { hosttest::copyShaders(m_bundle); }
 
     lua::LuaTable parse(lua::LuaState& state, const std::string& text)
     {
@@ -250,7 +143,6 @@ TEST_F(WholeStartupTest, AGameScriptWithoutItsCallbacksEndsTheRunAtStartUp)
     } catch (const lang::Exception& e) {
         GTEST_SKIP() << "no display: " << e.getMessage().format();
     }
-    AlertRecorder alerts;
     hosttest::LogRecorder log;
     const std::string base = m_root + "/xdg";
     hosttest::makeFolders(base);
@@ -258,8 +150,10 @@ TEST_F(WholeStartupTest, AGameScriptWithoutItsCallbacksEndsTheRunAtStartUp)
                                 {m_bundle, base});
     EXPECT_NE(delegate.run(), 0);
     EXPECT_TRUE(log.contains("Error while initializing"));
-    EXPECT_EQ(alerts.alerts.size(), 1u);
     EXPECT_FALSE(framework::App::initialized());
+    ASSERT_EQ(m_alerts.alerts.size(), 1u);
+    EXPECT_EQ(m_alerts.alerts[0].title, "Error while initializing");
+    EXPECT_NE(m_alerts.alerts[0].text.find("createStartUpAssets"), std::string::npos) << m_alerts.alerts[0].text;
 }
 
 // The player, and the log, see the script's own error with its file and line.
@@ -273,7 +167,6 @@ TEST_F(WholeStartupTest, AGameScriptWithASyntaxErrorShowsThatErrorAtStartUp)
     } catch (const lang::Exception& e) {
         GTEST_SKIP() << "no display: " << e.getMessage().format();
     }
-    AlertRecorder alerts;
     hosttest::LogRecorder log;
     const std::string base = m_root + "/xdg";
     hosttest::makeFolders(base);
@@ -281,17 +174,14 @@ TEST_F(WholeStartupTest, AGameScriptWithASyntaxErrorShowsThatErrorAtStartUp)
                                 {m_bundle, base});
     EXPECT_NE(delegate.run(), 0);
     const std::string error = "data/common/scripts/game/gamelogic.lua:4: <name> or '...' expected near '<eof>'";
-    ASSERT_EQ(alerts.alerts.size(), 1u);
-    EXPECT_EQ(alerts.alerts[0].first, "Error while initializing");
-    EXPECT_NE(alerts.alerts[0].second.find(error), std::string::npos) << alerts.alerts[0].second;
+    ASSERT_EQ(m_alerts.alerts.size(), 1u);
+    EXPECT_EQ(m_alerts.alerts[0].title, "Error while initializing");
+    EXPECT_NE(m_alerts.alerts[0].text.find(error), std::string::npos) << m_alerts.alerts[0].text;
     bool logged = false;
     for (const auto& line : log.lines)
         logged = logged || (line.priority == lang::log::ERROR && line.message.find(error) != std::string::npos);
     EXPECT_TRUE(logged);
     EXPECT_FALSE(framework::App::initialized());
-    ASSERT_EQ(m_alerts.alerts.size(), 1u);
-    EXPECT_EQ(m_alerts.alerts[0].title, "Error while initializing");
-    EXPECT_NE(m_alerts.alerts[0].text.find("createStartUpAssets"), std::string::npos) << m_alerts.alerts[0].text;
 }
 
 // The game's own content as the content build leaves it: the real game script
