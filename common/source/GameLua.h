@@ -712,7 +712,9 @@ private:
     void setObjectPose(const GameObject& object);
 
     // Theme drawing helpers (GameLuaTheme.cpp).
-    ThemeLayerData* themeLayer(float number, std::vector<ThemeSpriteData>** sprites);
+    ThemeLayerData* findThemeLayer(float number, bool* background);
+    // The sprites of the layer, or "No theme layer {0}".
+    std::vector<ThemeSpriteData>& themeSprites(float number);
     void drawThemeSprites(const ThemeLayerData& layer, float translationX);
     void drawTiles(const ThemeLayerData& layer, float first, float step);
     void fillGround(unsigned colour);

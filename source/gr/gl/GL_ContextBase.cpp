@@ -508,8 +508,12 @@ Image* GL_ContextBase::capture(Image* image)
     // Only an image made here is deleted when the upload fails.
     NewResourceGuard<Image> created(image ? nullptr : createImage(w, h, 0, SurfaceFormat::A8B8G8R8, USAGE_STATIC));
     Image* target = image ? image : created.get();
-    if (bytes.size() > 0)
-        target->blt(0, 0, bytes.data().data(), w * 4, 0, w, h, SurfaceFormat::A8B8G8R8);
+    // An image smaller than the frame takes the frame's top-left part: GL
+    // refuses an upload beyond the texture's edge.
+    const int width = std::min(w, target->width());
+    const int height = std::min(h, target->height());
+    if (bytes.size() > 0 && width > 0 && height > 0)
+        target->blt(0, 0, bytes.data().data(), w * 4, 0, width, height, SurfaceFormat::A8B8G8R8);
     created.release();
     return target;
 }
