@@ -314,9 +314,12 @@ void GL_ContextBase::setClipRect(const Rect& rect)
     flushBatcher();
     m_shadow.setEnabled(GL_SCISSOR_TEST, true);
     const int h = targetHeight();
+    // Edges anywhere in the int range are brought within +-2^29, beyond any
+    // target, so that the sizes and the flipped origin fit an int.
+    const auto edge = [](int v) { return std::max(-(1 << 29), std::min(v, 1 << 29)); };
+    const int left = edge(rect.left), top = edge(rect.top), right = edge(rect.right), bottom = edge(rect.bottom);
     // GL refuses a negative size: an inverted rectangle clips everything.
-    m_shadow.setScissor(rect.left, h - rect.bottom, std::max(0, rect.right - rect.left),
-        std::max(0, rect.bottom - rect.top));
+    m_shadow.setScissor(left, h - bottom, std::max(0, right - left), std::max(0, bottom - top));
 }
 
 void GL_ContextBase::setRenderTarget(Texture* target)
