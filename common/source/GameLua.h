@@ -712,6 +712,8 @@ private:
     void setObjectPose(const GameObject& object);
 
     // Theme drawing helpers (GameLuaTheme.cpp).
+    // The layer a script's number names, from the number truncated; null
+    // outside both lists.
     ThemeLayerData* findThemeLayer(float number, bool* background);
     // The sprites of the layer, or "No theme layer {0}".
     std::vector<ThemeSpriteData>& themeSprites(float number);
