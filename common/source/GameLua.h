@@ -747,7 +747,11 @@ private:
     void setObjectPose(const GameObject& object);
 
     // Theme drawing helpers (GameLuaTheme.cpp).
-    ThemeLayerData* themeLayer(float number, std::vector<ThemeSpriteData>** sprites);
+    // The layer a script's number names, from the number truncated; null
+    // outside both lists.
+    ThemeLayerData* findThemeLayer(float number, bool* background);
+    // The sprites of the layer, or "No theme layer {0}".
+    std::vector<ThemeSpriteData>& themeSprites(float number);
     void drawThemeSprites(const ThemeLayerData& layer, float translationX);
     void drawTiles(const ThemeLayerData& layer, float first, float step);
     void fillGround(unsigned colour);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
@@ -107,6 +108,26 @@ lua::LuaTable GameLua::objectsWorld() const
     return m_objects.getTable("world");
 }
 
+namespace
+{
+
+// The engine refuses a body or fixture with a value that is not finite;
+// checked before anything changes, so that an object of that name is not lost
+// to an object the engine cannot take.
+bool finiteInput(const char* native, const std::string& name, std::initializer_list<float> values)
+{
+    for (const float v : values) {
+        if (!std::isfinite(v)) {
+            lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                           "%s: %s has a value that is not finite; not created\n", native, name.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 // --- Creation ----------------------------------------------------------------
 
 GameObject* GameLua::newObject(const char* native, const std::string& name, const std::string& sprite)
@@ -161,6 +182,8 @@ void GameLua::createBoxLua(std::string name, std::string sprite, float x, float 
                            float density, float friction, float restitution, bool collides, bool unused, float zOrder)
 {
     (void)unused;
+    if (!finiteInput("createBox", name, {x, y, width, height, density, friction, restitution}))
+        return;
     lua::LuaTable world = objectsWorld();
     GameObject* object = newObject("createBox", name, sprite);
     if (!object)
@@ -180,6 +203,8 @@ void GameLua::createBoxLua(std::string name, std::string sprite, float x, float 
 void GameLua::createCircleLua(std::string name, std::string sprite, float x, float y, float radius, float density,
                               float friction, float restitution, bool projectile, float zOrder)
 {
+    if (!finiteInput("createCircle", name, {x, y, radius, density, friction, restitution}))
+        return;
     lua::LuaTable world = objectsWorld();
     GameObject* object = newObject("createCircle", name, sprite);
     if (!object)
@@ -216,6 +241,8 @@ void GameLua::createPolygonLua(std::string name, std::string sprite, float x, fl
                        name.c_str(), int(vertices.size()));
         return;
     }
+    if (!finiteInput("createPolygon", name, {x, y, density, friction, restitution}))
+        return;
     lua::LuaTable world = objectsWorld();
     GameObject* object = newObject("createPolygon", name, sprite);
     if (!object)

@@ -435,8 +435,9 @@ void GameLua::drawRubberband(float x1, float y1, float x2, float y2, float width
     gr::Image* image = sheet ? sheet->getImage() : nullptr;
     if (!s || !image || image->width() <= 0 || image->height() <= 0)
         return;
-    const float W = float(image->width());
-    const float H = float(image->height());
+    float W = 1.0f;
+    float H = 1.0f;
+    MaskedImage::textureSize(image, W, H);
     const float uL = float(s->getPositionInSheetX()) / W;
     const float uR = float(s->getPositionInSheetX() + s->getWidth()) / W;
     const float vT = float(s->getPositionInSheetY()) / H;

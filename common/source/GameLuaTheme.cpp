@@ -159,27 +159,40 @@ void GameLua::setTheme(std::string name)
     }
 }
 
-GameLua::ThemeLayerData* GameLua::themeLayer(float number, std::vector<ThemeSpriteData>** sprites)
+// Background layers first, then foreground layers, numbered by the truncated
+// number; null outside both (a number between -1 and 0 truncates to 0).
+GameLua::ThemeLayerData* GameLua::findThemeLayer(float number, bool* background)
 {
-    const float count = float(m_bgLayers.size());
-    ThemeLayerData* layer = nullptr;
-    if (number < count) {
-        if (number > -1.0f)
-            layer = &m_bgLayers[size_t(number)];
-    } else if (number - count < float(m_fgLayers.size())) {
-        layer = &m_fgLayers[size_t(int(number) - int(count))];
+    if (!std::isfinite(number))
+        return nullptr;
+    const double t = std::trunc(double(number));
+    const double count = double(m_bgLayers.size());
+    if (t < 0.0)
+        return nullptr;
+    if (t < count) {
+        *background = true;
+        return &m_bgLayers[size_t(t)];
     }
+    if (t - count < double(m_fgLayers.size())) {
+        *background = false;
+        return &m_fgLayers[size_t(t - count)];
+    }
+    return nullptr;
+}
+
+std::vector<ThemeSpriteData>& GameLua::themeSprites(float number)
+{
+    bool background = false;
+    ThemeLayerData* layer = findThemeLayer(number, &background);
     if (!layer)
         throw lua::LuaException(lang::Format("No theme layer {0}", std::to_string(number)));
-    *sprites = &layer->sprites;
-    return layer;
+    return layer->sprites;
 }
 
 void GameLua::createThemeSprite(std::string name, std::string sprite, float x, float y, float speed, float scaleX,
     float scaleY, float angle, float layer)
 {
-    std::vector<ThemeSpriteData>* sprites = nullptr;
-    themeLayer(layer, &sprites);
+    std::vector<ThemeSpriteData>* sprites = &themeSprites(layer);
     ThemeSpriteData data;
     data.sprite = m_resourceManager ? m_resourceManager->getSprite(sprite) : nullptr;
     data.x = x;
@@ -194,8 +207,7 @@ void GameLua::createThemeSprite(std::string name, std::string sprite, float x, f
 
 void GameLua::removeThemeSprite(std::string name, float layer)
 {
-    std::vector<ThemeSpriteData>* sprites = nullptr;
-    themeLayer(layer, &sprites);
+    std::vector<ThemeSpriteData>* sprites = &themeSprites(layer);
     const auto found = std::find_if(sprites->begin(), sprites->end(),
         [&name](const ThemeSpriteData& s) { return s.name == name; });
     if (found != sprites->end())
@@ -205,8 +217,7 @@ void GameLua::removeThemeSprite(std::string name, float layer)
 void GameLua::modifyThemeSprite(std::string name, float x, float y, float scaleX, float scaleY, float angle,
     float layer)
 {
-    std::vector<ThemeSpriteData>* sprites = nullptr;
-    themeLayer(layer, &sprites);
+    std::vector<ThemeSpriteData>* sprites = &themeSprites(layer);
     for (ThemeSpriteData& s : *sprites) {
         if (s.name == name) {
             s.x = x;
@@ -340,20 +351,16 @@ void GameLua::drawBackgroundNative()
 
 void GameLua::drawLayer(float index)
 {
-    if (!m_context || !std::isfinite(index))
+    bool background = false;
+    const ThemeLayerData* layer = findThemeLayer(index, &background);
+    if (!m_context || !layer)
         return;
-    const float count = float(m_bgLayers.size());
-    if (index < count) {
-        if (!(index > -1.0f))
-            return;
+    if (background) {
         m_bgColor = packColour(m_themeColour);
-        drawStraightLayer(m_bgLayers[size_t(index)], true);
-        return;
+    } else {
+        fillGround(0xFF000000u | packColour(m_groundColour));
     }
-    if (!(index - count < float(m_fgLayers.size())))
-        return;
-    fillGround(0xFF000000u | packColour(m_groundColour));
-    drawStraightLayer(m_fgLayers[size_t(int(index) - int(count))], false);
+    drawStraightLayer(*layer, background);
 }
 
 // A layer of drawLayer: no drift, tilt, wobble, alpha or water; background

@@ -87,67 +87,93 @@ void GameLua::clipText(std::string group, std::string id, float width)
 {
     const std::basic_string<unsigned> c =
         lang::string::toUTF32string(m_resourceManager ? m_resourceManager->getString(group, id) : id);
-    // Measured by code point index, so the text goes to the font in the same
-    // encoding the indices count.
-    const std::string text = lang::string::toUTF8string(c);
     const int n = int(c.size());
+    // Each piece goes to the font alone: a range of the whole text would have
+    // the font decode all of it for every measurement.
     const auto widthOf = [&](int from, int to) {
-        return m_resourceManager ? m_resourceManager->getStringWidth(text, from, to - from) : 0;
+        if (!m_resourceManager)
+            return 0;
+        return m_resourceManager->getStringWidth(
+            lang::string::toUTF8string(c.substr(size_t(from), size_t(to - from))), 0, INT_MAX);
     };
     const auto fits = [&](int from, int to) { return float(widthOf(from, to)) < width; };
+    // The furthest end in [from, to] up to which the line from start fits,
+    // c[start..from) being known to fit. A piece is taken never to narrow as
+    // it grows: steps that double, then halve, find the end by measuring
+    // pieces little longer than a line, however long an unbroken run is.
+    const auto reach = [&](int start, int from, int to) {
+        int fitting = from;
+        int failing = to + 1;
+        int step = std::max(16, from - start);
+        while (fitting < to) {
+            const int probe = to - fitting <= step ? to : fitting + step;
+            if (!fits(start, probe)) {
+                failing = probe;
+                break;
+            }
+            fitting = probe;
+            step = step < n ? step * 2 : step;
+        }
+        while (failing - fitting > 1) {
+            const int middle = fitting + (failing - fitting) / 2;
+            if (fits(start, middle))
+                fitting = middle;
+            else
+                failing = middle;
+        }
+        return fitting;
+    };
+
+    const auto isSpace = [&](int i) { return c[size_t(i)] == SPACE || c[size_t(i)] == ZERO_WIDTH_SPACE; };
+    // Below a width of 0 (or NaN) not even an empty piece fits.
+    const bool emptyFits = n > 0 && fits(0, 0);
 
     lua::LuaTable lines(luaState());
     int widest = 0;
     int k = 1;
     int start = 0;
     while (start < n) {
-        int fitted = 0;
-        int last = n;
+        // Words are taken onto the line while they fit: last is the end of
+        // those taken (-1 for none), p where the next word begins.
+        int last = -1;
         int p = start;
-        int end = start;
-        for (;;) {
+        int end = -1;
+        int next = start;
+        while (end < 0) {
             int brk = p;
             while (brk < n && !isBreak(c[size_t(brk)]))
                 ++brk;
+            // A hyphen stays on the line.
             if (brk < n && c[size_t(brk)] == HYPHEN)
                 ++brk;
-            if (!fits(start, brk)) {
-                if (fitted > 0) {
+            const int reached = reach(start, last >= 0 ? last : start, brk);
+            if (reached < brk || (brk == start && !emptyFits)) {
+                if (last >= 0) {
                     end = last;
+                    next = p;
                 } else {
-                    int m = 1;
-                    while (start + m < brk && fits(start, start + m))
-                        ++m;
-                    end = start + m - 1;
-                    // A first character that alone is as wide as the line
-                    // still takes the line: the wrap always moves on.
-                    if (end == start && c[size_t(start)] != LINE_FEED)
-                        end = start + 1;
-                    p = end;
+                    // The longest prefix that fits; a first character alone
+                    // as wide as the line still takes it, so the wrap moves on.
+                    end = reached == start && c[size_t(start)] != LINE_FEED ? start + 1 : reached;
+                    next = end;
                 }
-                break;
-            }
-            ++fitted;
-            last = brk;
-            p = brk;
-            if (p == n) {
-                end = last;
-                break;
-            }
-            if (c[size_t(p)] == LINE_FEED) {
-                end = p;
-                break;
-            }
-            while (p < n && (c[size_t(p)] == SPACE || c[size_t(p)] == ZERO_WIDTH_SPACE))
-                ++p;
-            if (p == n) {
-                end = last;
-                break;
+            } else if (brk == n || c[size_t(brk)] == LINE_FEED) {
+                end = brk;
+                next = brk;
+            } else {
+                last = brk;
+                for (p = brk; p < n && isSpace(p);)
+                    ++p;
+                if (p == n) {
+                    end = last;
+                    next = n;
+                }
             }
         }
         lines.setString(k++, lang::string::toUTF8string(c.substr(size_t(start), size_t(end - start))));
         widest = std::max(widest, widthOf(start, end));
-        start = p < n && c[size_t(p)] == LINE_FEED ? p + 1 : p;
+        // A line feed ends its line and belongs to none.
+        start = next < n && c[size_t(next)] == LINE_FEED ? next + 1 : next;
     }
     m_clippedText.setNumber("widestLine", float(widest));
     m_clippedText.setTable("lines", lines);

@@ -29,9 +29,9 @@ const char* effectName(gr::Context::PlatformType platform)
     }
 }
 
-// The size texture coordinates divide by: the texture's, which a renderer may
-// pad beyond the image; the image's when it has no texture.
-void textureSize(const gr::Image* image, float& width, float& height)
+} // namespace
+
+void MaskedImage::textureSize(const gr::Image* image, float& width, float& height)
 {
     const gr::Texture* texture = image->getTexture();
     width = float(texture ? texture->width() : image->width());
@@ -41,8 +41,6 @@ void textureSize(const gr::Image* image, float& width, float& height)
     if (height <= 0.0f)
         height = 1.0f;
 }
-
-} // namespace
 
 MaskedImage::MaskedImage(gr::Context* context)
     : m_context(context), m_image(nullptr), m_sheetImage(nullptr)

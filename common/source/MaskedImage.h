@@ -43,6 +43,10 @@ public:
     // Draws the batch and empties it; does nothing for an empty batch.
     void render();
 
+    // The size texture coordinates into the image divide by: its texture's,
+    // which a renderer may pad beyond the image; the image's without a texture.
+    static void textureSize(const gr::Image* image, float& width, float& height);
+
     // Vertices queued (six per sprite).
     int vertexCount() const { return int(m_positions.size()); }
     const std::vector<math::float4>& positions() const { return m_positions; }

@@ -8,6 +8,7 @@
 #include "math/RandomUtil.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace
@@ -164,6 +165,13 @@ void Particles::createParticles(List list, const std::string& system, int layer,
     float width, float height, float angle, bool unlimited)
 {
     std::vector<ParticleData>& target = m_lists[list];
+    // Past the limits, a count that no hard limit (an int) could reach would
+    // allocate until memory runs out.
+    if (unlimited && (!std::isfinite(count) || count > float(INT_MAX))) {
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+            "Refused to add %g particles of %s\n", double(count), system.c_str());
+        return;
+    }
     if (!unlimited) {
         const float live = float(target.size());
         if (float(m_softLimit) < live + count)

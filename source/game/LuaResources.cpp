@@ -4,8 +4,12 @@
 #include "audio/AudioOutput.h"
 #include "game/CompoSprite.h"
 #include "game/Sprite.h"
+#include "lang/Exception.h"
 #include "pf/Launcher.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace game
@@ -33,6 +37,19 @@ void applyKeyword(lua::LuaState* state, int index, Anchor& anchor)
 std::string nameWithOptionalSelf(lua::LuaState* state)
 {
     return state->toString(state->top() == 1 ? 1 : 2);
+}
+
+// Truncated and clamped to the int range as the bridge converts integers;
+// NaN is refused, as there.
+int clipEdge(float value)
+{
+    if (std::isnan(value))
+        throw lang::Exception(lang::Format("setClipRect: NaN is not a coordinate"));
+    if (value >= 2147483648.0f)
+        return INT_MAX;
+    if (value <= -2147483648.0f)
+        return INT_MIN;
+    return static_cast<int>(value);
 }
 
 } // namespace
@@ -187,7 +204,7 @@ lua::LuaTable LuaResources::getAvailableSystemFonts()
 
 void LuaResources::setClipRect(float x, float y, float w, float h)
 {
-    m_resources.setClipRect(gr::Rect(int(x), int(y), int(x + w), int(y + h)));
+    m_resources.setClipRect(gr::Rect(clipEdge(x), clipEdge(y), clipEdge(x + w), clipEdge(y + h)));
 }
 
 std::string LuaResources::getString(const std::string& setName, const std::string& id)
@@ -305,8 +322,9 @@ int LuaResources::getClipRect(lua::LuaState* state)
     const gr::Rect& r = m_resources.getClipRect();
     state->pushNumber(float(r.left));
     state->pushNumber(float(r.top));
-    state->pushNumber(float(r.right - r.left));
-    state->pushNumber(float(r.bottom - r.top));
+    // Edges far apart are further apart than an int holds.
+    state->pushNumber(float(int64_t(r.right) - int64_t(r.left)));
+    state->pushNumber(float(int64_t(r.bottom) - int64_t(r.top)));
     return 4;
 }
 

@@ -207,8 +207,9 @@ public:
     virtual void clear(unsigned colour, bool colourBuffer, bool depthBuffer, bool stencilBuffer) = 0;
     virtual void capture(const std::string& path) = 0;
     virtual void capture(io::OutputStream& stream, io::FileFormat format) = 0;
-    // Copies the frame into the image, or into a new window-sized A8B8G8R8 image for
-    // null (reference count 0: the caller's), and returns it.
+    // Copies the frame into the image (its top-left part into a smaller one), or into
+    // a new window-sized A8B8G8R8 image for null (reference count 0: the caller's), and
+    // returns it.
     virtual Image* capture(Image* image) = 0;
     virtual void flipWindingOrder() = 0;
     // Flushes the batcher.

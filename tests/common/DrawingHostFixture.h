@@ -111,6 +111,7 @@ public:
     bool isCharacterSupported(int) const override { return true; }
     int getStringWidth(const std::string& text, int first, int count) const override
     {
+        measuredBytes += text.size();
         const std::basic_string<unsigned> c = lang::string::toUTF32string(text);
         int w = 0;
         for (int i = std::max(first, 0); i < int(c.size()) && i - first < count; ++i)
@@ -121,6 +122,9 @@ public:
     int getMaxDescending() const override { return 2; }
     int getLeading() const override { return 0; }
     int getTracking() const override { return 0; }
+
+    // Bytes of text given to getStringWidth, over all fonts.
+    static inline size_t measuredBytes = 0;
 
 private:
     DrawingContext* m_context;

@@ -119,6 +119,34 @@ TEST_F(ObjectsTest, UnusablePolygonsAreRefusedBeforeAnythingChanges)
     }
 }
 
+// Sizes and numbers the engine refuses are checked as the polygon's vertices
+// are: the object already under that name stays.
+TEST_F(ObjectsTest, NonFiniteBoxesAndCirclesAreRefusedBeforeAnythingChanges)
+{
+    const char* const calls[] = {
+        "createBox('keep', '', 0, 0, 0/0, 1, 1, 0, 0, true, false, 0)",
+        "createBox('keep', '', 0, 0, 1, 1/0, 1, 0, 0, true, false, 0)",
+        "createBox('keep', '', 0/0, 0, 1, 1, 1, 0, 0, true, false, 0)",
+        "createBox('keep', '', 0, 0, 1, 1, 0/0, 0, 0, true, false, 0)",
+        "createCircle('keep', '', 0, 0, 0/0, 1, 0, 0, true, 0)",
+        "createCircle('keep', '', 0, 0, -1/0, 1, 0, 0, false, 0)",
+        "createCircle('keep', '', 0, 0, 1, 1, 0, 0/0, false, 0)",
+        "createPolygon('keep', '', 0, 0, {{x=0,y=0},{x=1,y=0},{x=0,y=1}}, 0/0, 0, 0, true, false, 0)",
+    };
+    run("createCircle('keep', '', 4, 4, 1, 1, 0, 0, true, 0)");
+    GameObject* kept = object("keep");
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        LogRecorder log;
+        run(call);
+        EXPECT_EQ(world().GetBodyCount(), 1);
+        EXPECT_EQ(object("keep"), kept);
+        EXPECT_TRUE(isTrue("objects.world.keep ~= nil"));
+        EXPECT_EQ(host().projectiles().size(), 1u);
+        EXPECT_EQ(countLines(log, lang::log::ERROR, "not created"), 1);
+    }
+}
+
 TEST_F(ObjectsTest, OnlyCreatePolygonLogsAnUnknownSprite)
 {
     LogRecorder log;

@@ -82,6 +82,35 @@ TEST_F(ParticlesTest, LimitsThinAndCapBursts)
     }
 }
 
+// Unlimited counts that are not finite or beyond any hard limit add nothing,
+// and say so; the limits cap the same counts as usual.
+TEST_F(ParticlesTest, UnreachableUnlimitedCountsAreRefused)
+{
+    struct Case
+    {
+        const char* count;
+        bool unlimited;
+        size_t spawned;
+    };
+    const Case cases[] = {
+        {"1/0", true, 0}, {"-1/0", true, 0}, {"0/0", true, 0}, {"3e9", true, 0},
+        {"1/0", false, 125}, {"3e9", false, 125}, {"0/0", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.count) + (c.unlimited ? " unlimited" : " limited"));
+        run("clearParticles()");
+        hosttest::LogRecorder log;
+        run(std::string("_G.particles.addParticles('drift', ") + c.count + ", 0, -100, 0, 0, 0, " +
+            (c.unlimited ? "true" : "false") + ", false)");
+        EXPECT_EQ(c.spawned, list(Particles::INGAME).size());
+        int refusals = 0;
+        for (const auto& line : log.lines)
+            if (line.message.find("Refused to add") != std::string::npos && line.priority == lang::log::ERROR)
+                ++refusals;
+        EXPECT_EQ(c.unlimited ? 1 : 0, refusals);
+    }
+}
+
 TEST_F(ParticlesTest, LimitsSetByTheScripts)
 {
     run("_G.particles.setSoftLimit(10.9, 0.25) _G.particles.setHardLimit(12.7)");

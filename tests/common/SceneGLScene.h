@@ -8,9 +8,11 @@
 #include "game/GameGLScene.h"
 #include "game/LuaResources.h"
 #include "game/SpriteSheet.h"
+#include "gr/Texture.h"
 #include "io/detail.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace scenegltest
@@ -97,6 +99,48 @@ inline void drawScene(gr::Context* context)
 
     host.reset();
     io::detail::setAppdataPath(".");
+}
+
+// A rubber band 60 x 10 pixels wide from a sprite inside a 48 x 40 opaque red
+// sheet image (inside, so that filtering at its edges reads red, not a
+// padding): "<red pixels in the band> <pixels lit outside> <texture width>x
+// <texture height>".
+inline std::string drawRubberband(gr::Context* context)
+{
+    gametest::GLContent content;
+    io::detail::setAppdataPath(content.path());
+    lang::Ptr<lua::LuaState> state = new lua::LuaState();
+    lang::Ptr<game::LuaResources> res = new game::LuaResources(state.get(), context);
+    std::unique_ptr<GameLua> host(new GameLua(nullptr, res, state.get(), context));
+    const auto run = [&](const std::string& code) {
+        state->compile(code.data(), int(code.size()), "test", host.get());
+    };
+    run("function calculatePlaytime() end objects.world = {} objects.joints = {}");
+    gr::Image* image = makeImage(context, 48, 40, [](int, int) { return 0xFFFF0000u; });
+    lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(image);
+    sheet->createSprite("BAND", 8, 8, 32, 24, 0, 0);
+    res->getResources().addSpriteSheet("sheet", sheet.get());
+
+    context->clear(0xff000000u, true, false, false);
+    run("drawRubberband(10, 30, 70, 30, 10, 'BAND')");
+    const std::vector<uint32_t> frame = gametest::captureFrame(context);
+    int red = 0;
+    int outside = 0;
+    for (int y = 0; y < context->height(); ++y) {
+        for (int x = 0; x < context->width(); ++x) {
+            const uint32_t c = frame[size_t(y) * size_t(context->width()) + size_t(x)];
+            if (!inside(x, y, 10, 25, 60, 10))
+                outside += (c & 0xffffffu) != 0 ? 1 : 0;
+            else if (gametest::nearRGB(c, 0xffff0000u, 1))
+                ++red;
+        }
+    }
+    const gr::Texture* texture = image->getTexture();
+    const std::string result = std::to_string(red) + " " + std::to_string(outside) + " " +
+        std::to_string(texture ? texture->width() : 0) + "x" + std::to_string(texture ? texture->height() : 0);
+    host.reset();
+    io::detail::setAppdataPath(".");
+    return result;
 }
 
 } // namespace scenegltest

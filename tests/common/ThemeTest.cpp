@@ -327,6 +327,58 @@ TEST_F(ThemeTest, ThemeSpriteLayerNumbers)
         EXPECT_NE(std::string::npos, runFailure(code).find("theme layer")) << code;
 }
 
+// Every native takes the layer from the truncated number: between -1 and 0 is
+// layer 0, which after a switch to a theme without background layers is the
+// first foreground layer; out of range is an error, or nothing drawn.
+TEST_F(ThemeTest, LayerNumbersAreTruncatedAlikeByEveryNative)
+{
+    theme("{ 'a', 'HILLS' }, { 'b', 'HILLS' }", "{ 'c', 'GROUND' }");
+    run("createThemeSprite('old', 'CLOUD', 1, 2, 3, 1, 1, 0, -0.5)");
+    theme("", "{ 'c', 'GROUND' }");
+    struct Case
+    {
+        const char* number;
+        bool layer;
+    };
+    const Case cases[] = {
+        {"-0.5", true}, {"-0.99", true}, {"0", true}, {"0.7", true},
+        {"-1", false}, {"1", false}, {"0/0", false}, {"1/0", false}, {"-1/0", false},
+    };
+    const auto& added = host().foregroundLayers()[0].sprites;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const std::string n = c.number;
+        const std::string create = "createThemeSprite('s', 'CLOUD', 1, 2, 3, 1, 1, 0, " + n + ")";
+        const std::string modify = "modifyThemeSprite('s', 7, 8, 1, 1, 0, " + n + ")";
+        const std::string remove = "removeThemeSprite('s', " + n + ")";
+        m_context.events.clear();
+        run("drawLayer(" + n + ")");
+        if (!c.layer) {
+            for (const std::string& code : {create, modify, remove})
+                EXPECT_NE(std::string::npos, runFailure(code).find("No theme layer")) << code;
+            EXPECT_TRUE(added.empty());
+            EXPECT_TRUE(m_context.events.empty());
+            continue;
+        }
+        EXPECT_EQ(1u, rects().size());
+        ASSERT_FALSE(sprites().empty());
+        EXPECT_EQ("GROUND", sprites().front().what);
+        run(create);
+        run(modify);
+        ASSERT_EQ(1u, added.size());
+        EXPECT_FLOAT_EQ(7.0f, added[0].x);
+        run(remove);
+        EXPECT_TRUE(added.empty());
+    }
+
+    theme("", "");
+    m_context.events.clear();
+    run("drawLayer(-0.5) drawLayer(0)");
+    EXPECT_TRUE(m_context.events.empty());
+    EXPECT_NE(std::string::npos, runFailure("createThemeSprite('s', 'CLOUD', 1, 2, 3, 1, 1, 0, -0.5)")
+        .find("No theme layer"));
+}
+
 TEST_F(ThemeTest, ThemeSpritesByName)
 {
     theme("{ 'a', 'HILLS' }", "");

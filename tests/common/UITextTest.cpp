@@ -87,6 +87,51 @@ TEST_F(UITextTest, ClipTextWraps)
     }
 }
 
+// 16,000 characters, with and without spaces, in one and two-byte UTF-8: the
+// font measures each character a few times, never the whole text per width.
+TEST_F(UITextTest, ClipTextMeasuresLongTextsPieceByPiece)
+{
+    const auto repeat = [](const std::string& piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += piece;
+        return out;
+    };
+    const std::string e = "\xc3\xa9";
+    const std::string word = e + e + "\xe2\x82\xac";
+    struct Case
+    {
+        std::string text;
+        std::vector<std::string> lines;
+        float widest;
+    };
+    const Case cases[] = {
+        {repeat("abcd ", 3200), std::vector<std::string>(1600, "abcd abcd"), 90},
+        {repeat(word + " ", 4000), std::vector<std::string>(2000, word + " " + word), 70},
+        {repeat(e, 16000), [&] {
+             std::vector<std::string> l(1777, repeat(e, 9));
+             l.push_back(repeat(e, 7));
+             return l;
+         }(), 90},
+        {repeat("x", 16000), [&] {
+             std::vector<std::string> l(1777, repeat("x", 9));
+             l.push_back(repeat("x", 7));
+             return l;
+         }(), 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 12));
+        drawtest::FixedFont::measuredBytes = 0;
+        clip(c.text, 95);
+        float widest = 0;
+        const std::vector<std::string> got = lines(&widest);
+        ASSERT_EQ(c.lines.size(), got.size());
+        EXPECT_EQ(c.lines, got);
+        EXPECT_EQ(c.widest, widest);
+        EXPECT_LT(drawtest::FixedFont::measuredBytes, 32 * c.text.size());
+    }
+}
+
 TEST_F(UITextTest, ClipTextUsesTheLocalisedTextAndReplacesTheLines)
 {
     clip("one two three", 55);

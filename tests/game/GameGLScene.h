@@ -184,6 +184,37 @@ inline void drawSheetFromScript(gr::Context* context)
     EXPECT_EQ(0.f, state.globals().getNumber("w"));
 }
 
+// A frame captured into a registered sheet whose image is smaller than the
+// frame: the image takes the frame's top-left part, and the rest is dropped.
+inline void captureIntoASmallerSheet(gr::Context* context)
+{
+    lua::LuaState state;
+    game::LuaResources res(&state, context);
+    const int w = 64, h = 32;
+    ASSERT_LT(w, context->width());
+    ASSERT_LT(h, context->height());
+    // Opaque blue before the capture, so that a capture that does nothing shows.
+    const std::vector<uint32_t> blue(size_t(w) * size_t(h), 0xFF0000FFu);
+    lang::Ptr<gr::Image> image = context->createImage(w, h, 0, gr::SurfaceFormat::A8R8G8B8, gr::Context::USAGE_STATIC);
+    image->blt(0, 0, blue.data(), w * 4, 0, w, h, gr::SurfaceFormat::A8R8G8B8);
+    lang::Ptr<game::SpriteSheet> small = new game::SpriteSheet(image.get());
+    small->createSprite("SHOT_CUT", 0, 0, w, h, 0, 0);
+    res.getResources().addSpriteSheet("small", small.get());
+
+    context->clear(0xff000000u, true, false, false);
+    runLua(state, "res.setPath('') res.createSpriteSheet('sheet.dat') res:drawSprite('WIDE', 50, 40)");
+    runLua(state, "res.captureSprite('small')");
+    context->clear(0xff000000u, true, false, false);
+    runLua(state, "res.drawSprite('SHOT_CUT', 0, 0, 'TOP', 'LEFT')");
+    // WIDE covered (40, 20) to (80, 41); the image holds x < 64, y < 32 of it.
+    expectFrame(context, [](int x, int y, uint32_t& colour) {
+        if (!inside(x, y, 40, 20, 24, 12))
+            return false;
+        colour = artColour(x - 40, y - 20);
+        return true;
+    });
+}
+
 // res.createSystemFont with a, r, g, b = 255, 255, 0, 0 draws opaque red.
 inline void drawRedSystemFontFromScript(gr::Context* context)
 {

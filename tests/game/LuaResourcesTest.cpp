@@ -144,6 +144,13 @@ TEST_F(LuaResourcesTest, Results)
         {"r = table.concat({res.getClipRect()}, ',')", "-10000,-10000,20000,20000"},
         {"res.setClipRect(1.5, 2.5, 10.7, 20.6) r = table.concat({res.getClipRect()}, ',')", "1,2,11,21"},
         {"res.setClipRect(-1.5, 0, 1, 1, 99) r = table.concat({res.getClipRect()}, ',')", "-1,0,1,1"},
+        // Widths beyond the int range, and edges clamped to it.
+        {"res.setClipRect(-2e9, 0, 4e9, 10) local x, y, w, h = res.getClipRect() "
+         "r = tostring(x == -2e9 and y == 0 and w == 4e9 and h == 10)",
+            "true"},
+        {"res.setClipRect(-1e30, 0, 1e30, -1e30) local x, y, w, h = res.getClipRect() "
+         "r = tostring(x == -2147483648 and y == 0 and w == 2147483648 and h == -2147483648)",
+            "true"},
         {"r = #res.getCompoSpriteData('WIDE')", "0"},
         {"r = #res.getCompoSpriteData('nosuch')", "0"},
         {"local t = res.getCompoSpriteData('DOOR') r = #t .. ' ' .. table.concat(t[1], ',') .. ' ' .. "
@@ -191,6 +198,8 @@ TEST_F(LuaResourcesTest, ArgumentErrors)
         {"res.releaseFont()", "type error"},
         {"res.getString('a')", "type error"},
         {"res.setClipRect(1, 2, 3)", "type error"},
+        {"res.setClipRect(0/0, 0, 1, 1)", "setClipRect: NaN is not a coordinate"},
+        {"res.setClipRect(0, 0, 1, 0/0)", "setClipRect: NaN is not a coordinate"},
         {"res.createAudioOutput(2, 16, '44100')", "type error"},
         {"res.createSpriteSheet(5)", "type error"},
         {"res.createSpriteSheet('../sheet.dat')", "Resource name leaves the data folder: ../sheet.dat"},

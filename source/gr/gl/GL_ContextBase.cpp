@@ -314,9 +314,12 @@ void GL_ContextBase::setClipRect(const Rect& rect)
     flushBatcher();
     m_shadow.setEnabled(GL_SCISSOR_TEST, true);
     const int h = targetHeight();
+    // Edges anywhere in the int range are brought within +-2^29, beyond any
+    // target, so that the sizes and the flipped origin fit an int.
+    const auto edge = [](int v) { return std::max(-(1 << 29), std::min(v, 1 << 29)); };
+    const int left = edge(rect.left), top = edge(rect.top), right = edge(rect.right), bottom = edge(rect.bottom);
     // GL refuses a negative size: an inverted rectangle clips everything.
-    m_shadow.setScissor(rect.left, h - rect.bottom, std::max(0, rect.right - rect.left),
-        std::max(0, rect.bottom - rect.top));
+    m_shadow.setScissor(left, h - bottom, std::max(0, right - left), std::max(0, bottom - top));
 }
 
 void GL_ContextBase::setRenderTarget(Texture* target)
@@ -508,8 +511,12 @@ Image* GL_ContextBase::capture(Image* image)
     // Only an image made here is deleted when the upload fails.
     NewResourceGuard<Image> created(image ? nullptr : createImage(w, h, 0, SurfaceFormat::A8B8G8R8, USAGE_STATIC));
     Image* target = image ? image : created.get();
-    if (bytes.size() > 0)
-        target->blt(0, 0, bytes.data().data(), w * 4, 0, w, h, SurfaceFormat::A8B8G8R8);
+    // An image smaller than the frame takes the frame's top-left part: GL
+    // refuses an upload beyond the texture's edge.
+    const int width = std::min(w, target->width());
+    const int height = std::min(h, target->height());
+    if (bytes.size() > 0 && width > 0 && height > 0)
+        target->blt(0, 0, bytes.data().data(), w * 4, 0, width, height, SurfaceFormat::A8B8G8R8);
     created.release();
     return target;
 }

@@ -31,3 +31,17 @@ TEST_F(HostDrawingGL1Test, Box) { uigltest::drawBox(context.get()); }
 TEST_F(HostDrawingGL1Test, WrappedText) { uigltest::drawWrappedText(context.get()); }
 
 TEST_F(HostDrawingGL1Test, SpritesFromMemory) { spriteimagesgltest::drawSpritesFromMemory(context.get()); }
+
+// Without non-power-of-two textures the sheet's 48 x 40 image sits in a 64 x 64
+// texture, and the band's texture coordinates must divide by that.
+TEST_F(HostDrawingGL1Test, RubberbandOnAPaddedTexture)
+{
+    const char* const role = "TUMBLE_HOST_GL1_CHILD";
+    if (!gltest::childRole(role)) {
+        EXPECT_EQ("600 0 48x40", scenegltest::drawRubberband(context.get()));
+        EXPECT_EQ("600 0 64x64",
+            gltest::runChild(role, "padded", "MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_non_power_of_two"));
+        return;
+    }
+    gltest::reportToParent(scenegltest::drawRubberband(context.get()));
+}

@@ -33,6 +33,8 @@ TEST_F(GameDrawingGL1Test, SheetLoadedDrawnCapturedAndReleasedByAScript)
     gametest::drawSheetFromScript(context.get());
 }
 
+TEST_F(GameDrawingGL1Test, CaptureIntoASmallerSheetTakesWhatFits) { gametest::captureIntoASmallerSheet(context.get()); }
+
 TEST_F(GameDrawingGL1Test, SystemFontLabel) { gametest::drawSystemFontLabel(context.get(), false); }
 
 TEST_F(GameDrawingGL1Test, RedSystemFontFromAScript) { gametest::drawRedSystemFontFromScript(context.get()); }

@@ -34,6 +34,8 @@ TEST_F(GameDrawingGL2Test, SheetLoadedDrawnCapturedAndReleasedByAScript)
     gametest::drawSheetFromScript(context.get());
 }
 
+TEST_F(GameDrawingGL2Test, CaptureIntoASmallerSheetTakesWhatFits) { gametest::captureIntoASmallerSheet(context.get()); }
+
 TEST_F(GameDrawingGL2Test, SystemFontLabel) { gametest::drawSystemFontLabel(context.get(), true); }
 
 TEST_F(GameDrawingGL2Test, RedSystemFontFromAScript) { gametest::drawRedSystemFontFromScript(context.get()); }

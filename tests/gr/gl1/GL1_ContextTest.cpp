@@ -9,6 +9,7 @@
 
 #include <GL/glew.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -192,6 +193,26 @@ TEST_F(GL1Test, BatchProjectionDoesNotCompound)
     EXPECT_EQ(0xFFFFFFFFu, frame[32 * 96 + 48] | 0xFF000000u);
     EXPECT_EQ(0xFF000000u, frame[32 * 96 + 85] | 0xFF000000u);
     state.projection = math::float4x4(1.f);
+}
+
+// A clip rectangle whose edges lie far apart in the int range still covers the
+// window: its size does not wrap around.
+TEST_F(GL1Test, ClipRectanglesAsWideAsTheIntRangeCoverTheWindow)
+{
+    const gr::Rect rects[] = {
+        gr::Rect(-2000000000, -2000000000, 2000000000, 2000000000),
+        gr::Rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX),
+    };
+    for (const gr::Rect& r : rects) {
+        context->getRenderState2D().clipRect = gr::Rect(0, 0, 96, 64);
+        context->clear(0xFF000000, true, false, false);
+        context->getRenderState2D().clipRect = r;
+        context->clear(0xFFFF0000, true, false, false);
+        const std::vector<uint32_t> frame = capture(context);
+        EXPECT_EQ(0xFFFF0000u, frame[0] | 0xFF000000u) << r.left;
+        EXPECT_EQ(0xFFFF0000u, frame[63 * 96 + 95] | 0xFF000000u) << r.left;
+    }
+    context->getRenderState2D().clipRect = gr::RenderState2D().clipRect;
 }
 
 TEST_F(GL1Test, VertexColoursHonourTheAlphaFactor)

@@ -208,7 +208,10 @@ TEST_F(GLTest, CaptureIntoAnImageUploadsTheFrameAsA8B8G8R8)
     context->getRenderState2D().clipRect = Rect(0, 0, w, 1);
     context->clear(0xFFAABBCC, true, false, false);
 
+    // A window-sized image, as made for a capture.
     RecordingImage image;
+    image.width_ = w;
+    image.height_ = h;
     EXPECT_EQ(&image, context->capture(&image));
     EXPECT_EQ(1, image.blts);
     EXPECT_EQ(w * 4, image.pitch);
@@ -221,6 +224,18 @@ TEST_F(GLTest, CaptureIntoAnImageUploadsTheFrameAsA8B8G8R8)
 
     EXPECT_EQ(&image, context->capture(&image));
     EXPECT_EQ(2, image.blts);
+
+    // A smaller image takes the frame's top-left part, rows a frame's width apart.
+    RecordingImage small;
+    small.width_ = 10;
+    small.height_ = 3;
+    EXPECT_EQ(&small, context->capture(&small));
+    EXPECT_EQ(1, small.blts);
+    EXPECT_EQ(w * 4, small.pitch);
+    EXPECT_EQ(10, small.width());
+    EXPECT_EQ(3, small.height());
+    EXPECT_EQ(asRGBA(0xFFAABBCC), pixelAt(small.pixels, w, 9, 0));
+    EXPECT_EQ(asRGBA(0xFF112233), pixelAt(small.pixels, w, 9, 2));
 }
 
 TEST_F(GLTest, CaptureWithoutAnImageReturnsANewOne)
