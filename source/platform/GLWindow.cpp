@@ -62,6 +62,41 @@ public:
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool glewReady = false;
+
+    // The X window's size, asked of the server once and again after each
+    // event of the window (a resize, an exposure) or a change made here.
+    std::mutex sizeLock;
+    bool sizeKnown = false;
+    int width = 0;
+    int height = 0;
+
+    void forgetSize()
+    {
+        std::lock_guard<std::mutex> guard(sizeLock);
+        sizeKnown = false;
+    }
+
+    bool size(int& w, int& h)
+    {
+        std::lock_guard<std::mutex> guard(sizeLock);
+        if (!sizeKnown) {
+            if (!detail::x11WindowSize(window, width, height))
+                return false;
+            sizeKnown = true;
+        }
+        w = width;
+        h = height;
+        return true;
+    }
+
+    // Runs where the events are pumped, before they are queued.
+    static int watch(void* data, SDL_Event* event)
+    {
+        Impl* impl = static_cast<Impl*>(data);
+        if (event->type == SDL_WINDOWEVENT && event->window.windowID == SDL_GetWindowID(impl->window))
+            impl->forgetSize();
+        return 0;
+    }
 };
 
 GLWindow::GLWindow(const Config& config) : m_impl(new Impl)
@@ -113,10 +148,12 @@ GLWindow::GLWindow(const Config& config) : m_impl(new Impl)
     // SDL leaves the new context current on this thread; the drawing thread
     // takes it explicitly.
     SDL_GL_MakeCurrent(m_impl->window, nullptr);
+    SDL_AddEventWatch(&Impl::watch, m_impl);
 }
 
 GLWindow::~GLWindow()
 {
+    SDL_DelEventWatch(&Impl::watch, m_impl);
     SDL_GL_MakeCurrent(m_impl->window, nullptr);
     SDL_GL_DeleteContext(m_impl->context);
     SDL_DestroyWindow(m_impl->window);
@@ -143,15 +180,27 @@ void GLWindow::releaseCurrent() { SDL_GL_MakeCurrent(m_impl->window, nullptr); }
 
 void GLWindow::present() { SDL_GL_SwapWindow(m_impl->window); }
 
-void GLWindow::show() { SDL_ShowWindow(m_impl->window); }
+void GLWindow::show()
+{
+    SDL_ShowWindow(m_impl->window);
+    m_impl->forgetSize();
+}
 
 void GLWindow::hide() { SDL_HideWindow(m_impl->window); }
 
 void GLWindow::setTitle(const std::string& title) { SDL_SetWindowTitle(m_impl->window, title.c_str()); }
 
-void GLWindow::setSize(int width, int height) { SDL_SetWindowSize(m_impl->window, width, height); }
+void GLWindow::setSize(int width, int height)
+{
+    SDL_SetWindowSize(m_impl->window, width, height);
+    m_impl->forgetSize();
+}
 
-void GLWindow::setMinimumSize(int width, int height) { SDL_SetWindowMinimumSize(m_impl->window, width, height); }
+void GLWindow::setMinimumSize(int width, int height)
+{
+    SDL_SetWindowMinimumSize(m_impl->window, width, height);
+    m_impl->forgetSize();
+}
 
 int GLWindow::width() const
 {
@@ -170,7 +219,7 @@ int GLWindow::height() const
 void GLWindow::getDrawableSize(int& width, int& height) const
 {
     // A GLX drawable is the X window itself, pixel for pixel.
-    if (detail::x11WindowSize(m_impl->window, width, height))
+    if (m_impl->size(width, height))
         return;
     SDL_GL_GetDrawableSize(m_impl->window, &width, &height);
 }
@@ -186,7 +235,7 @@ void GLWindow::setPosition(int x, int y) { SDL_SetWindowPosition(m_impl->window,
 void GLWindow::getSize(int& width, int& height) const
 {
     // X11 has no scale between points and pixels.
-    if (detail::x11WindowSize(m_impl->window, width, height))
+    if (m_impl->size(width, height))
         return;
     SDL_GetWindowSize(m_impl->window, &width, &height);
 }
@@ -194,7 +243,9 @@ void GLWindow::getSize(int& width, int& height) const
 
 bool GLWindow::setFullscreen(bool fullscreen)
 {
-    return SDL_SetWindowFullscreen(m_impl->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    const bool done = SDL_SetWindowFullscreen(m_impl->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    m_impl->forgetSize();
+    return done;
 }
 
 bool GLWindow::isFullscreen() const
