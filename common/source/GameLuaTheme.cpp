@@ -60,6 +60,15 @@ void readRGB(const lua::LuaTable& table, float rgb[3])
     rgb[2] = table.getNumber("b");
 }
 
+// Whether a colour clear touches exactly the pixels of a fill of the whole
+// window under the default 2D state.
+bool coversWindow(gr::Context& context)
+{
+    const gr::Rect& v = context.viewport();
+    return context.orientation() == gr::Context::ORIENTATION_0 && v.left == 0 && v.top == 0 &&
+           v.right == context.width() && v.bottom == context.height();
+}
+
 float numberAt(const lua::LuaTable& table, int index, float fallback)
 {
     return table.isNumber(index) ? table.getNumber(index) : fallback;
@@ -313,14 +322,29 @@ void GameLua::drawBackgroundNative()
     gr::RenderState2D& rs = m_context->getRenderState2D();
     rs.tx = -m_topLeftX;
     rs.ty = -m_topLeftY;
-    for (const ThemeLayerData& layer : m_bgLayers) {
+    // An opaque plain colour covers the window: what comes before it is hidden.
+    size_t first = 0;
+    for (size_t i = m_bgLayers.size(); i-- > 0;)
+        if (m_bgLayers[i].plainColour && m_bgLayers[i].a == 255) {
+            first = i;
+            break;
+        }
+    for (size_t i = first; i < m_bgLayers.size(); ++i) {
+        const ThemeLayerData& layer = m_bgLayers[i];
         resetRotation(rs);
         if (layer.plainColour) {
             if (layer.a == 0)
                 continue;
             rs = gr::RenderState2D();
-            m_context->fillRect2D(unsigned(layer.a) << 24 | unsigned(layer.r) << 16 | unsigned(layer.g) << 8 | layer.b,
-                0, 0, m_context->width(), m_context->height());
+            const unsigned colour =
+                unsigned(layer.a) << 24 | unsigned(layer.r) << 16 | unsigned(layer.g) << 8 | layer.b;
+            if (layer.a == 255 && coversWindow(*m_context)) {
+                // The same pixels as a full-window fill, for a fraction of its cost.
+                m_context->flush();
+                m_context->clear(colour, true, false, false);
+            } else {
+                m_context->fillRect2D(colour, 0, 0, m_context->width(), m_context->height());
+            }
             continue;
         }
         const float k = layer.layerScale;

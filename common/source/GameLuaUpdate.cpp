@@ -10,6 +10,8 @@
 #include "gr/Context.h"
 #include "gr/RenderState2D.h"
 #include "lang/log.h"
+#include "lua/LuaState.h"
+#include "lua/LuaTable.h"
 #include "pf/Accelerometer.h"
 #include "pf/LocalNotifications.h"
 #include "physics/b2Body.h"
@@ -19,6 +21,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
+
+extern "C" {
+#include "lua.h"
+}
 
 const float GameLua::PHYSICS_STEP = 1.0f / 30.0f;
 const float GameLua::HISTORY_WINDOW = 1.0f / 15.0f;
@@ -225,6 +232,79 @@ void GameLua::interpolateAndTime(float dt)
     }
 }
 
+namespace
+{
+
+// What one object's mirror gets in the pass's Lua writes.
+struct MirrorWrite
+{
+    const lua::LuaTable* table;
+    float x, y;
+    float xVel, yVel, angle;
+    bool frozen;
+    bool bullet;
+};
+
+// The keys of the mirror writes, each made once per pass; stack slots 1 to 7.
+enum MirrorKey
+{
+    KEY_X = 1,
+    KEY_Y,
+    KEY_FROZEN,
+    KEY_IN_BUBBLE,
+    KEY_X_VEL,
+    KEY_Y_VEL,
+    KEY_ANGLE,
+    KEY_COUNT = KEY_ANGLE
+};
+const char* const MIRROR_KEYS[KEY_COUNT] = {"x", "y", "frozen", "inBubble", "xVel", "yVel", "angle"};
+
+void rawSetNumber(lua_State* L, int table, int key, float value)
+{
+    lua_pushvalue(L, key);
+    lua_pushnumber(L, value);
+    lua_rawset(L, table);
+}
+
+// The writes in order, under one protected call: x, y, frozen when set, and
+// for a bullet or an object whose mirror says inBubble, xVel, yVel and angle.
+void writeMirrors(const std::vector<MirrorWrite>& writes)
+{
+    if (writes.empty())
+        return;
+    lua::LuaState* state = writes.front().table->luaState();
+    lua_State* L = state->getLuaState();
+    lua::LuaState::reserveStack(L, KEY_COUNT + 4);
+    lua::LuaState::protect(L, 0, 0, [&writes](lua_State* L) {
+        for (const char* key : MIRROR_KEYS)
+            lua_pushstring(L, key);
+        const int t = KEY_COUNT + 1;
+        for (const MirrorWrite& w : writes) {
+            lua::LuaState::pushTable(L, w.table);
+            rawSetNumber(L, t, KEY_X, w.x);
+            rawSetNumber(L, t, KEY_Y, w.y);
+            if (w.frozen) {
+                lua_pushvalue(L, KEY_FROZEN);
+                lua_pushboolean(L, 1);
+                lua_rawset(L, t);
+            }
+            lua_pushvalue(L, KEY_IN_BUBBLE);
+            lua_rawget(L, t);
+            const bool inBubble = lua_type(L, -1) == LUA_TBOOLEAN && lua_toboolean(L, -1) != 0;
+            lua_pop(L, 1);
+            if (w.bullet || inBubble) {
+                rawSetNumber(L, t, KEY_X_VEL, w.xVel);
+                rawSetNumber(L, t, KEY_Y_VEL, w.yVel);
+                rawSetNumber(L, t, KEY_ANGLE, w.angle);
+            }
+            lua_settop(L, KEY_COUNT);
+        }
+        return 0;
+    });
+}
+
+} // namespace
+
 // Mirrors every object that is awake or was at the last frame, and publishes
 // the three settling flags.
 void GameLua::mirrorObjects(float dt)
@@ -240,19 +320,29 @@ void GameLua::mirrorObjects(float dt)
     bool aboveTolerance = false;
     const float left = float(m_levelLeft);
     const float right = float(m_levelRight);
+    std::vector<MirrorWrite> writes;
+    writes.reserve(m_gameObjects.size());
+    // A handle without a table fails as its first write would.
+    bool handlesOk = true;
     for (const auto& entry : m_gameObjects) {
         GameObject* object = entry.second;
         b2Body* body = object->body;
         const bool awakeNow = body && body->IsAwake();
         if (body && (awakeNow || object->wasAwake)) {
-            lua::LuaTable& mirror = object->luaTable;
-            mirror.setNumber("x", object->x);
-            mirror.setNumber("y", object->y);
             const float mass = body->GetMass();
-            if (mass > 0.0f && (object->y > FROZEN_DEPTH || object->x < left || object->x > right))
-                mirror.setBoolean("frozen", true);
-
             const b2Vec2 v = body->GetLinearVelocity();
+            MirrorWrite w;
+            w.table = &object->luaTable;
+            w.x = object->x;
+            w.y = object->y;
+            w.frozen = mass > 0.0f && (object->y > FROZEN_DEPTH || object->x < left || object->x > right);
+            w.bullet = isBullet(object);
+            w.xVel = v.x;
+            w.yVel = v.y;
+            w.angle = object->angle;
+            handlesOk = handlesOk && !object->luaTable.isEmpty();
+            writes.push_back(w);
+
             const float speedSquared = v.x * v.x + v.y * v.y;
             const float spin = std::fabs(body->GetAngularVelocity());
             const bool jointed = hasJoints(body);
@@ -260,12 +350,6 @@ void GameLua::mirrorObjects(float dt)
                 aboveTolerance = true;
             if (speedSquared > MOVING_SPEED_SQUARED || (spin > MOVING_ANGULAR_SPEED && !jointed))
                 moving = true;
-
-            if (isBullet(object) || (mirror.isBoolean("inBubble") && mirror.getBoolean("inBubble"))) {
-                mirror.setNumber("xVel", v.x);
-                mirror.setNumber("yVel", v.y);
-                mirror.setNumber("angle", object->angle);
-            }
             awake = true;
 
             // An empty name plays nothing, so it needs no entry.
@@ -281,6 +365,22 @@ void GameLua::mirrorObjects(float dt)
                 object->passThroughTimer -= dt;
         }
         object->wasAwake = awakeNow;
+    }
+    if (handlesOk) {
+        writeMirrors(writes);
+    } else {
+        for (const MirrorWrite& w : writes) {
+            lua::LuaTable& mirror = const_cast<lua::LuaTable&>(*w.table);
+            mirror.setNumber("x", w.x);
+            mirror.setNumber("y", w.y);
+            if (w.frozen)
+                mirror.setBoolean("frozen", true);
+            if (w.bullet || (mirror.isBoolean("inBubble") && mirror.getBoolean("inBubble"))) {
+                mirror.setNumber("xVel", w.xVel);
+                mirror.setNumber("yVel", w.yVel);
+                mirror.setNumber("angle", w.angle);
+            }
+        }
     }
     setBoolean("hasMovingObjects", moving);
     setBoolean("hasAwakeObjects", awake);

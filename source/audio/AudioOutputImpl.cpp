@@ -89,7 +89,8 @@ AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& format)
     else
         m_alFormat = format.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
     m_bufferSize = bufferSizeFor(format);
-    m_mixBuffer.assign(size_t(m_bufferSize), 0);
+    // Mixed into before every use.
+    m_mixBuffer.reset(new uint8_t[size_t(m_bufferSize)]);
 
     // A quarter of a buffer: 6 to 12 ms for the accepted formats, while a
     // refill is due only after two whole buffers have played.
@@ -124,9 +125,9 @@ void AudioOutputImpl::logSilentOnce()
 void AudioOutputImpl::mixOne()
 {
     if (m_format.bitsPerSample == 16)
-        m_mixer.mixUnlimited16(m_format, m_mixBuffer.data(), unsigned(m_bufferSize));
+        m_mixer.mixUnlimited16(m_format, m_mixBuffer.get(), unsigned(m_bufferSize));
     else
-        m_mixer.mixUnlimited8(m_format, m_mixBuffer.data(), unsigned(m_bufferSize));
+        m_mixer.mixUnlimited8(m_format, m_mixBuffer.get(), unsigned(m_bufferSize));
 }
 
 void AudioOutputImpl::startPacing()
@@ -189,7 +190,7 @@ void AudioOutputImpl::startOutput()
     for (int i = 0; i < BUFFER_COUNT; ++i) {
         mixOne();
         if (m_hasSource)
-            alBufferData(al.buffers[i], m_alFormat, m_mixBuffer.data(), m_bufferSize, m_format.samplesPerSecond);
+            alBufferData(al.buffers[i], m_alFormat, m_mixBuffer.get(), m_bufferSize, m_format.samplesPerSecond);
     }
     if (m_hasSource) {
         alSourceQueueBuffers(al.source, BUFFER_COUNT, al.buffers);
@@ -298,7 +299,7 @@ bool AudioOutputImpl::fillBuffer()
         return false;
     for (int i = 0; i < processed; ++i) {
         mixOne();
-        alBufferData(names[i], m_alFormat, m_mixBuffer.data(), m_bufferSize, m_format.samplesPerSecond);
+        alBufferData(names[i], m_alFormat, m_mixBuffer.get(), m_bufferSize, m_format.samplesPerSecond);
     }
     alSourceQueueBuffers(source, processed, names);
 

@@ -83,7 +83,7 @@ private:
     float m_minGain;
     float m_maxGain;
     int m_bufferSize;
-    std::vector<uint8_t> m_mixBuffer;
+    std::unique_ptr<uint8_t[]> m_mixBuffer;
     std::atomic<bool> m_started;
 
     // Silent running: set when there is no device for this start.

@@ -7,6 +7,7 @@
 #include "lang/Ptr.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace img
@@ -33,9 +34,26 @@ public:
 
     // One decoded surface of a PNG or PVR file: its pixels in format(), rows packed back
     // to back (block-compressed data as stored).
+    // Leaves new elements uninitialised: the decoders write every byte they
+    // are given, so zeroing them first would be wasted.
+    template <class T> struct UninitialisedAllocator : std::allocator<T>
+    {
+        template <class U> struct rebind
+        {
+            using other = UninitialisedAllocator<U>;
+        };
+        UninitialisedAllocator() = default;
+        template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+        template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+        template <class U, class... A> void construct(U* p, A&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+        }
+    };
+
     struct Surface
     {
-        std::vector<unsigned char> bytes;
+        std::vector<unsigned char, UninitialisedAllocator<unsigned char>> bytes;
         int width = 0;
         int height = 0;
     };

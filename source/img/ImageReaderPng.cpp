@@ -230,7 +230,8 @@ void ImageReader::readHeader_png()
 
     m_surfaceList.resize(1);
     Surface& surface = m_surfaceList[0];
-    surface.bytes.assign(size_t(m_pitch) * size_t(m_height), 0);
+    // libpng writes every row; a failed read throws the surface away.
+    surface.bytes.resize(size_t(m_pitch) * size_t(m_height));
     surface.width = m_width;
     surface.height = m_height;
 

@@ -64,6 +64,41 @@ public:
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool glewReady = false;
+
+    // The X window's size, asked of the server once and again after each
+    // event of the window (a resize, an exposure) or a change made here.
+    std::mutex sizeLock;
+    bool sizeKnown = false;
+    int width = 0;
+    int height = 0;
+
+    void forgetSize()
+    {
+        std::lock_guard<std::mutex> guard(sizeLock);
+        sizeKnown = false;
+    }
+
+    bool size(int& w, int& h)
+    {
+        std::lock_guard<std::mutex> guard(sizeLock);
+        if (!sizeKnown) {
+            if (!detail::x11WindowSize(window, width, height))
+                return false;
+            sizeKnown = true;
+        }
+        w = width;
+        h = height;
+        return true;
+    }
+
+    // Runs where the events are pumped, before they are queued.
+    static int watch(void* data, SDL_Event* event)
+    {
+        Impl* impl = static_cast<Impl*>(data);
+        if (event->type == SDL_WINDOWEVENT && event->window.windowID == SDL_GetWindowID(impl->window))
+            impl->forgetSize();
+        return 0;
+    }
 };
 
 GLWindow::GLWindow(const Config& config) : m_impl(new Impl)
@@ -116,10 +151,12 @@ GLWindow::GLWindow(const Config& config) : m_impl(new Impl)
     // takes it explicitly.
     SDL_GL_MakeCurrent(m_impl->window, nullptr);
     detail::watchWindow(m_impl->window);
+    SDL_AddEventWatch(&Impl::watch, m_impl);
 }
 
 GLWindow::~GLWindow()
 {
+    SDL_DelEventWatch(&Impl::watch, m_impl);
     SDL_GL_MakeCurrent(m_impl->window, nullptr);
     SDL_GL_DeleteContext(m_impl->context);
     detail::destroyWindow(m_impl->window);
@@ -150,15 +187,27 @@ void GLWindow::releaseCurrent() { SDL_GL_MakeCurrent(m_impl->window, nullptr); }
 
 void GLWindow::present() { SDL_GL_SwapWindow(m_impl->window); }
 
-void GLWindow::show() { SDL_ShowWindow(m_impl->window); }
+void GLWindow::show()
+{
+    SDL_ShowWindow(m_impl->window);
+    m_impl->forgetSize();
+}
 
 void GLWindow::hide() { SDL_HideWindow(m_impl->window); }
 
 void GLWindow::setTitle(const std::string& title) { SDL_SetWindowTitle(m_impl->window, title.c_str()); }
 
-void GLWindow::setSize(int width, int height) { SDL_SetWindowSize(m_impl->window, width, height); }
+void GLWindow::setSize(int width, int height)
+{
+    SDL_SetWindowSize(m_impl->window, width, height);
+    m_impl->forgetSize();
+}
 
-void GLWindow::setMinimumSize(int width, int height) { SDL_SetWindowMinimumSize(m_impl->window, width, height); }
+void GLWindow::setMinimumSize(int width, int height)
+{
+    SDL_SetWindowMinimumSize(m_impl->window, width, height);
+    m_impl->forgetSize();
+}
 
 int GLWindow::width() const
 {
@@ -177,7 +226,7 @@ int GLWindow::height() const
 void GLWindow::getDrawableSize(int& width, int& height) const
 {
     // A GLX drawable is the X window itself, pixel for pixel.
-    if (detail::x11WindowSize(m_impl->window, width, height))
+    if (m_impl->size(width, height))
         return;
     SDL_GL_GetDrawableSize(m_impl->window, &width, &height);
 }
@@ -193,7 +242,7 @@ void GLWindow::setPosition(int x, int y) { SDL_SetWindowPosition(m_impl->window,
 void GLWindow::getSize(int& width, int& height) const
 {
     // X11 has no scale between points and pixels.
-    if (detail::x11WindowSize(m_impl->window, width, height))
+    if (m_impl->size(width, height))
         return;
     SDL_GetWindowSize(m_impl->window, &width, &height);
 }
@@ -201,7 +250,9 @@ void GLWindow::getSize(int& width, int& height) const
 
 bool GLWindow::setFullscreen(bool fullscreen)
 {
-    return SDL_SetWindowFullscreen(m_impl->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    const bool done = SDL_SetWindowFullscreen(m_impl->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    m_impl->forgetSize();
+    return done;
 }
 
 bool GLWindow::destroyed() const { return detail::windowDestroyed(m_impl->window); }

@@ -32,7 +32,8 @@ struct Event
     {
         SPRITE,
         RECT,
-        STRING
+        STRING,
+        CLEAR
     };
     Kind kind;
     // The sprite's sheet image name or the string drawn.
@@ -51,6 +52,12 @@ public:
     {
         Event e{Event::RECT, "", float(x), float(y), float(width), float(height), colour, getRenderState2D()};
         events.push_back(e);
+    }
+    // Colour clears only.
+    void clear(unsigned colour, bool colourBuffer, bool, bool) override
+    {
+        if (colourBuffer)
+            events.push_back(Event{Event::CLEAR, "", 0, 0, 0, 0, colour, getRenderState2D()});
     }
     std::vector<Event> of(Event::Kind kind) const
     {

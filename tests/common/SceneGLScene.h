@@ -101,6 +101,49 @@ inline void drawScene(gr::Context* context)
     io::detail::setAppdataPath(".");
 }
 
+// An opaque colour layer leaves exactly the pixels of a full-window fill of
+// its colour over what was drawn before it, and a translucent layer after it
+// blends over it the same way.
+inline void drawColourLayers(gr::Context* context)
+{
+    gametest::GLContent content;
+    io::detail::setAppdataPath(content.path());
+    lang::Ptr<lua::LuaState> state = new lua::LuaState();
+    lang::Ptr<game::LuaResources> res = new game::LuaResources(state.get(), context);
+    std::unique_ptr<GameLua> host(new GameLua(nullptr, res, state.get(), context));
+    const auto run = [&](const std::string& code) {
+        state->compile(code.data(), int(code.size()), "test", host.get());
+    };
+    run("function calculatePlaytime() end objects.world = {} objects.joints = {} "
+        "blockTable = { themes = { t = { color = { r = 1, g = 2, b = 3 }, groundColor = { r = 0, g = 0, b = 0 }, "
+        "bgLayers = { { rect = { r = 200, g = 30, b = 90 } }, { rect = { r = 0, g = 0, b = 255, a = 128 } } }, "
+        "fgLayers = {} } } } setTheme('t')");
+
+    const auto before = [context] {
+        context->getRenderState2D() = gr::RenderState2D();
+        context->clear(0xff000000u, true, false, false);
+        context->fillRect2D(0xffffffffu, 10, 10, 40, 40);
+    };
+    before();
+    run("drawBackgroundNative()");
+    const std::vector<uint32_t> layers = gametest::captureFrame(context);
+
+    before();
+    context->fillRect2D(0xffc81e5au, 0, 0, context->width(), context->height());
+    context->fillRect2D(0x800000ffu, 0, 0, context->width(), context->height());
+    const std::vector<uint32_t> fills = gametest::captureFrame(context);
+
+    ASSERT_EQ(fills.size(), layers.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < fills.size(); ++i)
+        differing += fills[i] != layers[i] ? 1 : 0;
+    EXPECT_EQ(0u, differing) << std::hex << "first pixel: " << layers.front() << " filled " << fills.front();
+    EXPECT_FALSE(gametest::nearRGB(0xffffffffu, layers[size_t(20) * size_t(context->width()) + 20], 8));
+
+    host.reset();
+    io::detail::setAppdataPath(".");
+}
+
 // A rubber band 60 x 10 pixels wide from a sprite inside a 48 x 40 opaque red
 // sheet image (inside, so that filtering at its edges reads red, not a
 // padding): "<red pixels in the band> <pixels lit outside> <texture width>x

@@ -114,6 +114,54 @@ TEST_F(ThemeTest, PlainColourLayers)
     }
 }
 
+// Over the whole window an opaque colour layer is a clear, and the layers
+// before it, which it would cover, are not drawn; a translucent one is filled
+// over them.
+TEST_F(ThemeTest, OpaqueColourLayerClearsAndHidesWhatIsBeforeIt)
+{
+    m_context.setViewport(gr::Rect(0, 0, 800, 600));
+    theme("{ 'near', 'HILLS', 0.5 }", "");
+    run("drawBackgroundNative()");
+    const size_t nearSprites = sprites().size();
+    ASSERT_GT(nearSprites, 0u);
+
+    struct Case
+    {
+        int alpha;
+        bool cleared;
+    };
+    for (const Case c : {Case{255, true}, Case{128, false}}) {
+        theme("{ 'far', 'HILLS', 0.2 }, { rect = { r = 1, g = 2, b = 3, a = " + std::to_string(c.alpha) +
+                  " } }, { 'near', 'HILLS', 0.5 }",
+              "");
+        run("createThemeSprite('c', 'CLOUD', 10, 20, 0, 1, 1, 0, 0)");
+        m_context.events.clear();
+        run("drawBackgroundNative()");
+        const std::vector<Event> clears = m_context.of(Event::CLEAR);
+        const std::vector<Event> r = rects();
+        if (c.cleared) {
+            ASSERT_EQ(1u, clears.size());
+            EXPECT_EQ(0xFF010203u, clears[0].colour);
+            EXPECT_TRUE(r.empty());
+            // Only the layer after it: the far hills and their cloud are hidden.
+            EXPECT_EQ(nearSprites, sprites().size());
+            EXPECT_EQ(Event::CLEAR, m_context.events.front().kind);
+        } else {
+            EXPECT_TRUE(clears.empty());
+            ASSERT_EQ(1u, r.size());
+            EXPECT_EQ(0x80010203u, r[0].colour);
+            EXPECT_LT(nearSprites + 1, sprites().size());
+        }
+    }
+
+    // A viewport smaller than the window: the fill, as it covers only that.
+    m_context.setViewport(gr::Rect(0, 0, 400, 600));
+    theme("{ rect = { r = 1, g = 2, b = 3 } }", "");
+    run("drawBackgroundNative()");
+    EXPECT_TRUE(m_context.of(Event::CLEAR).empty());
+    EXPECT_EQ(1u, rects().size());
+}
+
 TEST_F(ThemeTest, LayerAlphaAppliesToTilesAndThemeSpritesAndIsRestored)
 {
     theme("{ 'hills', 'HILLS' }", "");

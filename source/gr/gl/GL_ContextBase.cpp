@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -66,12 +67,16 @@ void fillLevels(img::ImageReader& reader, int mipLevels, const SurfaceFormat& fo
         const int w = reader.surfaceWidth();
         const int h = reader.surfaceHeight();
         // Sized from the file: refused before anything is decoded when too large.
-        std::vector<unsigned char> buffer(format.getBufferSize(w, h), 0);
+        const size_t size = format.getBufferSize(w, h);
+        // The reader writes every row of an uncompressed level; compressed
+        // data may be shorter than the level, and the rest stays zero.
+        std::unique_ptr<unsigned char[]> buffer(
+            format.isCompressed() ? new unsigned char[size]() : new unsigned char[size]);
         const int pitch = static_cast<int>(format.getMemoryUsage(w, 1));
-        reader.readSurface(buffer.data(), pitch, w, h, format, nullptr, SurfaceFormat());
-        target->blt(0, 0, buffer.data(), pitch, i, w, h, format);
+        reader.readSurface(buffer.get(), pitch, w, h, format, nullptr, SurfaceFormat());
+        target->blt(0, 0, buffer.get(), pitch, i, w, h, format);
         if (i > 0)
-            levelBytes += static_cast<int32_t>(buffer.size());
+            levelBytes += static_cast<int32_t>(size);
     }
 }
 

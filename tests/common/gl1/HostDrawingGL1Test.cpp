@@ -26,6 +26,8 @@ protected:
 
 TEST_F(HostDrawingGL1Test, MaskedWallMovingBallAndRectangle) { scenegltest::drawScene(context.get()); }
 
+TEST_F(HostDrawingGL1Test, OpaqueColourLayerIsAFullWindowFill) { scenegltest::drawColourLayers(context.get()); }
+
 TEST_F(HostDrawingGL1Test, Box) { uigltest::drawBox(context.get()); }
 
 TEST_F(HostDrawingGL1Test, WrappedText) { uigltest::drawWrappedText(context.get()); }

@@ -27,6 +27,8 @@ protected:
 
 TEST_F(HostDrawingGL2Test, MaskedWallMovingBallAndRectangle) { scenegltest::drawScene(context.get()); }
 
+TEST_F(HostDrawingGL2Test, OpaqueColourLayerIsAFullWindowFill) { scenegltest::drawColourLayers(context.get()); }
+
 TEST_F(HostDrawingGL2Test, Box) { uigltest::drawBox(context.get()); }
 
 TEST_F(HostDrawingGL2Test, WrappedText) { uigltest::drawWrappedText(context.get()); }
