@@ -149,7 +149,14 @@ void GLWindow::hide() { SDL_HideWindow(m_impl->window); }
 
 void GLWindow::setTitle(const std::string& title) { SDL_SetWindowTitle(m_impl->window, title.c_str()); }
 
-void GLWindow::setSize(int width, int height) { SDL_SetWindowSize(m_impl->window, width, height); }
+void GLWindow::setSize(int width, int height)
+{
+    SDL_SetWindowSize(m_impl->window, width, height);
+    // In full screen SDL keeps the size for later; a full-screen switch that
+    // no window manager carried out left an ordinary X window to resize.
+    if (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_FULLSCREEN)
+        detail::x11ResizeWindow(m_impl->window, width, height);
+}
 
 void GLWindow::setMinimumSize(int width, int height) { SDL_SetWindowMinimumSize(m_impl->window, width, height); }
 
