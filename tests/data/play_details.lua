@@ -1,6 +1,7 @@
 -- Plays single rules of the game script on the stand-in host, every level
--- open from the start: an aim cut short by a pause, the blue shot's split,
--- the out-of-shots panel. Fails with the rule that broke.
+-- open from the start: an aim cut short by a pause, the loaded shot above
+-- the pouch, the blue shot's split, score popups apart, the out-of-shots
+-- panel. Fails with the rule that broke.
 local host, calls = ...
 local PX = 20
 
@@ -189,6 +190,40 @@ do
             assert(dx * (B.vx - A.vx) + dy * (B.vy - A.vy) > 0, "split bodies " .. a .. " and " .. b .. " do not part")
         end
     end
+end
+
+-- Two blocks broken at one place: their score popups are drawn apart.
+do
+    open(1)
+    local names = {}
+    for name, m in pairs(host.objects.world) do
+        if m.materialName == "wood" or m.materialName == "glass" then names[#names + 1] = name end
+    end
+    table.sort(names)
+    assert(#names >= 2, "level 1 has fewer than two wood or glass blocks")
+    for k = 1, 2 do
+        local m = host.objects.world[names[k]]
+        m.x, m.y = 40, 6
+        host.deadBlocks[names[k]] = m
+    end
+    host.removeBlocks()
+    local from = #calls
+    frames(1)
+    -- The popups' digits come after the scene's particles, before the HUD.
+    local rows, inPopups = {}, false
+    for k = from + 1, #calls do
+        local c = calls[k]
+        if c.name == "drawMenuParticlesInAdvance" then inPopups = true end
+        if c.name == "res.drawString" and c.args[2] == "label.score" then break end
+        if inPopups and c.name == "res.drawString" and c.args[2]:match("^num%.") then
+            local y = c.args[4]
+            local seen = false
+            for _, r in ipairs(rows) do seen = seen or near(r, y) end
+            if not seen then rows[#rows + 1] = y end
+        end
+    end
+    assert(#rows == 2, "the two popups are drawn on " .. #rows .. " rows")
+    assert(math.abs(rows[1] - rows[2]) >= 20, "the two popups overlap: rows " .. rows[1] .. " and " .. rows[2])
 end
 
 -- Out of shots: the panel shows the score and the targets still standing.

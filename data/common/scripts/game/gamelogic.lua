@@ -426,16 +426,17 @@ local POPUP_W, POPUP_H = 72, 26
 -- they stay apart.
 function Score.placePopup(x, y, points)
     local w, h = POPUP_W / Camera.scale / PX, POPUP_H / Camera.scale / PX
-    local moved = true
-    while moved do
-        moved = false
+    -- Each popup moves the new one at most once: it only goes up.
+    for _ = 1, #Score.popups do
+        local moved = false
         for _, p in ipairs(Score.popups) do
             local py = p.y - p.age * 2
-            if math.abs(p.x - x) < w and math.abs(py - y) < h then
+            if math.abs(p.x - x) < w and math.abs(py - y) < h * 0.999 then
                 y = py - h
                 moved = true
             end
         end
+        if not moved then break end
     end
     return { x = x, y = y, points = points, age = 0 }
 end
