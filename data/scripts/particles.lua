@@ -1,11 +1,11 @@
--- Particle systems of the game, by name. Positions and speeds are in world
--- pixels (per second); angles of emitters in degrees.
+-- Particle systems of the game, by name. Positions and speeds are in pixels
+-- (per second); angles of emitters in degrees.
 particles = {
     woodChips = {
         sprites = { "PARTICLE_WOOD" },
         emitter_circle = { minVel = 60, maxVel = 180, minAngleEmitter = 180, maxAngleEmitter = 360 },
         minAngleVel = -8, maxAngleVel = 8,
-        minScaleBegin = 1.0, maxScaleBegin = 1.6, minScaleEnd = 0.4, maxScaleEnd = 0.8,
+        minScaleBegin = 1.6, maxScaleBegin = 2.4, minScaleEnd = 1.0, maxScaleEnd = 1.4,
         lifeTime = 0.9, gravityY = 420,
     },
     stoneChips = {
@@ -26,7 +26,7 @@ particles = {
         sprites = { "PARTICLE_STAR" },
         emitter_circle = { minVel = 50, maxVel = 120 },
         minAngleVel = -3, maxAngleVel = 3,
-        minScaleBegin = 0.8, maxScaleBegin = 1.2, minScaleEnd = 0.0, maxScaleEnd = 0.2,
+        minScaleBegin = 1.2, maxScaleBegin = 1.6, minScaleEnd = 0.5, maxScaleEnd = 0.7,
         lifeTime = 1.0, gravityY = -40,
     },
     impactSmoke = {

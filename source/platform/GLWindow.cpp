@@ -200,6 +200,10 @@ void GLWindow::setTitle(const std::string& title) { SDL_SetWindowTitle(m_impl->w
 void GLWindow::setSize(int width, int height)
 {
     SDL_SetWindowSize(m_impl->window, width, height);
+    // In full screen SDL keeps the size for later; a full-screen switch that
+    // no window manager carried out left an ordinary X window to resize.
+    if (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_FULLSCREEN)
+        detail::x11ResizeWindow(m_impl->window, width, height);
     m_impl->forgetSize();
 }
 

@@ -38,6 +38,17 @@ bool x11WindowSize(SDL_Window* window, int& width, int& height)
     return true;
 }
 
+bool x11ResizeWindow(SDL_Window* window, int width, int height)
+{
+    Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (width <= 0 || height <= 0 || !x11Handles(window, display, xwindow))
+        return false;
+    XResizeWindow(display, xwindow, unsigned(width), unsigned(height));
+    XFlush(display);
+    return true;
+}
+
 bool x11PointerPosition(SDL_Window* window, int& x, int& y)
 {
     Display* display = nullptr;

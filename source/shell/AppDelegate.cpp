@@ -109,13 +109,26 @@ void AppDelegate::startUp()
             m_app = m_game.init(m_os.get(), m_context.get());
     });
 
-    m_window->setMinimumSize(800, 600);
+    m_window->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
     m_window->show();
     m_window->raise();
     if (m_config.fullscreen)
         m_goFullScreenAfterActive = true;
     // The window manager may have given the window another size than asked.
     m_view->reshape();
+}
+
+void AppDelegate::keepMinimumSize()
+{
+    // Also in full screen: without a window manager the window keeps its own
+    // size there (and with one, full screen is the screen's size).
+    if (!m_window)
+        return;
+    int width = 0, height = 0;
+    m_window->getSize(width, height);
+    if (width >= MIN_WIDTH && height >= MIN_HEIGHT)
+        return;
+    m_window->setSize(std::max(width, int(MIN_WIDTH)), std::max(height, int(MIN_HEIGHT)));
 }
 
 void AppDelegate::setUpAppData()
@@ -171,6 +184,7 @@ void AppDelegate::handleEvent(const WindowEvent& event)
         break;
     case WindowEvent::RESIZED:
     case WindowEvent::EXPOSED:
+        keepMinimumSize();
         // Also on an exposure: a window manager that gives the window the size
         // SDL already reported (a full-screen switch) sends no resize.
         m_view->reshape();

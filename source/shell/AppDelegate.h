@@ -155,8 +155,14 @@ public:
     // current on this thread (main thread, outside a frame).
     void withContext(const std::function<void()>& fn);
 
+    // The smallest window the game lays out for.
+    static const int MIN_WIDTH = 800, MIN_HEIGHT = 600;
+
 private:
     void startUp();
+    // A window made smaller than the minimum with no window manager to
+    // refuse it grows back to the minimum.
+    void keepMinimumSize();
     void setUpAppData();
     void createContext();
     void failWithCurrentException(const char* title);

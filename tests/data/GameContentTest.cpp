@@ -301,6 +301,44 @@ TEST_F(GameScriptTest, TextIdsOfTheScriptExistInEveryLocale)
     }
 }
 
+namespace
+{
+
+// Runs a scenario of this folder against the game script on the stand-in
+// host; the scenario raises the rule that broke, or answers true.
+std::string playOnStandInHost(const std::string& scenarioFile)
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    const std::string stub = readText(HERE + "/stub_host.lua");
+    const std::string scenario = readText(HERE + "/" + scenarioFile);
+    std::string failure;
+    if (luaL_loadbuffer(L, stub.data(), stub.size(), "stub_host.lua") != 0)
+        failure = lua_tostring(L, -1);
+    lua_pushstring(L, DATA.c_str());
+    if (failure.empty() && lua_pcall(L, 1, 2, 0) != 0)
+        failure = lua_tostring(L, -1);
+    if (failure.empty() && luaL_loadbuffer(L, scenario.data(), scenario.size(), scenarioFile.c_str()) != 0)
+        failure = lua_tostring(L, -1);
+    if (failure.empty()) {
+        lua_insert(L, -3);
+        if (lua_pcall(L, 2, 1, 0) != 0)
+            failure = lua_tostring(L, -1);
+        else if (!lua_toboolean(L, -1))
+            failure = "the scenario did not finish";
+    }
+    lua_close(L);
+    return failure;
+}
+
+} // namespace
+
+// Pausing mid-aim, the blue shot's split and the out-of-shots panel.
+TEST_F(GameScriptTest, TheGameScriptKeepsItsRulesOfPlayOnAStandInHost)
+{
+    EXPECT_EQ(playOnStandInHost("play_details.lua"), "");
+}
+
 // The stand-in host runs the script in plain Lua; the scenario drives it.
 TEST_F(GameScriptTest, TheGameScriptPlaysEveryLevelOnAStandInHost)
 {

@@ -36,6 +36,11 @@ e2e_dump title
 colours=$(e2e_colours)
 echo "e2e: the title screen shows $colours colours"
 [ "$colours" -ge 16 ] || e2e_fail "the title screen shows only $colours colours"
+# The sky fills the window: the band above the clouds, across the middle
+# half, is a gradient, not the flat clear colour.
+sky=$(python3 "$E2E_HERE/xwdimage.py" colours "$E2E_LAST_DUMP" $((GAME_X + GAME_W / 4)) "$GAME_Y" $((GAME_W / 2)) 50)
+echo "e2e: the sky above the clouds shows $sky colours"
+[ "$sky" -ge 3 ] || e2e_fail "the title screen's sky is one flat colour ($sky colours at the top)"
 
 # Settings: the volume to 30%, the sound off, back to the title.
 # shellcheck disable=SC2046
@@ -83,6 +88,10 @@ e2e_dump level
 colours=$(e2e_colours)
 echo "e2e: the level shows $colours colours"
 [ "$colours" -ge 16 ] || e2e_fail "the level shows only $colours colours"
+# The level's sky too, between the HUD's middle and the pause button.
+sky=$(python3 "$E2E_HERE/xwdimage.py" colours "$E2E_LAST_DUMP" $((GAME_X + GAME_W / 2 + 60)) "$GAME_Y" $((GAME_W / 2 - 180)) 20)
+echo "e2e: the level's sky shows $sky colours at the top"
+[ "$sky" -ge 2 ] || e2e_fail "the level's sky is one flat colour at the top"
 
 # The same shot wins every time: no second try once one has flown.
 e2e_wait_more "Level level01 complete" 0 15 ||

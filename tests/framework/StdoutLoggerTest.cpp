@@ -30,7 +30,10 @@ TEST(StdoutLoggerTest, PrintsOneOfThreeForms)
     const Case cases[] = {
         {"GL", "a.cpp", lang::log::WARNING, "shader failed", "[WARNING] (GL): shader failed\n"},
         {"", "a.cpp", lang::log::INFO, "hello", "[INFO]: hello\n"},
-        {"", "a.cpp", lang::log::ERROR, "two\n", "[ERROR]: two\n\n"},
+        // A message that ends its line is not followed by a blank one.
+        {"", "a.cpp", lang::log::ERROR, "two\n", "[ERROR]: two\n"},
+        {"Level", "a.cpp", lang::log::INFO, "Loading blocks...\n", "[INFO] (Level): Loading blocks...\n"},
+        {"", "a.cpp", lang::log::INFO, "a\n\n", "[INFO]: a\n\n"},
         {"", "a.cpp", 9, "odd", "[UNKNOWN]: odd\n"},
         {"Audio", "a.cpp", lang::log::VERBOSE, "", "[VERBOSE] (Audio): \n"},
         // No source file: the bare message, nothing added, tag ignored.

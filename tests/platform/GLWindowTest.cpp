@@ -78,3 +78,21 @@ TEST(GLWindow, OldDriverStillGivesAContext)
     else
         unsetenv("MESA_GL_VERSION_OVERRIDE");
 }
+
+// A full-screen switch that no window manager carries out leaves an ordinary
+// window, which a new size still reaches (SDL alone only notes it for later).
+TEST(GLWindow, NewSizeReachesAFullScreenWindowThatKeptItsOwnSize)
+{
+    platform::GLWindow window(smallWindow());
+    window.show();
+    window.setFullscreen(true);
+    int width = 0, height = 0;
+    window.getSize(width, height);
+    if (width != 64 || height != 48)
+        GTEST_SKIP() << "a window manager made the window " << width << "x" << height;
+    window.setSize(120, 90);
+    window.getSize(width, height);
+    EXPECT_EQ(120, width);
+    EXPECT_EQ(90, height);
+    window.setFullscreen(false);
+}

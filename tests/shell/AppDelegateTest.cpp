@@ -566,6 +566,26 @@ TEST_F(Resize, TheGamesResolutionStaysUntilTheWindowChangesSize)
     }
 }
 
+// With no window manager to keep to the minimum size, a window made smaller
+// grows back to it, each side on its own, before the game lays out.
+TEST_F(Resize, AWindowMadeSmallerThanTheMinimumGrowsBackToIt)
+{
+    struct Case
+    {
+        int width, height, expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {{400, 300, 800, 600}, {1000, 500, 1000, 600}, {700, 900, 800, 900}, {800, 600, 800, 600}};
+    running();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        shell->handleEvent(resized(c.width, c.height));
+        EXPECT_EQ(c.expectedWidth, platform.window->width);
+        EXPECT_EQ(c.expectedHeight, platform.window->height);
+        EXPECT_EQ(c.expectedWidth, shell->getContext()->width());
+        EXPECT_EQ(c.expectedHeight, shell->getContext()->height());
+    }
+}
+
 TEST_F(Resize, ContextTakesTheDrawablePixels)
 {
     running();

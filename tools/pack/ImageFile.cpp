@@ -5,6 +5,7 @@
 #include "io/FileInputStream.h"
 #include "io/FileOutputStream.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,19 @@ void Pixels::paste(const Pixels& source, int x, int y)
 {
     for (int row = 0; row < source.height; ++row)
         std::memcpy(at(x, y + row), source.at(0, row), size_t(source.width) * 4);
+}
+
+void Pixels::extrude(int x, int y, int w, int h, int margin)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    const auto clampTo = [](int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); };
+    for (int row = std::max(0, y - margin); row < std::min(height, y + h + margin); ++row)
+        for (int col = std::max(0, x - margin); col < std::min(width, x + w + margin); ++col) {
+            const int sx = clampTo(col, x, x + w - 1), sy = clampTo(row, y, y + h - 1);
+            if (sx != col || sy != row)
+                std::memcpy(at(col, row), at(sx, sy), 4);
+        }
 }
 
 Pixels readImage(const Line& line, const std::string& path)

@@ -24,6 +24,9 @@ public:
     const unsigned char* at(int x, int y) const { return rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4; }
     // Copies all of source with its top-left corner at (x, y), which must fit.
     void paste(const Pixels& source, int x, int y);
+    // Repeats the border of the w x h rectangle at (x, y) outwards by margin
+    // pixels, so that filtered sampling at its edges stays within its colours.
+    void extrude(int x, int y, int w, int h, int margin);
 };
 
 // Any image file the engine reads (by its extension); failures are errors on

@@ -137,6 +137,8 @@ private:
         Pixels sheet(width, height);
         for (size_t i = 0; i < items.size(); ++i) {
             sheet.paste(pieces[i], items[i].x, items[i].y);
+            // Half the gap each way: neighbours never overwrite each other.
+            sheet.extrude(items[i].x, items[i].y, items[i].width, items[i].height, padding / 2);
             records[i].x = items[i].x;
             records[i].y = items[i].y;
             records[i].width = items[i].width;

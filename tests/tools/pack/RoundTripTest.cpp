@@ -133,6 +133,32 @@ TEST_F(RoundTripTest, PackedSheetHoldsEveryPieceAtItsSprite)
     EXPECT_TRUE(apart);
 }
 
+// Filtered drawing samples next to a sprite's edge: with the padding of 2,
+// the pixel ring round each piece repeats its border, corners included (the
+// test above finds the pieces themselves intact).
+TEST_F(RoundTripTest, PackedPiecesRepeatTheirBorderIntoHalfThePadding)
+{
+    lang::Ptr<SpriteSheet> sheet = new SpriteSheet(&context, "packed.dat");
+    const gr::Image* image = sheet->getImage();
+    for (const char* name : {"COIN", "KEY"}) {
+        SCOPED_TRACE(name);
+        const Sprite* s = sheet->getSprite(name);
+        ASSERT_NE(nullptr, s);
+        const int x0 = s->getPositionInSheetX(), y0 = s->getPositionInSheetY();
+        const int w = s->getWidth(), h = s->getHeight();
+        const auto inside = [&](int x, int y) {
+            return pixel(image, x0 + std::min(std::max(x, 0), w - 1), y0 + std::min(std::max(y, 0), h - 1));
+        };
+        for (int y = -1; y <= h; ++y) {
+            for (int x = -1; x <= w; ++x) {
+                if (x < 0 || y < 0 || x == w || y == h) {
+                    ASSERT_EQ(inside(x, y), pixel(image, x0 + x, y0 + y)) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(RoundTripTest, CompositeSetFindsItsPartsInTheSheet)
 {
     lang::Ptr<SpriteSheet> sheet = new SpriteSheet(&context, "sheet.dat");

@@ -314,6 +314,21 @@ function Camera.worldState()
 end
 
 ---------------------------------------------------------------------------
+-- Effects: bursts of particles at points of the world. The host's world
+-- list drops every particle below world y = 0, where the levels stand, so
+-- the bursts go to its screen list, which the scene draws at the camera's
+-- scale (g_menu_particle_scale).
+---------------------------------------------------------------------------
+local Effects = {}
+
+-- count particles of system about (mx, my) in metres, over size metres.
+function Effects.burst(system, count, mx, my, size)
+    local sx, sy = Camera.toScreen(mx, my)
+    local w = size * PX * Camera.scale
+    G.particles.addParticles(system, count, sx, sy, w, w, 0, false, true)
+end
+
+---------------------------------------------------------------------------
 -- Blocks: creation from definitions, damage states, breaking.
 ---------------------------------------------------------------------------
 local Blocks = { info = {} }
@@ -371,9 +386,8 @@ function Blocks.destroy(name, broken)
     local info, mirror = Blocks.info[name], objects.world[name]
     if not info then return end
     if mirror and broken then
-        local x, y = mirror.x * PX, mirror.y * PX
-        G.particles.addParticles(info.mat.particles, 8, x - 10, y - 10, 20, 20, 0, false, false)
-        G.particles.addParticles("impactSmoke", 2, x - 10, y - 10, 20, 20, 0, false, false)
+        Effects.burst(info.mat.particles, 12, mirror.x, mirror.y, 1)
+        Effects.burst("impactSmoke", 2, mirror.x, mirror.y, 1)
         Sound.play(info.mat.breakSound, 0.9)
     end
     -- Only what the player sees break scores.
@@ -405,8 +419,30 @@ end
 function Score.add(points, mirror)
     scoreTable.blocks.score = scoreTable.blocks.score + points
     if mirror and points >= 300 then
-        Score.popups[#Score.popups + 1] = { x = mirror.x, y = mirror.y, points = points, age = 0 }
+        Score.popups[#Score.popups + 1] = Score.placePopup(mirror.x, mirror.y, points)
     end
+end
+
+-- Room a popup's text takes, in window pixels.
+local POPUP_W, POPUP_H = 72, 26
+
+-- A new popup goes above any that its text would cover; all rise alike, so
+-- they stay apart.
+function Score.placePopup(x, y, points)
+    local w, h = POPUP_W / Camera.scale / PX, POPUP_H / Camera.scale / PX
+    -- Each popup moves the new one at most once: it only goes up.
+    for _ = 1, #Score.popups do
+        local moved = false
+        for _, p in ipairs(Score.popups) do
+            local py = p.y - p.age * 2
+            if math.abs(p.x - x) < w and math.abs(py - y) < h * 0.999 then
+                y = py - h
+                moved = true
+            end
+        end
+        if not moved then break end
+    end
+    return { x = x, y = y, points = points, age = 0 }
 end
 
 function Score.stars(id, score)
@@ -522,6 +558,12 @@ function Launcher.drawPathStart(vx, vy)
     Camera.worldState()
 end
 
+-- Lets go of the band without launching.
+function Launcher.cancelAim()
+    Launcher.aiming = false
+    Launcher.pullX, Launcher.pullY, Launcher.power = 0, 0, 0
+end
+
 function Launcher.spawn(shot, x, y, vx, vy)
     Launcher.count = Launcher.count + 1
     local name = "shot" .. Launcher.count
@@ -545,6 +587,9 @@ function Launcher.launch()
     Level.quietTime = 0
 end
 
+-- Room between a split piece and the lead at birth, in metres.
+local SPLIT_GAP = 0.3
+
 -- The first shot of a blue launch, still in the air, splits into three.
 function Launcher.split()
     local lead = Launcher.flying[1]
@@ -552,13 +597,21 @@ function Launcher.split()
     local vx, vy = getVelocity(lead.name)
     local mirror = objects.world[lead.name]
     if not vx or not mirror then return end
+    local speed = Util.length(vx, vy)
+    if speed <= 0 then return end
     lead.split = true
+    -- Each piece starts beside the lead, clear of it, on the side it turns to,
+    -- so that the three fly apart.
+    local nx, ny = -vy / speed, vx / speed
+    local apart = 2 * lead.shot.radius + SPLIT_GAP
     for _, turn in ipairs({ -0.22, 0.22 }) do
         local c, s = math.cos(turn), math.sin(turn)
-        Launcher.spawn(lead.shot, mirror.x, mirror.y, vx * c - vy * s, vx * s + vy * c)
+        local side = turn < 0 and -1 or 1
+        Launcher.spawn(lead.shot, mirror.x + side * nx * apart, mirror.y + side * ny * apart,
+            vx * c - vy * s, vx * s + vy * c)
         Launcher.flying[#Launcher.flying].split = true
     end
-    G.particles.addParticles("sparks", 6, mirror.x * PX - 5, mirror.y * PX - 5, 10, 10, 0, false, false)
+    Effects.burst("sparks", 6, mirror.x, mirror.y, 0.5)
     Sound.play("stretch", 0.7)
 end
 
@@ -614,13 +667,11 @@ function Launcher.draw()
     local sx, sy = Camera.toScreen(px, py)
     local width = 8 * Camera.scale
     drawRubberband(lx, ly, sx, sy, width, "LAUNCHER_BAND")
-    if ready then
-        Camera.worldState()
-        res.drawSprite(Launcher.currentShot().sprite, px * PX, py * PX)
-    end
     drawRubberband(rx, ry, sx, sy, width, "LAUNCHER_BAND")
     Camera.worldState()
     res.drawSprite("LAUNCHER_POUCH", px * PX, py * PX)
+    -- The loaded shot sits in the pouch, in front of it.
+    if ready then res.drawSprite(Launcher.currentShot().sprite, px * PX, py * PX) end
     if Launcher.aiming then
         local vx, vy = Launcher.velocity()
         Launcher.drawPathStart(vx, vy)
@@ -745,6 +796,8 @@ function Level.finish(won)
         Sound.play("victory", 1)
     else
         Level.result.stars = 0
+        Level.result.score = Score.get()
+        Level.result.targetsLeft = Level.targetsLeft
         print("Level " .. Level.id .. " lost")
         Sound.play("fail", 1)
     end
@@ -762,9 +815,14 @@ function Screens.go(name, arg)
     Screens.current.enter(arg)
 end
 
+-- The sky of the theme in play (the day sky in the menus), stretched over
+-- the whole window.
+local SKIES = { dusk = "SKY_DUSK" }
+
 local function drawSky()
     Util.screenState()
-    res.drawSprite("SKY_DAY", 0, 0, "TOP", "LEFT", screenWidth / 64, screenHeight / 256)
+    local theme = Screens.current == Screens.play and objects.theme or nil
+    res.drawSprite(SKIES[theme] or "SKY_DAY", 0, 0, "TOP", "LEFT", screenWidth, screenHeight)
 end
 
 -- The menus' scenery: drifting clouds over two bands of hills and the ground.
@@ -787,6 +845,13 @@ local function drawMenuScenery()
     end
 end
 
+-- The menus' clear colour and particle scale; a level's theme sets its own
+-- colour while it is drawn.
+local function menuBackground()
+    setBGColor(120, 184, 236)
+    g_menu_particle_scale = 1
+end
+
 local function toggleFullScreen()
     setFullScreenMode(not isInFullScreenMode())
 end
@@ -796,7 +861,7 @@ Screens.title = {}
 
 function Screens.title.enter()
     setPhysicsEnabled(false)
-    setBGColor(120, 184, 236)
+    menuBackground()
     local cx, cy = screenWidth / 2, screenHeight / 2
     Screens.title.buttons = {
         play = UI.button(cx, cy + 20, "menu.play"),
@@ -808,7 +873,7 @@ end
 function Screens.title.update(dt)
     local b = Screens.title.buttons
     if math.random() < dt * 3 then
-        G.particles.addParticles("menuStars", 1, 0, screenHeight, screenWidth, 0, 0, false, true)
+        G.particles.addParticles("menuStars", 1, screenWidth / 2, screenHeight, screenWidth, 0, 0, false, true)
     end
     drawMenuScenery()
     Text.draw("title.name", screenWidth / 2, screenHeight / 2 - 140, FONT_BIG)
@@ -824,6 +889,7 @@ Screens.select = {}
 
 function Screens.select.enter()
     setPhysicsEnabled(false)
+    menuBackground()
     local cols, gap = 3, 110
     local tiles = {}
     for i = 1, #LEVELS do
@@ -873,6 +939,7 @@ Screens.settings = {}
 function Screens.settings.enter(from)
     local s = Screens.settings
     s.from = from or "title"
+    menuBackground()
     local cx, cy = screenWidth / 2, screenHeight / 2
     s.sound = UI.button(cx + 80, cy - 60, nil, "BUTTON_SOUND_ON")
     s.track = { x = cx - 20, y = cy + 10, w = 200, h = 24 }
@@ -893,6 +960,7 @@ function Screens.settings.update()
     res.drawSprite("SLIDER_KNOB", s.track.x + settings.volume * 200, s.track.y + 12)
     Text.number(settings.volume * 100, s.track.x + 230, s.track.y + 12, FONT, "LEFT")
     UI.drawButton(s.fullscreen)
+    Text.draw(isInFullScreenMode() and "settings.on" or "settings.off", s.fullscreen.x + s.fullscreen.w + 20, s.fullscreen.cy, FONT, "LEFT")
     UI.drawButton(s.back)
     Text.draw("settings.keys", cx, screenHeight - 40)
     if UI.clicked(s.sound) then Sound.setEnabled(not settings.audioEnabled) end
@@ -930,7 +998,7 @@ end
 function Screens.play.setPaused(on)
     Screens.play.paused = on
     setPhysicsEnabled(not on)
-    Launcher.aiming = false
+    Launcher.cancelAim()
 end
 
 function Screens.play.drawWorld()
@@ -939,6 +1007,8 @@ function Screens.play.drawWorld()
     drawGameNative()
     Launcher.draw()
     drawForegroundNative()
+    g_menu_particle_scale = Camera.scale
+    drawMenuParticlesInAdvance()
     Util.screenState()
     Score.drawPopups()
 end
@@ -991,6 +1061,12 @@ function Screens.play.drawResult()
         if r.newBest then Text.fit("complete.newbest", cx, cy + 50, room) end
         -- Above the buttons, which start at cy + 98.
         if Level.index >= #LEVELS then Text.fit("complete.all", cx, cy + 76, room) end
+    else
+        -- What was scored, and what still stands.
+        Text.fit("complete.score", cx, cy - 72, room)
+        Text.number(r.score, cx, cy - 36, FONT_BIG, "HCENTER")
+        Text.fit("complete.targets", cx, cy + 8, room)
+        Text.number(r.targetsLeft, cx, cy + 44, FONT_BIG, "HCENTER")
     end
     -- Levels, Retry and Next 90 apart, centred on the panel: without Next
     -- (lost, or the last level) the other two close up.
@@ -1151,7 +1227,7 @@ function vorpCollision(vorpName, otherName, damage, dealt)
         Score.add(math.floor(dealt) * 10)
         Blocks.refresh(otherName)
         if mirror then
-            G.particles.addParticles(info.mat.particles, 3, mirror.x * PX - 8, mirror.y * PX - 8, 16, 16, 0, false, false)
+            Effects.burst(info.mat.particles, 3, mirror.x, mirror.y, 0.8)
         end
     end
 end
