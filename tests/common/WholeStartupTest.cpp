@@ -74,6 +74,27 @@ protected:
 
     void copyShaders() { hosttest::copyShaders(m_bundle); }
 
+    // Runs the shell on a game script that cannot start; the run must fail.
+    // False when there is no display to run on.
+    bool runFailingStartUp(const char* script)
+    {
+        copyShaders();
+        writeGameScript(script);
+        std::unique_ptr<HiddenPlatform> platform;
+        try {
+            platform.reset(new HiddenPlatform);
+        } catch (const lang::Exception&) {
+            return false;
+        }
+        const std::string base = m_root + "/xdg";
+        hosttest::makeFolders(base);
+        shell::AppDelegate delegate(*platform, {"tumble-test", &framework::configure, &framework::init},
+                                    {m_bundle, base});
+        EXPECT_NE(delegate.run(), 0);
+        return true;
+    }
+
+
     lua::LuaTable parse(lua::LuaState& state, const std::string& text)
     {
         lua::LuaTable table(&state);
@@ -135,20 +156,9 @@ TEST_F(WholeStartupTest, TheShellRunsTheGameUntilItsScriptQuitsAndTheSavesAreEnc
 
 TEST_F(WholeStartupTest, AGameScriptWithoutItsCallbacksEndsTheRunAtStartUp)
 {
-    copyShaders();
-    writeGameScript("function update() end");
-    std::unique_ptr<HiddenPlatform> platform;
-    try {
-        platform.reset(new HiddenPlatform);
-    } catch (const lang::Exception& e) {
-        GTEST_SKIP() << "no display: " << e.getMessage().format();
-    }
     hosttest::LogRecorder log;
-    const std::string base = m_root + "/xdg";
-    hosttest::makeFolders(base);
-    shell::AppDelegate delegate(*platform, {"tumble-test", &framework::configure, &framework::init},
-                                {m_bundle, base});
-    EXPECT_NE(delegate.run(), 0);
+    if (!runFailingStartUp("function update() end"))
+        GTEST_SKIP() << "no display";
     EXPECT_TRUE(log.contains("Error while initializing"));
     EXPECT_FALSE(framework::App::initialized());
     ASSERT_EQ(m_alerts.alerts.size(), 1u);
@@ -159,20 +169,9 @@ TEST_F(WholeStartupTest, AGameScriptWithoutItsCallbacksEndsTheRunAtStartUp)
 // The player, and the log, see the script's own error with its file and line.
 TEST_F(WholeStartupTest, AGameScriptWithASyntaxErrorShowsThatErrorAtStartUp)
 {
-    copyShaders();
-    writeGameScript("function updateValues() end\nfunction createStartUpAssets() end\nfunction update(\n");
-    std::unique_ptr<HiddenPlatform> platform;
-    try {
-        platform.reset(new HiddenPlatform);
-    } catch (const lang::Exception& e) {
-        GTEST_SKIP() << "no display: " << e.getMessage().format();
-    }
     hosttest::LogRecorder log;
-    const std::string base = m_root + "/xdg";
-    hosttest::makeFolders(base);
-    shell::AppDelegate delegate(*platform, {"tumble-test", &framework::configure, &framework::init},
-                                {m_bundle, base});
-    EXPECT_NE(delegate.run(), 0);
+    if (!runFailingStartUp("function updateValues() end\nfunction createStartUpAssets() end\nfunction update(\n"))
+        GTEST_SKIP() << "no display";
     const std::string error = "data/common/scripts/game/gamelogic.lua:4: <name> or '...' expected near '<eof>'";
     ASSERT_EQ(m_alerts.alerts.size(), 1u);
     EXPECT_EQ(m_alerts.alerts[0].title, "Error while initializing");
