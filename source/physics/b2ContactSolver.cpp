@@ -333,13 +333,17 @@ bool b2ContactSolver::SolvePositionConstraints(float baumgarte)
         const float invMassB = bodyB->m_mass * bodyB->m_invMass;
         const float invIB = bodyB->m_mass * bodyB->m_invI;
 
+        // A body with no share is not moved, so its transform stays.
+        const bool movesA = invMassA != 0.0f || invIA != 0.0f;
+        const bool movesB = invMassB != 0.0f || invIB != 0.0f;
+
         // Recomputed per point: the previous point moved the bodies.
         for (int j = 0; j < c->pointCount; ++j) {
             b2PositionSolverManifold psm;
-            psm.Initialize(c);
+            psm.Initialize(c, j);
             const b2Vec2 normal = psm.m_normal;
-            const b2Vec2 point = psm.m_points[j];
-            const float separation = psm.m_separations[j];
+            const b2Vec2 point = psm.m_point;
+            const float separation = psm.m_separation;
 
             const b2Vec2 rA = point - bodyA->m_sweep.c;
             const b2Vec2 rB = point - bodyB->m_sweep.c;
@@ -353,20 +357,23 @@ bool b2ContactSolver::SolvePositionConstraints(float baumgarte)
             const float impulse = -c->points[j].equalizedMass * C;
             const b2Vec2 P = impulse * normal;
 
-            bodyA->m_sweep.c -= invMassA * P;
-            bodyA->m_sweep.a -= invIA * b2Cross(rA, P);
-            bodyA->SynchronizeTransform();
-
-            bodyB->m_sweep.c += invMassB * P;
-            bodyB->m_sweep.a += invIB * b2Cross(rB, P);
-            bodyB->SynchronizeTransform();
+            if (movesA) {
+                bodyA->m_sweep.c -= invMassA * P;
+                bodyA->m_sweep.a -= invIA * b2Cross(rA, P);
+                bodyA->SynchronizeTransform();
+            }
+            if (movesB) {
+                bodyB->m_sweep.c += invMassB * P;
+                bodyB->m_sweep.a += invIB * b2Cross(rB, P);
+                bodyB->SynchronizeTransform();
+            }
         }
     }
 
     return minSeparation >= -1.5f * b2_linearSlop;
 }
 
-void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc)
+void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc, int index)
 {
     const b2Body* bodyA = cc->bodyA;
     const b2Body* bodyB = cc->bodyB;
@@ -381,30 +388,26 @@ void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc)
         } else {
             m_normal.Set(1.0f, 0.0f);
         }
-        m_points[0] = 0.5f * (pointA + pointB);
-        m_separations[0] = b2Dot(pointB - pointA, m_normal) - cc->radius;
+        m_point = 0.5f * (pointA + pointB);
+        m_separation = b2Dot(pointB - pointA, m_normal) - cc->radius;
         break;
     }
 
     case b2Manifold::e_faceA: {
         m_normal = bodyA->GetWorldVector(cc->localPlaneNormal);
         const b2Vec2 planePoint = bodyA->GetWorldPoint(cc->localPoint);
-        for (int i = 0; i < cc->pointCount; ++i) {
-            const b2Vec2 clipPoint = bodyB->GetWorldPoint(cc->points[i].localPoint);
-            m_separations[i] = b2Dot(clipPoint - planePoint, m_normal) - cc->radius;
-            m_points[i] = clipPoint;
-        }
+        const b2Vec2 clipPoint = bodyB->GetWorldPoint(cc->points[index].localPoint);
+        m_separation = b2Dot(clipPoint - planePoint, m_normal) - cc->radius;
+        m_point = clipPoint;
         break;
     }
 
     case b2Manifold::e_faceB: {
         m_normal = bodyB->GetWorldVector(cc->localPlaneNormal);
         const b2Vec2 planePoint = bodyB->GetWorldPoint(cc->localPoint);
-        for (int i = 0; i < cc->pointCount; ++i) {
-            const b2Vec2 clipPoint = bodyA->GetWorldPoint(cc->points[i].localPoint);
-            m_separations[i] = b2Dot(clipPoint - planePoint, m_normal) - cc->radius;
-            m_points[i] = clipPoint;
-        }
+        const b2Vec2 clipPoint = bodyA->GetWorldPoint(cc->points[index].localPoint);
+        m_separation = b2Dot(clipPoint - planePoint, m_normal) - cc->radius;
+        m_point = clipPoint;
         // Always from A to B.
         m_normal = -m_normal;
         break;
@@ -412,10 +415,8 @@ void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc)
 
     default:
         m_normal.Set(1.0f, 0.0f);
-        for (int i = 0; i < b2_maxManifoldPoints; ++i) {
-            m_points[i].SetZero();
-            m_separations[i] = 0.0f;
-        }
+        m_point.SetZero();
+        m_separation = 0.0f;
         break;
     }
 }

@@ -83,12 +83,12 @@ public:
     int m_constraintCount;
 };
 
-// Normal, points and separations of a constraint at the bodies' current
-// positions, for the position solver.
+// Normal, point and separation of one point of a constraint at the bodies'
+// current positions, for the position solver.
 struct b2PositionSolverManifold {
-    void Initialize(const b2ContactConstraint* cc);
+    void Initialize(const b2ContactConstraint* cc, int index);
 
     b2Vec2 m_normal;
-    b2Vec2 m_points[b2_maxManifoldPoints];
-    float m_separations[b2_maxManifoldPoints];
+    b2Vec2 m_point;
+    float m_separation;
 };
