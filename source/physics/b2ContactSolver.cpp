@@ -47,6 +47,14 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
         b2ContactConstraint* cc = m_constraints + i;
         cc->bodyA = bodyA;
         cc->bodyB = bodyB;
+        cc->invMassA = bodyA->m_invMass;
+        cc->invIA = bodyA->m_invI;
+        cc->invMassB = bodyB->m_invMass;
+        cc->invIB = bodyB->m_invI;
+        cc->shareMassA = bodyA->m_mass * bodyA->m_invMass;
+        cc->shareIA = bodyA->m_mass * bodyA->m_invI;
+        cc->shareMassB = bodyB->m_mass * bodyB->m_invMass;
+        cc->shareIB = bodyB->m_mass * bodyB->m_invI;
         cc->manifold = manifold;
         cc->normal = worldManifold.normal;
         cc->pointCount = manifold->pointCount;
@@ -144,10 +152,10 @@ void b2ContactSolver::InitVelocityConstraints(const b2TimeStep& step)
         b2ContactConstraint* c = m_constraints + i;
         b2Body* bodyA = c->bodyA;
         b2Body* bodyB = c->bodyB;
-        const float invMassA = bodyA->m_invMass;
-        const float invIA = bodyA->m_invI;
-        const float invMassB = bodyB->m_invMass;
-        const float invIB = bodyB->m_invI;
+        const float invMassA = c->invMassA;
+        const float invIA = c->invIA;
+        const float invMassB = c->invMassB;
+        const float invIB = c->invIB;
         const b2Vec2 normal = c->normal;
         const b2Vec2 tangent = b2Cross(normal, 1.0f);
 
@@ -188,10 +196,10 @@ void b2ContactSolver::SolveVelocityConstraints()
         float wB = bodyB->m_angularVelocity;
         b2Vec2 vA = bodyA->m_linearVelocity;
         b2Vec2 vB = bodyB->m_linearVelocity;
-        const float invMassA = bodyA->m_invMass;
-        const float invIA = bodyA->m_invI;
-        const float invMassB = bodyB->m_invMass;
-        const float invIB = bodyB->m_invI;
+        const float invMassA = c->invMassA;
+        const float invIA = c->invIA;
+        const float invMassB = c->invMassB;
+        const float invIB = c->invIB;
         const b2Vec2 normal = c->normal;
         const b2Vec2 tangent = b2Cross(normal, 1.0f);
         const float friction = c->friction;
@@ -328,10 +336,10 @@ bool b2ContactSolver::SolvePositionConstraints(float baumgarte)
         b2Body* bodyB = c->bodyB;
 
         // Each body's share: 1 for a dynamic body, 0 otherwise.
-        const float invMassA = bodyA->m_mass * bodyA->m_invMass;
-        const float invIA = bodyA->m_mass * bodyA->m_invI;
-        const float invMassB = bodyB->m_mass * bodyB->m_invMass;
-        const float invIB = bodyB->m_mass * bodyB->m_invI;
+        const float invMassA = c->shareMassA;
+        const float invIA = c->shareIA;
+        const float invMassB = c->shareMassB;
+        const float invIB = c->shareIB;
 
         // A body with no share is not moved, so its transform stays.
         const bool movesA = invMassA != 0.0f || invIA != 0.0f;
@@ -342,8 +350,8 @@ bool b2ContactSolver::SolvePositionConstraints(float baumgarte)
             b2PositionSolverManifold psm;
             psm.Initialize(c, j);
             const b2Vec2 normal = psm.m_normal;
-            const b2Vec2 point = psm.m_point;
-            const float separation = psm.m_separation;
+            const b2Vec2 point = psm.m_points[j];
+            const float separation = psm.m_separations[j];
 
             const b2Vec2 rA = point - bodyA->m_sweep.c;
             const b2Vec2 rB = point - bodyB->m_sweep.c;
@@ -373,6 +381,17 @@ bool b2ContactSolver::SolvePositionConstraints(float baumgarte)
     return minSeparation >= -1.5f * b2_linearSlop;
 }
 
+void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc)
+{
+    m_normal.Set(1.0f, 0.0f);
+    for (int i = 0; i < cc->pointCount; ++i)
+        Initialize(cc, i);
+    for (int i = cc->pointCount; i < b2_maxManifoldPoints; ++i) {
+        m_points[i].SetZero();
+        m_separations[i] = 0.0f;
+    }
+}
+
 void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc, int index)
 {
     const b2Body* bodyA = cc->bodyA;
@@ -388,8 +407,8 @@ void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc, int ind
         } else {
             m_normal.Set(1.0f, 0.0f);
         }
-        m_point = 0.5f * (pointA + pointB);
-        m_separation = b2Dot(pointB - pointA, m_normal) - cc->radius;
+        m_points[index] = 0.5f * (pointA + pointB);
+        m_separations[index] = b2Dot(pointB - pointA, m_normal) - cc->radius;
         break;
     }
 
@@ -397,8 +416,8 @@ void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc, int ind
         m_normal = bodyA->GetWorldVector(cc->localPlaneNormal);
         const b2Vec2 planePoint = bodyA->GetWorldPoint(cc->localPoint);
         const b2Vec2 clipPoint = bodyB->GetWorldPoint(cc->points[index].localPoint);
-        m_separation = b2Dot(clipPoint - planePoint, m_normal) - cc->radius;
-        m_point = clipPoint;
+        m_separations[index] = b2Dot(clipPoint - planePoint, m_normal) - cc->radius;
+        m_points[index] = clipPoint;
         break;
     }
 
@@ -406,8 +425,8 @@ void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc, int ind
         m_normal = bodyB->GetWorldVector(cc->localPlaneNormal);
         const b2Vec2 planePoint = bodyB->GetWorldPoint(cc->localPoint);
         const b2Vec2 clipPoint = bodyA->GetWorldPoint(cc->points[index].localPoint);
-        m_separation = b2Dot(clipPoint - planePoint, m_normal) - cc->radius;
-        m_point = clipPoint;
+        m_separations[index] = b2Dot(clipPoint - planePoint, m_normal) - cc->radius;
+        m_points[index] = clipPoint;
         // Always from A to B.
         m_normal = -m_normal;
         break;
@@ -415,8 +434,8 @@ void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc, int ind
 
     default:
         m_normal.Set(1.0f, 0.0f);
-        m_point.SetZero();
-        m_separation = 0.0f;
+        m_points[index].SetZero();
+        m_separations[index] = 0.0f;
         break;
     }
 }

@@ -46,6 +46,16 @@ struct b2ContactConstraint {
     b2Mat22 K;
     b2Body* bodyA;
     b2Body* bodyB;
+    // The bodies' inverse masses and inertias, and their position factors
+    // (mass x inverse mass, mass x inverse inertia), fixed for the solve.
+    float invMassA;
+    float invIA;
+    float invMassB;
+    float invIB;
+    float shareMassA;
+    float shareIA;
+    float shareMassB;
+    float shareIB;
     int type;      // b2Manifold::Type
     float radius;  // both shapes' radii added
     float friction;
@@ -83,12 +93,15 @@ public:
     int m_constraintCount;
 };
 
-// Normal, point and separation of one point of a constraint at the bodies'
-// current positions, for the position solver.
+// Normal, points and separations of a constraint at the bodies' current
+// positions, for the position solver.
 struct b2PositionSolverManifold {
+    void Initialize(const b2ContactConstraint* cc);
+    // The normal and point index only: the position solver moves the bodies
+    // between points.
     void Initialize(const b2ContactConstraint* cc, int index);
 
     b2Vec2 m_normal;
-    b2Vec2 m_point;
-    float m_separation;
+    b2Vec2 m_points[b2_maxManifoldPoints];
+    float m_separations[b2_maxManifoldPoints];
 };
