@@ -224,10 +224,9 @@ void b2ContactSolver::SolveVelocityConstraints()
         const float friction = c->friction;
         const int pointCount = c->pointCount;
 
-        // Friction first, bounded by the current normal impulse.
-        for (int j = 0; j < pointCount; ++j) {
-            b2ContactConstraintPoint* ccp = c->points + j;
-
+        // Friction first, bounded by the current normal impulse; two points
+        // (the common case) unrolled.
+        auto solveFriction = [&](b2ContactConstraintPoint* ccp) {
             const float vt = b2Dot(vB - vA, tangent) + wB * ccp->rtB - wA * ccp->rtA;
             float lambda = ccp->tangentMass * (-vt);
 
@@ -242,6 +241,13 @@ void b2ContactSolver::SolveVelocityConstraints()
             wB += invIB * (lambda * ccp->rtB);
 
             ccp->tangentImpulse = newImpulse;
+        };
+        if (pointCount == 2) {
+            solveFriction(c->points + 0);
+            solveFriction(c->points + 1);
+        } else {
+            for (int j = 0; j < pointCount; ++j)
+                solveFriction(c->points + j);
         }
 
         if (pointCount == 1) {
