@@ -23,6 +23,9 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
 {
     m_constraints = static_cast<b2ContactConstraint*>(
         m_allocator->Allocate(m_constraintCount * static_cast<int>(sizeof(b2ContactConstraint))));
+    m_movedBodies =
+        static_cast<b2Body**>(m_allocator->Allocate(2 * m_constraintCount * static_cast<int>(sizeof(b2Body*))));
+    m_movedBodyCount = 0;
 
     for (int i = 0; i < m_constraintCount; ++i) {
         b2Contact* contact = contacts[i];
@@ -47,6 +50,14 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
         b2ContactConstraint* cc = m_constraints + i;
         cc->bodyA = bodyA;
         cc->bodyB = bodyB;
+        cc->invMassA = bodyA->m_invMass;
+        cc->invIA = bodyA->m_invI;
+        cc->invMassB = bodyB->m_invMass;
+        cc->invIB = bodyB->m_invI;
+        cc->shareMassA = bodyA->m_mass * bodyA->m_invMass;
+        cc->shareIA = bodyA->m_mass * bodyA->m_invI;
+        cc->shareMassB = bodyB->m_mass * bodyB->m_invMass;
+        cc->shareIB = bodyB->m_mass * bodyB->m_invI;
         cc->manifold = manifold;
         cc->normal = worldManifold.normal;
         cc->pointCount = manifold->pointCount;
@@ -58,6 +69,9 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
         cc->type = manifold->type;
         cc->K.SetZero();
         cc->normalMass.SetZero();
+
+        ListMoved(bodyA, cc->shareMassA, cc->shareIA);
+        ListMoved(bodyB, cc->shareMassB, cc->shareIB);
 
         for (int j = 0; j < cc->pointCount; ++j) {
             const b2ManifoldPoint* cp = manifold->points + j;
@@ -131,10 +145,23 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
             }
         }
     }
+
+    for (int i = 0; i < m_movedBodyCount; ++i)
+        m_movedBodies[i]->m_flags &= ~b2Body::e_solverFlag;
+}
+
+void b2ContactSolver::ListMoved(b2Body* body, float shareMass, float shareI)
+{
+    const bool moves = shareMass != 0.0f || shareI != 0.0f;
+    if (moves && (body->m_flags & b2Body::e_solverFlag) == 0) {
+        body->m_flags |= b2Body::e_solverFlag;
+        m_movedBodies[m_movedBodyCount++] = body;
+    }
 }
 
 b2ContactSolver::~b2ContactSolver()
 {
+    m_allocator->Free(m_movedBodies);
     m_allocator->Free(m_constraints);
 }
 
@@ -144,10 +171,10 @@ void b2ContactSolver::InitVelocityConstraints(const b2TimeStep& step)
         b2ContactConstraint* c = m_constraints + i;
         b2Body* bodyA = c->bodyA;
         b2Body* bodyB = c->bodyB;
-        const float invMassA = bodyA->m_invMass;
-        const float invIA = bodyA->m_invI;
-        const float invMassB = bodyB->m_invMass;
-        const float invIB = bodyB->m_invI;
+        const float invMassA = c->invMassA;
+        const float invIA = c->invIA;
+        const float invMassB = c->invMassB;
+        const float invIB = c->invIB;
         const b2Vec2 normal = c->normal;
         const b2Vec2 tangent = b2Cross(normal, 1.0f);
 
@@ -188,19 +215,18 @@ void b2ContactSolver::SolveVelocityConstraints()
         float wB = bodyB->m_angularVelocity;
         b2Vec2 vA = bodyA->m_linearVelocity;
         b2Vec2 vB = bodyB->m_linearVelocity;
-        const float invMassA = bodyA->m_invMass;
-        const float invIA = bodyA->m_invI;
-        const float invMassB = bodyB->m_invMass;
-        const float invIB = bodyB->m_invI;
+        const float invMassA = c->invMassA;
+        const float invIA = c->invIA;
+        const float invMassB = c->invMassB;
+        const float invIB = c->invIB;
         const b2Vec2 normal = c->normal;
         const b2Vec2 tangent = b2Cross(normal, 1.0f);
         const float friction = c->friction;
         const int pointCount = c->pointCount;
 
-        // Friction first, bounded by the current normal impulse.
-        for (int j = 0; j < pointCount; ++j) {
-            b2ContactConstraintPoint* ccp = c->points + j;
-
+        // Friction first, bounded by the current normal impulse; two points
+        // (the common case) unrolled.
+        auto solveFriction = [&](b2ContactConstraintPoint* ccp) {
             const float vt = b2Dot(vB - vA, tangent) + wB * ccp->rtB - wA * ccp->rtA;
             float lambda = ccp->tangentMass * (-vt);
 
@@ -215,6 +241,13 @@ void b2ContactSolver::SolveVelocityConstraints()
             wB += invIB * (lambda * ccp->rtB);
 
             ccp->tangentImpulse = newImpulse;
+        };
+        if (pointCount == 2) {
+            solveFriction(c->points + 0);
+            solveFriction(c->points + 1);
+        } else {
+            for (int j = 0; j < pointCount; ++j)
+                solveFriction(c->points + j);
         }
 
         if (pointCount == 1) {
@@ -318,6 +351,22 @@ void b2ContactSolver::FinalizeVelocityConstraints()
     }
 }
 
+namespace {
+
+// The transform at the body's current pose; a body the solver does not move
+// keeps the one it has.
+b2Transform PoseTransform(const b2Body* body, bool moves)
+{
+    if (!moves)
+        return body->GetTransform();
+    b2Transform xf;
+    xf.R.Set(body->GetAngle());
+    xf.position = body->GetWorldCenter() - b2Mul(xf.R, body->GetLocalCenter());
+    return xf;
+}
+
+} // namespace
+
 bool b2ContactSolver::SolvePositionConstraints(float baumgarte)
 {
     float minSeparation = 0.0f;
@@ -328,16 +377,23 @@ bool b2ContactSolver::SolvePositionConstraints(float baumgarte)
         b2Body* bodyB = c->bodyB;
 
         // Each body's share: 1 for a dynamic body, 0 otherwise.
-        const float invMassA = bodyA->m_mass * bodyA->m_invMass;
-        const float invIA = bodyA->m_mass * bodyA->m_invI;
-        const float invMassB = bodyB->m_mass * bodyB->m_invMass;
-        const float invIB = bodyB->m_mass * bodyB->m_invI;
+        const float invMassA = c->shareMassA;
+        const float invIA = c->shareIA;
+        const float invMassB = c->shareMassB;
+        const float invIB = c->shareIB;
 
-        // Recomputed per point: the previous point moved the bodies.
+        // A body with no share is not moved, so its transform stays.
+        const bool movesA = invMassA != 0.0f || invIA != 0.0f;
+        const bool movesB = invMassB != 0.0f || invIB != 0.0f;
+
+        // The manifold at the poses the contact is reached with; its points
+        // are corrected in turn, each about the centres as moved so far. The
+        // transforms follow once, after the pass.
+        b2PositionSolverManifold psm;
+        psm.Initialize(c, PoseTransform(bodyA, movesA), PoseTransform(bodyB, movesB));
+        const b2Vec2 normal = psm.m_normal;
+
         for (int j = 0; j < c->pointCount; ++j) {
-            b2PositionSolverManifold psm;
-            psm.Initialize(c);
-            const b2Vec2 normal = psm.m_normal;
             const b2Vec2 point = psm.m_points[j];
             const float separation = psm.m_separations[j];
 
@@ -353,44 +409,68 @@ bool b2ContactSolver::SolvePositionConstraints(float baumgarte)
             const float impulse = -c->points[j].equalizedMass * C;
             const b2Vec2 P = impulse * normal;
 
-            bodyA->m_sweep.c -= invMassA * P;
-            bodyA->m_sweep.a -= invIA * b2Cross(rA, P);
-            bodyA->SynchronizeTransform();
-
-            bodyB->m_sweep.c += invMassB * P;
-            bodyB->m_sweep.a += invIB * b2Cross(rB, P);
-            bodyB->SynchronizeTransform();
+            if (movesA) {
+                bodyA->m_sweep.c -= invMassA * P;
+                bodyA->m_sweep.a -= invIA * b2Cross(rA, P);
+            }
+            if (movesB) {
+                bodyB->m_sweep.c += invMassB * P;
+                bodyB->m_sweep.a += invIB * b2Cross(rB, P);
+            }
         }
     }
+
+    for (int i = 0; i < m_movedBodyCount; ++i)
+        m_movedBodies[i]->SynchronizeTransform();
 
     return minSeparation >= -1.5f * b2_linearSlop;
 }
 
 void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc)
 {
-    const b2Body* bodyA = cc->bodyA;
-    const b2Body* bodyB = cc->bodyB;
+    Initialize(cc, cc->bodyA->m_xf, cc->bodyB->m_xf);
+}
 
+void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc, int index)
+{
+    Initialize(cc, cc->bodyA->m_xf, cc->bodyB->m_xf, index, index + 1);
+}
+
+void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc, const b2Transform& xfA,
+                                          const b2Transform& xfB)
+{
+    Initialize(cc, xfA, xfB, 0, cc->pointCount);
+    for (int i = cc->pointCount; i < b2_maxManifoldPoints; ++i) {
+        m_points[i].SetZero();
+        m_separations[i] = 0.0f;
+    }
+}
+
+void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc, const b2Transform& xfA,
+                                          const b2Transform& xfB, int first, int last)
+{
     switch (cc->type) {
     case b2Manifold::e_circles: {
-        const b2Vec2 pointA = bodyA->GetWorldPoint(cc->localPoint);
-        const b2Vec2 pointB = bodyB->GetWorldPoint(cc->points[0].localPoint);
+        const b2Vec2 pointA = b2Mul(xfA, cc->localPoint);
+        const b2Vec2 pointB = b2Mul(xfB, cc->points[0].localPoint);
         if (b2DistanceSquared(pointA, pointB) > b2_epsilon * b2_epsilon) {
             m_normal = pointB - pointA;
             m_normal.Normalize();
         } else {
             m_normal.Set(1.0f, 0.0f);
         }
-        m_points[0] = 0.5f * (pointA + pointB);
-        m_separations[0] = b2Dot(pointB - pointA, m_normal) - cc->radius;
+        for (int i = first; i < last; ++i) {
+            m_points[i] = 0.5f * (pointA + pointB);
+            m_separations[i] = b2Dot(pointB - pointA, m_normal) - cc->radius;
+        }
         break;
     }
 
     case b2Manifold::e_faceA: {
-        m_normal = bodyA->GetWorldVector(cc->localPlaneNormal);
-        const b2Vec2 planePoint = bodyA->GetWorldPoint(cc->localPoint);
-        for (int i = 0; i < cc->pointCount; ++i) {
-            const b2Vec2 clipPoint = bodyB->GetWorldPoint(cc->points[i].localPoint);
+        m_normal = b2Mul(xfA.R, cc->localPlaneNormal);
+        const b2Vec2 planePoint = b2Mul(xfA, cc->localPoint);
+        for (int i = first; i < last; ++i) {
+            const b2Vec2 clipPoint = b2Mul(xfB, cc->points[i].localPoint);
             m_separations[i] = b2Dot(clipPoint - planePoint, m_normal) - cc->radius;
             m_points[i] = clipPoint;
         }
@@ -398,10 +478,10 @@ void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc)
     }
 
     case b2Manifold::e_faceB: {
-        m_normal = bodyB->GetWorldVector(cc->localPlaneNormal);
-        const b2Vec2 planePoint = bodyB->GetWorldPoint(cc->localPoint);
-        for (int i = 0; i < cc->pointCount; ++i) {
-            const b2Vec2 clipPoint = bodyA->GetWorldPoint(cc->points[i].localPoint);
+        m_normal = b2Mul(xfB.R, cc->localPlaneNormal);
+        const b2Vec2 planePoint = b2Mul(xfB, cc->localPoint);
+        for (int i = first; i < last; ++i) {
+            const b2Vec2 clipPoint = b2Mul(xfA, cc->points[i].localPoint);
             m_separations[i] = b2Dot(clipPoint - planePoint, m_normal) - cc->radius;
             m_points[i] = clipPoint;
         }
@@ -412,7 +492,7 @@ void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc)
 
     default:
         m_normal.Set(1.0f, 0.0f);
-        for (int i = 0; i < b2_maxManifoldPoints; ++i) {
+        for (int i = first; i < last; ++i) {
             m_points[i].SetZero();
             m_separations[i] = 0.0f;
         }

@@ -46,6 +46,16 @@ struct b2ContactConstraint {
     b2Mat22 K;
     b2Body* bodyA;
     b2Body* bodyB;
+    // The bodies' inverse masses and inertias, and their position factors
+    // (mass x inverse mass, mass x inverse inertia), fixed for the solve.
+    float invMassA;
+    float invIA;
+    float invMassB;
+    float invIB;
+    float shareMassA;
+    float shareIA;
+    float shareMassB;
+    float shareIB;
     int type;      // b2Manifold::Type
     float radius;  // both shapes' radii added
     float friction;
@@ -74,19 +84,34 @@ public:
     // Copies the impulses back into the manifolds for the next step.
     void FinalizeVelocityConstraints();
     // One position iteration; true when no point overlaps by more than
-    // 1.5 linear slop.
+    // 1.5 linear slop. The moved bodies' transforms are brought up to date at
+    // the end of the pass.
     bool SolvePositionConstraints(float baumgarte);
+
+    // Adds the body to m_movedBodies when the position solver moves it.
+    void ListMoved(b2Body* body, float shareMass, float shareI);
 
     b2TimeStep m_step;
     b2StackAllocator* m_allocator;
     b2ContactConstraint* m_constraints;
     int m_constraintCount;
+    // Each body the position solver moves, once.
+    b2Body** m_movedBodies;
+    int m_movedBodyCount;
 };
 
-// Normal, points and separations of a constraint at the bodies' current
-// positions, for the position solver.
+// Normal, points and separations of a constraint at the bodies' poses, for
+// the position solver.
 struct b2PositionSolverManifold {
+    // At the bodies' transforms: all points, or the normal and point index
+    // only.
     void Initialize(const b2ContactConstraint* cc);
+    void Initialize(const b2ContactConstraint* cc, int index);
+    // At the given transforms of body A and body B.
+    void Initialize(const b2ContactConstraint* cc, const b2Transform& xfA, const b2Transform& xfB);
+    // The normal and the points [first, last).
+    void Initialize(const b2ContactConstraint* cc, const b2Transform& xfA, const b2Transform& xfB, int first,
+                    int last);
 
     b2Vec2 m_normal;
     b2Vec2 m_points[b2_maxManifoldPoints];

@@ -280,4 +280,86 @@ TEST(b2ContactSolver, PositionSolverReportsSolvedWithinOneAndAHalfSlop)
     EXPECT_EQ(box->GetLinearVelocity(), b2Vec2(0.0f, 0.0f));  // positions only
 }
 
+TEST(b2ContactSolver, PositionManifoldOfOnePointMatchesTheWholeManifold)
+{
+    // The solver asks for one point at a time; it must get exactly what the
+    // whole manifold holds for that point.
+    struct Case {
+        const char* name;
+        bool circle;
+        bool groundFirst;  // the first body made is the contact's body A
+        float x, y, angle;
+        int type;
+    };
+    const Case cases[] = {
+        {"box on the ground: face A", false, true, 0.3f, 0.97f, 0.0f, b2Manifold::e_faceA},
+        {"box on its corner: face B", false, false, 0.0f, 1.2f, 0.7853982f, b2Manifold::e_faceB},
+        {"circle on a circle", true, true, 0.2f, 0.95f, 0.0f, b2Manifold::e_circles},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto world = NewWorld();
+        BodySpec groundSpec;
+        groundSpec.type = b2_staticBody;
+        BodySpec spec;
+        spec.position.Set(c.x, c.y);
+        spec.angle = c.angle;
+        auto makeGround = [&] {
+            c.circle ? MakeCircle(*world, groundSpec, 0.5f) : MakeBox(*world, groundSpec, 5.0f, 0.5f);
+        };
+        if (c.groundFirst)
+            makeGround();
+        b2Body* body = c.circle ? MakeCircle(*world, spec, 0.5f) : MakeBox(*world, spec, 0.5f, 0.5f);
+        if (!c.groundFirst)
+            makeGround();
+        world->Step(0.0f, 10, 10);  // contacts only
+        ASSERT_NE(body->GetContactList(), nullptr);
+        b2Contact* contact = body->GetContactList()->contact;
+        ASSERT_GT(contact->GetManifold()->pointCount, 0);
+
+        b2TimeStep step = {kDt, 1.0f / kDt, 1.0f, 10, 10, true};
+        auto allocator = std::make_unique<b2StackAllocator>();
+        b2ContactSolver solver(step, &contact, 1, allocator.get());
+        const b2ContactConstraint* cc = solver.m_constraints;
+        ASSERT_EQ(cc->type, c.type);
+
+        b2PositionSolverManifold whole;
+        whole.Initialize(cc);
+        for (int j = 0; j < cc->pointCount; ++j) {
+            SCOPED_TRACE(j);
+            b2PositionSolverManifold one;
+            one.Initialize(cc, j);
+            EXPECT_EQ(one.m_normal, whole.m_normal);
+            EXPECT_EQ(one.m_points[j], whole.m_points[j]);
+            EXPECT_EQ(one.m_separations[j], whole.m_separations[j]);
+        }
+    }
+}
+
+TEST(b2ContactSolver, PositionSolverLeavesTheStaticBodyAlone)
+{
+    auto world = NewWorld();
+    BodySpec spec;
+    spec.type = b2_staticBody;
+    spec.position.Set(0.25f, -0.125f);
+    spec.angle = 0.3f;
+    b2Body* ground = MakeBox(*world, spec, 5.0f, 0.5f);
+    spec.type = b2_dynamicBody;
+    spec.position.Set(0.0f, 0.9f);
+    spec.angle = 0.3f;
+    MakeBox(*world, spec, 0.5f, 0.5f);
+    world->Step(0.0f, 10, 10);
+    b2Contact* contact = ground->GetContactList()->contact;
+    const b2Transform before = ground->GetTransform();
+
+    b2TimeStep step = {kDt, 1.0f / kDt, 1.0f, 10, 10, true};
+    auto allocator = std::make_unique<b2StackAllocator>();
+    b2ContactSolver solver(step, &contact, 1, allocator.get());
+    for (int i = 0; i < 5; ++i)
+        solver.SolvePositionConstraints(b2_contactBaumgarte);
+    EXPECT_EQ(ground->GetTransform().position, before.position);
+    EXPECT_EQ(ground->GetTransform().R.col1, before.R.col1);
+    EXPECT_EQ(ground->GetTransform().R.col2, before.R.col2);
+}
+
 } // namespace
