@@ -733,6 +733,7 @@ private:
     // Takes the object out of every list and destroys its body (after the
     // step when the world is stepping) and the object.
     void discardObject(GameObject* object);
+    const std::vector<GameObject*>& objectList();
     // Drops the link and joint records naming the object; armTimers arms the
     // destroy timer of a link's second end when the first end goes.
     void dropJointRecords(const std::string& name, bool armTimers);
@@ -829,6 +830,10 @@ private:
 
     // Objects (GameLuaObjects.cpp)
     std::map<std::string, GameObject*> m_gameObjects;
+    // m_gameObjects' values in its order, for the walks of every frame;
+    // rebuilt on the first walk after the map changed.
+    std::vector<GameObject*> m_objectList;
+    bool m_objectListStale = true;
     std::vector<GameObject*> m_projectiles;
     // Removed inside a world step: out of every list, user data cleared,
     // body destroyed by flushRemovals.

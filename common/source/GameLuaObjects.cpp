@@ -175,6 +175,7 @@ void GameLua::finishObject(GameObject* object, lua::LuaTable& world)
         return;
     }
     m_gameObjects[object->name] = object;
+    m_objectListStale = true;
     object->setupLuaTable(world);
 }
 
@@ -278,14 +279,28 @@ void GameLua::resizeCircle(std::string name, float radius)
     }
 }
 
+const std::vector<GameObject*>& GameLua::objectList()
+{
+    if (m_objectListStale) {
+        m_objectList.clear();
+        m_objectList.reserve(m_gameObjects.size());
+        for (const auto& entry : m_gameObjects)
+            m_objectList.push_back(entry.second);
+        m_objectListStale = false;
+    }
+    return m_objectList;
+}
+
 // --- Removal -----------------------------------------------------------------
 
 void GameLua::discardObject(GameObject* object)
 {
     m_projectiles.erase(std::remove(m_projectiles.begin(), m_projectiles.end(), object), m_projectiles.end());
     const auto it = m_gameObjects.find(object->name);
-    if (it != m_gameObjects.end() && it->second == object)
+    if (it != m_gameObjects.end() && it->second == object) {
         m_gameObjects.erase(it);
+        m_objectListStale = true;
+    }
 
     b2Body* body = object->body;
     if (body) {

@@ -20,6 +20,7 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -268,9 +269,11 @@ void GameLua::drawGame()
     };
     camera();
 
+    const std::vector<GameObject*>& objects = objectList();
+
     // Pass 1: static objects; textured ones go to the masked batch.
-    for (const auto& entry : m_gameObjects) {
-        const GameObject& o = *entry.second;
+    for (const GameObject* object : objects) {
+        const GameObject& o = *object;
         if (!o.spriteRef || massOf(o) != 0.0f || zOrderOf(o) > 4)
             continue;
         setObjectPose(o);
@@ -288,8 +291,8 @@ void GameLua::drawGame()
     }
 
     // Pass 2: moving objects.
-    for (const auto& entry : m_gameObjects) {
-        const GameObject& o = *entry.second;
+    for (const GameObject* object : objects) {
+        const GameObject& o = *object;
         if (!o.spriteRef || o.colliderType == COLLIDER_VORP_BULLET || o.colliderType == COLLIDER_DROWNABLE ||
             massOf(o) == 0.0f || zOrderOf(o) > 4)
             continue;
@@ -315,8 +318,8 @@ void GameLua::drawGame()
     }
 
     // Pass 3: bullets and drownables of any mass.
-    for (const auto& entry : m_gameObjects) {
-        const GameObject& o = *entry.second;
+    for (const GameObject* object : objects) {
+        const GameObject& o = *object;
         if (!o.spriteRef || (o.colliderType != COLLIDER_VORP_BULLET && o.colliderType != COLLIDER_DROWNABLE) ||
             zOrderOf(o) > 4)
             continue;
@@ -346,8 +349,8 @@ void GameLua::drawGame()
     }
 
     // Pass 4: the foreground, any class and mass.
-    for (const auto& entry : m_gameObjects) {
-        const GameObject& o = *entry.second;
+    for (const GameObject* object : objects) {
+        const GameObject& o = *object;
         if (!o.spriteRef || zOrderOf(o) < 5)
             continue;
         setObjectPose(o);

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -180,8 +181,7 @@ void GameLua::physicsFrame(float dt)
 void GameLua::recordPoses()
 {
     m_historySlot = 1 - m_historySlot;
-    for (const auto& entry : m_gameObjects) {
-        GameObject* object = entry.second;
+    for (GameObject* object : objectList()) {
         b2Body* body = object->body;
         if (!body || !body->IsAwake())
             continue;
@@ -202,8 +202,9 @@ void GameLua::interpolateAndTime(float dt)
     const float beta = 1.0f - alpha;
     lua::LuaTable world;
     lua::LuaTable deadBlocks;
-    for (const auto& entry : m_gameObjects) {
-        GameObject* object = entry.second;
+    const std::vector<GameObject*>& objects = objectList();
+    for (size_t i = 0; i < objects.size(); ++i) {
+        GameObject* object = objects[i];
         if (object->body && object->body->IsAwake()) {
             const GameObject::Pose& newer = object->history[m_historySlot];
             const GameObject::Pose& older = object->history[1 - m_historySlot];
@@ -220,6 +221,7 @@ void GameLua::interpolateAndTime(float dt)
         if (object->destroyTimerActive) {
             object->destroyTimer -= dt;
             if (!(object->destroyTimer > 0.0f)) {
+                const std::string name = object->name;
                 if (world.isEmpty())
                     world = objectsWorld();
                 world.getTable(object->name).setNumber("strength", 0.0f);
@@ -227,6 +229,15 @@ void GameLua::interpolateAndTime(float dt)
                     deadBlocks = getTable("deadBlocks");
                 deadBlocks.setTable(object->name, object->luaTable);
                 object->destroyTimerActive = false;
+                if (m_objectListStale) {
+                    // A script changed the objects: the walk goes on after
+                    // this name in the new list.
+                    objectList();
+                    const auto next = std::upper_bound(
+                        objects.begin(), objects.end(), name,
+                        [](const std::string& key, const GameObject* o) { return key < o->name; });
+                    i = size_t(next - objects.begin()) - 1;
+                }
             }
         }
     }
@@ -324,8 +335,7 @@ void GameLua::mirrorObjects(float dt)
     writes.reserve(m_gameObjects.size());
     // A handle without a table fails as its first write would.
     bool handlesOk = true;
-    for (const auto& entry : m_gameObjects) {
-        GameObject* object = entry.second;
+    for (GameObject* object : objectList()) {
         b2Body* body = object->body;
         const bool awakeNow = body && body->IsAwake();
         if (body && (awakeNow || object->wasAwake)) {

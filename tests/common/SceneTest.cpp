@@ -93,6 +93,35 @@ TEST_F(SceneTest, PassMembershipAndNameOrder)
     EXPECT_EQ(0, host().maskedImage()->vertexCount()) << "the batch is rendered and emptied within the frame";
 }
 
+// Between frames the drawn set follows removal (an asleep body's too),
+// creation and re-creation under a used name, still in byte order.
+TEST_F(SceneTest, DrawnObjectsFollowRemovalAndRecreation)
+{
+    for (const char* name : {"b", "d", "f", "h"})
+        box(name, 1, COLLIDER_BLOCK, 0);
+    run("drawGameNative()");
+    EXPECT_EQ((std::vector<std::string>{"b", "d", "f", "h"}), drawnNames());
+
+    box("c", 1, COLLIDER_BLOCK, 0);
+    m_context.events.clear();
+    run("drawGameNative()");
+    EXPECT_EQ((std::vector<std::string>{"b", "c", "d", "f", "h"}), drawnNames());
+
+    host().getBody("f")->SetAwake(false);
+    run("removeObject('b') removeObject('f')");
+    box("e", 1, COLLIDER_BLOCK, 0);
+    box("d", 1, COLLIDER_BLOCK, 5); // a new object under a used name, now in front
+    box("a", 1, COLLIDER_BLOCK, 0);
+    m_context.events.clear();
+    run("drawGameNative()");
+    EXPECT_EQ((std::vector<std::string>{"a", "c", "e", "h", "d"}), drawnNames());
+
+    run("removeObject('a') removeObject('c') removeObject('d') removeObject('e') removeObject('h')");
+    m_context.events.clear();
+    run("drawGameNative()");
+    EXPECT_TRUE(drawnNames().empty());
+}
+
 // Objects keep their window position in every scaled form; only the size
 // factor of the sprite changes.
 TEST_F(SceneTest, ScaledFormsKeepTheWindowPosition)
