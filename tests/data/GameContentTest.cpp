@@ -21,6 +21,7 @@ extern "C" {
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -205,6 +206,74 @@ TEST_F(GameScriptTest, LevelsNameOnlyKnownDefinitionsShotsThemesAndStarLimits)
         EXPECT_GT(targets, 0);
     }
     EXPECT_TRUE(someWater);
+}
+
+// A block placed into another (or into the ground) is pushed out by the
+// solver's position correction over the first steps: it moves with no speed
+// at the start of the level. Blocks may touch, never overlap.
+TEST_F(GameScriptTest, BlocksOfALevelNeitherOverlapNorReachBelowTheGround)
+{
+    struct Shape
+    {
+        std::string name;
+        bool circle;
+        float x, y, halfW, halfH, radius;
+    };
+    const float SLACK = 0.01f;
+    lua::LuaTable definitions = readTable("scripts/blocks.lua").getTable("definitions");
+    lua_State* L = state.getLuaState();
+    for (const std::string& id : levelIds()) {
+        SCOPED_TRACE(id);
+        lua::LuaTable level = readTable("levels/" + id + ".lua");
+        const float ground = level.getNumber("groundLevel");
+        std::vector<Shape> shapes;
+        lua::LuaTable world = level.getTable("world");
+        lua::LuaState::pushTable(L, &world);
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            Shape s;
+            s.name = lua_tostring(L, -2);
+            lua_getfield(L, -1, "definition");
+            const std::string definition = lua_tostring(L, -1);
+            lua_getfield(L, -2, "x");
+            lua_getfield(L, -3, "y");
+            lua_getfield(L, -4, "angle");
+            s.x = float(lua_tonumber(L, -3));
+            s.y = float(lua_tonumber(L, -2));
+            const float angle = float(lua_tonumber(L, -1));
+            lua_pop(L, 5);
+            lua::LuaTable def = definitions.getTable(definition);
+            s.circle = def.getString("shape") == "circle";
+            s.radius = s.circle ? def.getNumber("radius") : 0.0f;
+            s.halfW = s.circle ? s.radius : def.getNumber("width") / 2;
+            s.halfH = s.circle ? s.radius : def.getNumber("height") / 2;
+            // Every block of the levels stands square.
+            EXPECT_EQ(angle, 0.0f) << s.name;
+            shapes.push_back(s);
+        }
+        lua_pop(L, 1);
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            const Shape& a = shapes[i];
+            EXPECT_LE(a.y + a.halfH, ground + SLACK) << a.name << " reaches below the ground";
+            for (size_t j = i + 1; j < shapes.size(); ++j) {
+                const Shape& b = shapes[j];
+                const float dx = std::fabs(a.x - b.x), dy = std::fabs(a.y - b.y);
+                float depth;
+                if (a.circle && b.circle) {
+                    depth = a.radius + b.radius - std::sqrt(dx * dx + dy * dy);
+                } else if (a.circle || b.circle) {
+                    const Shape& c = a.circle ? a : b;
+                    const Shape& box = a.circle ? b : a;
+                    const float ox = std::max(0.0f, dx - box.halfW), oy = std::max(0.0f, dy - box.halfH);
+                    depth = (ox == 0.0f && oy == 0.0f) ? c.radius + std::min(box.halfW - dx, box.halfH - dy)
+                                                       : c.radius - std::sqrt(ox * ox + oy * oy);
+                } else {
+                    depth = std::min(a.halfW + b.halfW - dx, a.halfH + b.halfH - dy);
+                }
+                EXPECT_LE(depth, SLACK) << a.name << " and " << b.name << " overlap by " << depth << " m";
+            }
+        }
+    }
 }
 
 // The engine scales a layer's wobble about the window's top, far above the

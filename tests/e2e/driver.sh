@@ -93,9 +93,12 @@ e2e_window() {
 # keeps its size, and the game lays out for the window it has. Waits until
 # the game's last layout is the window's, twice in a row.
 e2e_windowed() {
-  local waited=0 stable=0 last
+  local waited=0 stable=0 last WIDTH HEIGHT X Y SCREEN WINDOW
   while [ "$stable" -lt 2 ]; do
     sleep 0.5
+    # The window may change its size as the game leaves full screen.
+    eval "$(xdotool getwindowgeometry --shell "$GAME_WINDOW")"
+    GAME_W=$WIDTH GAME_H=$HEIGHT GAME_X=$X GAME_Y=$Y
     last=$(grep -o "Layout for [0-9]*x[0-9]*" "$GAME_LOG" | tail -n1)
     if [ "$last" = "Layout for ${GAME_W}x${GAME_H}" ]; then
       stable=$((stable + 1))
