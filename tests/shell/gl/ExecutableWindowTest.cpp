@@ -84,8 +84,8 @@ TEST(ExecutableWindow, DestroyedByAnotherProgramTheGameEndsAsClosedAndSaves)
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
         // This test is about the exit code and the saves. Under the leak
-        // checker the whole game's exit shows a small indirect leak that the standard
-        // library reports, which would change the exit code.
+        // checker the whole game's exit reports a small indirect leak inside
+        // the standard library, which would change the exit code.
         const char* asan = getenv("ASAN_OPTIONS");
         setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
         execl(TUMBLE_EXECUTABLE, TUMBLE_EXECUTABLE, static_cast<char*>(nullptr));
