@@ -144,19 +144,6 @@ GameLua::~GameLua()
     m_particles = nullptr;
 }
 
-void GameLua::registerNatives()
-{
-    registerCoreNatives();
-    registerFileNatives();
-    registerObjectNatives();
-    registerJointNatives();
-    registerParticleNatives();
-    registerThemeNatives();
-    registerUITextNatives();
-    registerSceneNatives();
-    registerPlatformNatives();
-}
-
 void GameLua::activate(bool active)
 {
     if (!m_gameScriptLoaded)

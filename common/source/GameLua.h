@@ -743,6 +743,8 @@ private:
     void registerThemeNatives();
     void registerUITextNatives();
     void registerSceneNatives();
+    // The trajectory names and the masked-image renderer.
+    void initSceneDrawing();
     // Pose of an object into the render state: its angle, the rotation and
     // its sprite's pivot.
     void setObjectPose(const GameObject& object);

@@ -5,15 +5,6 @@
 #include "lang/log.h"
 #include "lua/LuaException.h"
 
-void GameLua::registerCoreNatives()
-{
-    registerMethod("resetTimer", this, &GameLua::resetTimer);
-    registerLuaMethod("getGameTimer", this, &GameLua::getGameTimer);
-    registerMethod("requestExit", this, &GameLua::requestExit);
-    registerMethod("print", this, &GameLua::print);
-    registerMethod("setUpdating", this, &GameLua::setUpdating);
-}
-
 void GameLua::checkScriptFunction(const char* name) const
 {
     // Lua's own message for calling nil does not say what was called.

@@ -310,19 +310,6 @@ void GameLua::createAssets()
     }
 }
 
-void GameLua::registerFileNatives()
-{
-    registerMethod("loadParticleFile", this, &GameLua::loadParticleFile);
-    registerMethod("loadLevel", this, &GameLua::loadLevel);
-    registerMethod("saveLevel", this, &GameLua::saveLevel);
-    registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
-    registerMethod("createDirectory", this, &GameLua::createDirectory);
-    registerMethod("checkDirectory", this, &GameLua::checkDirectory);
-    registerMethod("loadLuaFile", this, &GameLua::loadLuaFile);
-    registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
-    registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
-}
-
 void GameLua::loadParticleFile()
 {
     loadLuaFile(getString("scriptPath") + "/particles.lua", "particleTable");

@@ -75,14 +75,6 @@ void logJointError(const char* format, const std::string& a, const std::string& 
 
 } // namespace
 
-void GameLua::registerJointNatives()
-{
-    registerLuaMethod("createJoint", this, &GameLua::createJointLua);
-    registerLuaMethod("setJointParameters", this, &GameLua::setJointParameters);
-    registerMethod("checkJointLimits", this, &GameLua::checkJointLimits);
-    registerMethod("destroyJoint", this, &GameLua::destroyJointLua);
-}
-
 int GameLua::createJointLua(lua::LuaState* state)
 {
     const int top = state->top();

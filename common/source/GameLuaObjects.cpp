@@ -26,39 +26,6 @@ const float TWO_PI = 2.0f * 3.14159274f;
 
 } // namespace
 
-void GameLua::registerObjectNatives()
-{
-    registerMethod("createBox", this, &GameLua::createBoxLua);
-    registerMethod("createCircle", this, &GameLua::createCircleLua);
-    registerMethod("resizeCircle", this, &GameLua::resizeCircle);
-    registerMethod("createPolygon", this, &GameLua::createPolygonLua);
-    registerMethod("setColliderType", this, &GameLua::setColliderType);
-    registerLuaMethod("applyImpulse", this, &GameLua::applyImpulse);
-    registerMethod("applyForceNative", this, &GameLua::applyForce);
-    registerMethod("setPosition", this, &GameLua::setPosition);
-    registerMethod("setRotation", this, &GameLua::setRotation);
-    registerMethod("setVelocity", this, &GameLua::setVelocity);
-    registerMethod("setAngularVelocity", this, &GameLua::setAngularVelocity);
-    registerMethod("setLinearDamping", this, &GameLua::setLinearDamping);
-    registerMethod("setFriction", this, &GameLua::setFriction);
-    registerMethod("setRestitution", this, &GameLua::setRestitution);
-    registerMethod("setDensity", this, &GameLua::setDensity);
-    registerMethod("setPhysicsSimulationScale", this, &GameLua::setPhysicsSimulationScale);
-    registerMethod("setPhysicsEnabled", this, &GameLua::setPhysicsEnabled);
-    registerMethod("isPhysicsEnabled", this, &GameLua::isPhysicsEnabled);
-    registerMethod("removeObject", this, &GameLua::removeObject);
-    registerMethod("setSleeping", this, &GameLua::setSleeping);
-    registerMethod("setObjectParameter", this, &GameLua::setObjectParameter);
-    registerMethod("setScale", this, &GameLua::setScale);
-    registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
-    registerMethod("setWorldGravity", this, &GameLua::setWorldGravity);
-    registerLuaMethod("getAngle", this, &GameLua::getAngle);
-    registerLuaMethod("getWorldPoint", this, &GameLua::getWorldPoint);
-    registerLuaMethod("getLocalPoint", this, &GameLua::getLocalPoint);
-    registerLuaMethod("getVelocity", this, &GameLua::getVelocity);
-    registerMethod("setMaxTranslation", this, &GameLua::setMaxTranslation);
-}
-
 // --- Look-ups ----------------------------------------------------------------
 
 GameObject* GameLua::findObject(const std::string& name) const

@@ -1,14 +1,6 @@
 #include "GameLua.h"
 #include "Particles.h"
 
-void GameLua::registerParticleNatives()
-{
-    registerMethod("clearParticles", this, &GameLua::clearParticles);
-    registerMethod("drawParticlesNative", this, &GameLua::drawParticles);
-    registerMethod("drawLevelParticlesNative", this, &GameLua::drawLevelParticles);
-    registerMethod("drawMenuParticlesInAdvance", this, &GameLua::drawMenuParticlesInAdvance);
-}
-
 void GameLua::clearParticles()
 {
     if (m_particles)

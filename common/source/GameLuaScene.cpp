@@ -73,43 +73,6 @@ bool unsafeFileName(const std::string& name)
 
 } // namespace
 
-void GameLua::registerSceneNatives()
-{
-    registerMethod("setBGColor", this, &GameLua::setBGColor);
-    registerMethod("setTopLeft", this, &GameLua::setTopLeft);
-    registerMethod("setWorldScale", this, &GameLua::setWorldScale);
-    registerMethod("setEditing", this, &GameLua::setEditing);
-    registerMethod("drawRect", this, &GameLua::drawRect);
-    registerMethod("drawTexturedRect", this, &GameLua::drawTexturedRect);
-    registerLuaMethod("setRenderState", this, &GameLua::setRenderState);
-    registerMethod("setAlpha", this, &GameLua::setAlpha);
-    registerMethod("drawGameNative", this, &GameLua::drawGame);
-    registerMethod("setSprite", this, &GameLua::setSprite);
-    registerMethod("setRollingSound", this, &GameLua::setRollingSound);
-    registerMethod("setTexture", this, &GameLua::setTexture);
-    registerMethod("drawLine2D", this, &GameLua::drawLine2D);
-    registerMethod("drawRectLines", this, &GameLua::drawRectLines);
-    registerMethod("drawSlingScopeNative", this, &GameLua::drawSlingScope);
-    registerMethod("drawRubberband", this, &GameLua::drawRubberband);
-    registerMethod("startNewTrajectory", this, &GameLua::startNewTrajectory);
-    registerMethod("addToTrajectory", this, &GameLua::addToTrajectory);
-    registerMethod("addPuffToTrajectory", this, &GameLua::addPuffToTrajectory);
-    registerMethod("captureScreen", this, &GameLua::captureScreen);
-
-    m_trajectoryNames[0] = {"TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3", "VORP_SPECIAL"};
-
-    if (m_context) {
-        // A renderer whose effect cannot be made still runs; masked objects
-        // are then not drawn.
-        try {
-            m_maskedImage = new MaskedImage(m_context);
-        } catch (const lang::Exception& e) {
-            lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                           "Masked images are not drawn: %s\n", e.what());
-        }
-    }
-}
-
 // --- Camera ------------------------------------------------------------------
 
 void GameLua::setBGColor(float r, float g, float b)
@@ -515,4 +478,20 @@ void GameLua::captureScreen(std::string name)
     }
     m_captureRequested = true;
     m_captureFileName = path;
+}
+
+void GameLua::initSceneDrawing()
+{
+    m_trajectoryNames[0] = {"TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3", "VORP_SPECIAL"};
+
+    if (m_context) {
+        // A renderer whose effect cannot be made still runs; masked objects
+        // are then not drawn.
+        try {
+            m_maskedImage = new MaskedImage(m_context);
+        } catch (const lang::Exception& e) {
+            lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                           "Masked images are not drawn: %s\n", e.what());
+        }
+    }
 }

@@ -86,19 +86,6 @@ std::string stringAt(const lua::LuaTable& table, int index)
 
 } // namespace
 
-void GameLua::registerThemeNatives()
-{
-    registerMethod("setTheme", this, &GameLua::setTheme);
-    registerMethod("drawBackgroundNative", this, &GameLua::drawBackgroundNative);
-    registerMethod("drawLayer", this, &GameLua::drawLayer);
-    registerMethod("drawForegroundNative", this, &GameLua::drawForegroundNative);
-    registerMethod("createThemeSprite", this, &GameLua::createThemeSprite);
-    registerMethod("removeThemeSprite", this, &GameLua::removeThemeSprite);
-    registerMethod("modifyThemeSprite", this, &GameLua::modifyThemeSprite);
-    registerMethod("setThemeRectColour", this, &GameLua::setThemeRectColour);
-    registerMethod("setThemeForegroundOffsetY", this, &GameLua::setThemeForegroundOffsetY);
-}
-
 void GameLua::setCamera(float topLeftX, float topLeftY, float worldScale, float minWorldScale)
 {
     m_topLeftX = topLeftX;

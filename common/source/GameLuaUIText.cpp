@@ -76,13 +76,6 @@ int toPixel(double v) { return int(std::max(-1e9, std::min(v, 1e9))); }
 
 } // namespace
 
-void GameLua::registerUITextNatives()
-{
-    registerMethod("clipText", this, &GameLua::clipText);
-    registerLuaMethod("drawBoxNative", this, &GameLua::drawBox);
-    registerLuaMethod("drawUITextNative", this, &GameLua::drawUIText);
-}
-
 void GameLua::clipText(std::string group, std::string id, float width)
 {
     const std::basic_string<unsigned> c =
