@@ -8,6 +8,7 @@
 #include "lua/LuaObject.h"
 #include "lua/LuaTable.h"
 #include "ThemeLayer.h"
+#include "scene/Camera.h"
 #include "game/Anchor.h"
 #include "io/FileFormat.h"
 #include "lua/WebViewLuaInterface.h"
@@ -392,7 +393,7 @@ public:
     // Objects by name, in byte-wise name order.
     const std::map<std::string, GameObject*>& gameObjects() const { return m_gameObjects; }
     std::vector<GameObject*>& projectiles() { return m_projectiles; }
-    float physicsSimulationScale() const { return m_physicsScale; }
+    float physicsSimulationScale() const { return m_camera.physicsScale; }
     int levelLeft() const { return m_levelLeft; }
     int levelRight() const { return m_levelRight; }
     // Steps the world, then finishes the removals asked for inside the step
@@ -490,14 +491,14 @@ public:
 
     // --- Camera and scene values read by the theme and the particles --------
 
-    float topLeftX() const { return m_topLeftX; }
-    float topLeftY() const { return m_topLeftY; }
-    float worldScale() const { return m_worldScale; }
-    float minWorldScale() const { return m_minWorldScale; }
+    float topLeftX() const { return m_camera.topLeftX; }
+    float topLeftY() const { return m_camera.topLeftY; }
+    float worldScale() const { return m_camera.worldScale; }
+    float minWorldScale() const { return m_camera.minWorldScale; }
     void setCamera(float topLeftX, float topLeftY, float worldScale, float minWorldScale);
     // Seconds since the level was loaded; drives theme drift and wobble.
-    float levelTime() const { return m_levelTime; }
-    void setLevelTime(float t) { m_levelTime = t; }
+    float levelTime() const { return m_camera.levelTime; }
+    void setLevelTime(float t) { m_camera.levelTime = t; }
     float accelerometerX() const { return m_accelerometerX; }
     void setAccelerometerX(float x) { m_accelerometerX = x; }
 
@@ -829,6 +830,7 @@ private:
     lua::LuaTable m_clippedText;
 
     bool m_physicsEnabled;
+    Camera m_camera;
 
     // Objects (GameLuaObjects.cpp)
     std::map<std::string, GameObject*> m_gameObjects;
@@ -841,7 +843,6 @@ private:
     // body destroyed by flushRemovals.
     std::vector<GameObject*> m_doomed;
     std::set<std::string> m_warnedMissing;
-    float m_physicsScale;
     int m_levelLeft;
     int m_levelRight;
 
@@ -850,12 +851,6 @@ private:
     std::vector<jointData> m_links;
     std::vector<b2Joint*> m_doomedJoints;
     bool m_gameScriptLoaded;
-
-    float m_topLeftX;
-    float m_topLeftY;
-    float m_worldScale;
-    float m_minWorldScale;
-    float m_levelTime;
     bool m_menuParticlesDrawnInAdvance;
 
     std::vector<unsigned char> m_saveKey;

@@ -541,7 +541,7 @@ void GameLua::setObjectParameter(std::string name, float parameter, float value)
 
 void GameLua::setPhysicsSimulationScale(float scale)
 {
-    m_physicsScale = scale;
+    m_camera.physicsScale = scale;
 }
 
 void GameLua::setPhysicsEnabled(bool enabled)

@@ -89,14 +89,14 @@ void GameLua::setBGColor(float r, float g, float b)
 
 void GameLua::setTopLeft(float x, float y)
 {
-    m_topLeftX = x;
-    m_topLeftY = y;
+    m_camera.topLeftX = x;
+    m_camera.topLeftY = y;
 }
 
 void GameLua::setWorldScale(float scale)
 {
-    m_worldScale = scale;
-    m_minWorldScale = isNumber("minWorldScale") ? getNumber("minWorldScale") : 1.0f;
+    m_camera.worldScale = scale;
+    m_camera.minWorldScale = isNumber("minWorldScale") ? getNumber("minWorldScale") : 1.0f;
     if (GameApp* app = dynamic_cast<GameApp*>(m_app))
         app->setZoom(scale);
 }
@@ -161,8 +161,8 @@ void GameLua::drawTexturedRect(std::string sprite, float x1, float y1, float x2,
     const float tw = float(texture ? texture->width() : image->width());
     const float th = float(texture ? texture->height() : image->height());
     m_context->texturizeRect2D(image,
-                               math::float4(tw, th, m_topLeftX - float(s->getPositionInSheetX()),
-                                            m_topLeftY - float(s->getPositionInSheetY())),
+                               math::float4(tw, th, m_camera.topLeftX - float(s->getPositionInSheetX()),
+                                            m_camera.topLeftY - float(s->getPositionInSheetY())),
                                truncateToInt(x1), truncateToInt(y1), truncateToInt(x2 - x1), truncateToInt(y2 - y1));
 }
 
@@ -222,9 +222,9 @@ void GameLua::setObjectPose(const GameObject& object)
 void GameLua::drawGame()
 {
     gr::RenderState2D& rs = m_context->getRenderState2D();
-    const float left = m_topLeftX;
-    const float top = m_topLeftY;
-    const float scale = m_worldScale;
+    const float left = m_camera.topLeftX;
+    const float top = m_camera.topLeftY;
+    const float scale = m_camera.worldScale;
     const auto camera = [&] {
         rs.tx = -left;
         rs.ty = -top;

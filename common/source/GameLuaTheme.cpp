@@ -88,10 +88,10 @@ std::string stringAt(const lua::LuaTable& table, int index)
 
 void GameLua::setCamera(float topLeftX, float topLeftY, float worldScale, float minWorldScale)
 {
-    m_topLeftX = topLeftX;
-    m_topLeftY = topLeftY;
-    m_worldScale = worldScale;
-    m_minWorldScale = minWorldScale;
+    m_camera.topLeftX = topLeftX;
+    m_camera.topLeftY = topLeftY;
+    m_camera.worldScale = worldScale;
+    m_camera.minWorldScale = minWorldScale;
 }
 
 void GameLua::setTheme(std::string name)
@@ -250,7 +250,7 @@ void GameLua::setThemeForegroundOffsetY(int index, float y)
 void GameLua::drawTiles(const ThemeLayerData& layer, float first, float step)
 {
     const float k = layer.layerScale;
-    const float end = float(m_context->width()) / (k * m_worldScale) + layer.pivotX;
+    const float end = float(m_context->width()) / (k * m_camera.worldScale) + layer.pivotX;
     // A width or scale of 0 would never reach the end (or divide by 0).
     if (!(step > 0.0f) || k == 0.0f || !std::isfinite(end) || !std::isfinite(first) ||
         (end - first) / step > MAX_TILES || !m_resourceManager)
@@ -266,10 +266,10 @@ void GameLua::drawThemeSprites(const ThemeLayerData& layer, float translationX)
         // No sprite, or a scale of 0: nothing to see, and nothing to divide by.
         if (!s.sprite || s.scaleX == 0.0f || s.scaleY == 0.0f)
             continue;
-        rs.sx = m_worldScale * s.scaleX;
-        rs.sy = m_worldScale * s.scaleY;
+        rs.sx = m_camera.worldScale * s.scaleX;
+        rs.sy = m_camera.worldScale * s.scaleY;
         rs.tx = translationX / s.scaleX;
-        rs.ty = -m_topLeftY / s.scaleY;
+        rs.ty = -m_camera.topLeftY / s.scaleY;
         rs.px = float(s.sprite->getPivotX());
         rs.py = float(s.sprite->getPivotY());
         rs.angle = s.angle;
@@ -279,7 +279,7 @@ void GameLua::drawThemeSprites(const ThemeLayerData& layer, float translationX)
         rs.m01 = sn;
         rs.m10 = -sn;
         rs.m11 = c;
-        s.sprite->draw(m_context, s.x * m_physicsScale / s.scaleX, s.y * m_physicsScale / s.scaleY, PIVOT);
+        s.sprite->draw(m_context, s.x * m_camera.physicsScale / s.scaleX, s.y * m_camera.physicsScale / s.scaleY, PIVOT);
     }
 }
 
@@ -307,8 +307,8 @@ void GameLua::drawBackgroundNative()
     if (!m_context)
         return;
     gr::RenderState2D& rs = m_context->getRenderState2D();
-    rs.tx = -m_topLeftX;
-    rs.ty = -m_topLeftY;
+    rs.tx = -m_camera.topLeftX;
+    rs.ty = -m_camera.topLeftY;
     // An opaque plain colour covers the window: what comes before it is hidden.
     size_t first = 0;
     for (size_t i = m_bgLayers.size(); i-- > 0;)
@@ -336,25 +336,25 @@ void GameLua::drawBackgroundNative()
         }
         const float k = layer.layerScale;
         const float p = layer.parallax;
-        rs.sx = rs.sy = m_worldScale * k;
+        rs.sx = rs.sy = m_camera.worldScale * k;
         if (layer.wobble != 0.0f)
-            rs.sy = (layer.wobble * std::sin(m_levelTime) + k) * m_worldScale;
+            rs.sy = (layer.wobble * std::sin(m_camera.levelTime) + k) * m_camera.worldScale;
         if (layer.a != 255)
             rs.alpha = float(layer.a) / 255.0f;
-        rs.ty = -m_topLeftY / k;
+        rs.ty = -m_camera.topLeftY / k;
         if (layer.tiled) {
-            const float x = scrollStart(layer, m_topLeftX, m_levelTime, m_accelerometerX);
+            const float x = scrollStart(layer, m_camera.topLeftX, m_camera.levelTime, m_accelerometerX);
             const float xi = std::trunc(x);
             rs.tx = x - xi;
             drawTiles(layer, xi, layer.spriteWidth);
         } else {
-            const float x = layer.untiledX - (m_topLeftX * p + m_accelerometerX * 500.0f * (1.0f - p)) / k;
+            const float x = layer.untiledX - (m_camera.topLeftX * p + m_accelerometerX * 500.0f * (1.0f - p)) / k;
             const float xi = std::trunc(x);
             rs.tx = x - xi;
             if (std::isfinite(x) && m_resourceManager)
                 m_resourceManager->drawSprite(layer.sprite, xi, 0.0f, PIVOT);
         }
-        drawThemeSprites(layer, -m_topLeftX * p);
+        drawThemeSprites(layer, -m_camera.topLeftX * p);
         if (layer.a != 255)
             rs.alpha = 1.0f;
     }
@@ -382,33 +382,33 @@ void GameLua::drawStraightLayer(const ThemeLayerData& layer, bool background)
     resetRotation(rs);
     const float w = layer.spriteWidth;
     const float k = layer.layerScale;
-    rs.sx = rs.sy = m_worldScale * k;
-    rs.ty = -m_topLeftY / k;
+    rs.sx = rs.sy = m_camera.worldScale * k;
+    rs.ty = -m_camera.topLeftY / k;
     if (background) {
-        const double r = std::fmod(double(m_topLeftX), double(w * k));
+        const double r = std::fmod(double(m_camera.topLeftX), double(w * k));
         rs.tx = 0.0f;
         drawTiles(layer, float(std::floor(-(double(w * k) + r) / double(k))), w);
     } else {
-        const double r = std::fmod(double(m_topLeftX) * double(layer.parallax), double(w * k));
+        const double r = std::fmod(double(m_camera.topLeftX) * double(layer.parallax), double(w * k));
         const float x = float(-(double(w * k) + r) / double(k));
         const float xi = std::trunc(x);
         rs.tx = x - xi;
         drawTiles(layer, xi, std::trunc(w));
     }
-    drawThemeSprites(layer, -m_topLeftX);
+    drawThemeSprites(layer, -m_camera.topLeftX);
 }
 
 float GameLua::groundLine() const
 {
     if (m_fgLayers.empty())
-        return -m_topLeftY;
+        return -m_camera.topLeftY;
     const ThemeLayerData& first = m_fgLayers.front();
-    return std::trunc(first.spriteHeight - first.pivotY) * first.layerScale - m_topLeftY;
+    return std::trunc(first.spriteHeight - first.pivotY) * first.layerScale - m_camera.topLeftY;
 }
 
 void GameLua::fillGround(unsigned colour)
 {
-    const double y0 = std::floor(double(m_worldScale * groundLine()));
+    const double y0 = std::floor(double(m_camera.worldScale * groundLine()));
     m_context->getRenderState2D() = gr::RenderState2D();
     const int top = toPixel(y0);
     const int height = toPixel(double(m_context->height()) + 1.0 - y0);
@@ -428,23 +428,23 @@ void GameLua::drawForegroundNative()
     for (const ThemeLayerData& layer : m_fgLayers) {
         resetRotation(rs);
         const float k = layer.layerScale;
-        rs.sx = rs.sy = m_worldScale * k;
-        rs.ty = (layer.offsetY - m_topLeftY) / k;
+        rs.sx = rs.sy = m_camera.worldScale * k;
+        rs.ty = (layer.offsetY - m_camera.topLeftY) / k;
         if (layer.water) {
             if (!hasWaterLevel) {
                 lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING,
                     "Layer marked as water but no objects.waterLevel defined - drawSprite() skipped\n");
                 continue;
             }
-            rs.sy = (layer.wobble * std::sin(m_levelTime) + k) * m_worldScale;
-            rs.ty -= m_physicsScale * waterLevel / k;
+            rs.sy = (layer.wobble * std::sin(m_camera.levelTime) + k) * m_camera.worldScale;
+            rs.ty -= m_camera.physicsScale * waterLevel / k;
             water = true;
         }
-        const float x = scrollStart(layer, m_topLeftX, m_levelTime, m_accelerometerX);
+        const float x = scrollStart(layer, m_camera.topLeftX, m_camera.levelTime, m_accelerometerX);
         const float xi = std::trunc(x);
         rs.tx = x - xi;
         drawTiles(layer, xi, std::trunc(layer.spriteWidth));
-        drawThemeSprites(layer, -m_topLeftX);
+        drawThemeSprites(layer, -m_camera.topLeftX);
     }
     if (water)
         fillGround(0xFC6EA0ACu);
@@ -454,23 +454,23 @@ void GameLua::scrollTheme(float dt)
 {
     const float windowWidth = m_context ? float(m_context->width()) : 0.0f;
     for (ThemeLayerData& layer : m_bgLayers) {
-        const float right = layer.untiledX + windowWidth / m_minWorldScale;
+        const float right = layer.untiledX + windowWidth / m_camera.minWorldScale;
         for (ThemeSpriteData& s : layer.sprites) {
             if (s.speed == 0.0f)
                 continue;
             const float spriteWidth = s.sprite ? float(s.sprite->getWidth()) : 0.0f;
             const float pivot = s.sprite ? float(s.sprite->getPivotX()) : 0.0f;
-            const float left = s.x * m_physicsScale - pivot * s.scaleX;
+            const float left = s.x * m_camera.physicsScale - pivot * s.scaleX;
             s.x += s.speed * dt;
             const float leftLimit =
                 layer.untiledX - 0.5f * layer.layerScale * layer.spriteWidth - 1.1f * spriteWidth * s.scaleX;
             // Without a simulation scale there is no layer position to wrap to.
-            if (m_physicsScale == 0.0f)
+            if (m_camera.physicsScale == 0.0f)
                 continue;
             if (left < leftLimit && s.speed < 0.0f)
-                s.x = (right + pivot * s.scaleX) / m_physicsScale;
+                s.x = (right + pivot * s.scaleX) / m_camera.physicsScale;
             else if (left > right && s.speed > 0.0f)
-                s.x = (leftLimit + pivot * s.scaleX) / m_physicsScale;
+                s.x = (leftLimit + pivot * s.scaleX) / m_camera.physicsScale;
         }
     }
 }

@@ -69,7 +69,7 @@ void GameLua::update(float dt)
         dt = 0.0f;
 
     publishFrameValues();
-    m_levelTime += dt;
+    m_camera.levelTime += dt;
 
     if (m_physicsEnabled)
         physicsFrame(dt);
@@ -93,7 +93,7 @@ void GameLua::update(float dt)
 void GameLua::resetFrameClock()
 {
     m_physicsAccumulator = 0.0f;
-    m_levelTime = 0.0f;
+    m_camera.levelTime = 0.0f;
 }
 
 // Audio restart, safe-to-quit, screen, zoom drift, touches and accelerometer.
