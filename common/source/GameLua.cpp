@@ -1,19 +1,13 @@
 #include "GameLua.h"
 #include "Particles.h"
 
-#include "DebugConsole.h"
-#include "DynamicHandler.h"
-
 #include "framework/App.h"
 #include "game/LuaResources.h"
 #include "game/Resources.h"
 #include "gr/Context.h"
 #include "lang/Thread.h"
 #include "lang/log.h"
-#include "pf/Accelerometer.h"
-#include "pf/AppSettings.h"
 #include "pf/DeviceID.h"
-#include "pf/LocalNotifications.h"
 #include "pf/VideoPlayer.h"
 #include "physics/b2World.h"
 
@@ -47,22 +41,26 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_menuParticlesDrawnInAdvance(false),
       m_saveKey(getVariableKey()),
       m_contactsIgnored(false),
+      m_notifications(*this),
       m_webViewInterface(app, state),
       m_safeToQuit(false),
-      m_accelerometerActive(false),
-      m_accelerometerX(0.0f),
+      m_device(app, m_resourceManager),
       m_physicsAccumulator(0.0f),
       m_historySlot(0),
       m_updating(true),
       m_timerStart(0),
       m_timerPauseStart(0),
-      m_timerPausedTotal(0)
+      m_timerPausedTotal(0),
+      m_dateTime(state),
+      m_storeStandIns(*this),
+      m_debugConsole(*this),
+      m_dynamicAssets(*this, m_resourceManager),
+      m_onlineChecks(*this)
 {
     for (auto& row : m_collisionTable)
         for (CollisionCell& cell : row)
             cell.doesCollide = true;
 
-    initPlatformBridge();
     registerNatives();
     setBoolean("iapEnabled", false);
 
@@ -100,10 +98,8 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
         // Neither the player nor the web view is supported here: the host
         // keeps the player but never listens to it.
         m_videoPlayer = new pf::VideoPlayer();
-        m_appSettings = new pf::AppSettings();
-        m_localNotifications = new pf::LocalNotifications();
-        m_localNotifications->addListener(this);
-        m_accelerometer = new pf::Accelerometer();
+        m_notifications.open(this);
+        m_device.createAccelerometer();
     } catch (...) {
         delete m_particles;
         m_particles = nullptr;
@@ -115,7 +111,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
 
 GameLua::~GameLua()
 {
-    m_localNotifications->removeListener(this);
+    m_notifications.close();
     try {
         callScript("calculatePlaytime");
     } catch (const std::exception& e) {
@@ -142,11 +138,7 @@ void GameLua::activate(bool active)
 {
     if (!m_gameScriptLoaded)
         return;
-    const auto switchedOff = [this](const char* key) {
-        return m_appSettings->isBoolean(key) && !m_appSettings->getBoolean(key);
-    };
-    if (switchedOff("notifications") || switchedOff("gamenotifications"))
-        m_localNotifications->removeAllNotifications();
+    m_notifications.removeAllIfSwitchedOff();
     callScript(active ? "gameResumed" : "gamePaused");
 }
 

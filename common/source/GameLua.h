@@ -20,6 +20,13 @@
 #include "pf/ads/ExpandableListener.h"
 #include "pf/ads/InterstitialListener.h"
 #include "physics/b2WorldCallbacks.h"
+#include "platform/DateTime.h"
+#include "platform/DebugConsole.h"
+#include "platform/Device.h"
+#include "platform/DynamicAssets.h"
+#include "platform/Notifications.h"
+#include "platform/OnlineChecks.h"
+#include "platform/StoreStandIns.h"
 
 #include <cstdint>
 #include <ctime>
@@ -46,7 +53,6 @@ namespace io
 {
 class InputStream;
 }
-class DebugConsole;
 class DynamicHandler;
 
 namespace framework
@@ -68,9 +74,6 @@ class Context;
 }
 namespace pf
 {
-class Accelerometer;
-class AppSettings;
-class LocalNotifications;
 class VideoPlayer;
 }
 
@@ -89,10 +92,13 @@ class VideoPlayer;
 // GameLuaWater.cpp the water of a level; GameLuaParticles.cpp the bindings of
 // the particle system (Particles.cpp); GameLuaTheme.cpp the theme layers;
 // GameLuaUIText.cpp text wrapping, boxes and text items;
-// GameLuaSpriteImages.cpp sprites made from bytes at run time; GameLuaPlatform.cpp
-// the platform bridge (time, locale, device, notifications, window and mouse,
-// the two online checks, the store and advertising stand-ins, the debug
-// console and the dynamic asset handler's creation). Each concern's natives
+// GameLuaSpriteImages.cpp sprites made from bytes at run time. The platform
+// bridge is a set of concerns of its own in platform/: OnlineChecks (level
+// availability, installed games and their workers), DateTime, Device (window,
+// mouse, device names, locale, clip limits, accelerometer), Notifications,
+// StoreStandIns (the services this platform lacks), DebugConsole and
+// DynamicAssets (the dynamic asset handler's creation); the host keeps the
+// platform listeners and hands their reports to them. Each concern's natives
 // are thin bindings over its operations.
 //
 // Used on one thread at a time (the shell's main thread at start-up,
@@ -499,8 +505,8 @@ public:
     // Seconds since the level was loaded; drives theme drift and wobble.
     float levelTime() const { return m_camera.levelTime; }
     void setLevelTime(float t) { m_camera.levelTime = t; }
-    float accelerometerX() const { return m_accelerometerX; }
-    void setAccelerometerX(float x) { m_accelerometerX = x; }
+    float accelerometerX() const { return m_device.accelerometerX(); }
+    void setAccelerometerX(float x) { m_device.setAccelerometerX(x); }
 
     // --- Sprite images built from memory (GameLuaSpriteImages.cpp) ---------
 
@@ -582,136 +588,35 @@ public:
     lua::LuaTable& multitouchSweep() { return m_multitouchSweep; }
     lua::LuaTable& multitouchZoom() { return m_multitouchZoom; }
 
-    // --- Platform bridge (GameLuaPlatform.cpp) ------------------------------
+    // --- Platform bridge (platform/) ----------------------------------------
 
-    // Native "createDynamicHandler": makes the one dynamic asset handler and
-    // stores its table under name. A second call throws lang::Exception.
-    void createDynamicHandler(const std::string& name);
-    DynamicHandler* dynamicHandler() const { return m_dynamicHandler.get(); }
-
-    // Level availability: fetches LEVEL_URL_BASE (with the scripts' settings
-    // uid, URL-encoded) on a worker and waits for it, at most the online-check
-    // time-out. Status 1 when a reply arrived, -1 when none did; "today" is
-    // kept when the reply does not name it.
-    void checkLevelAvailabilityOnline();
-    // Raw: pushes {status, today, timeToNext}.
-    int getOnlineCheckStatus(lua::LuaState* state);
-    // Connection and whole-transfer time-out of the level check (ms).
-    static const int ONLINE_CHECK_TIMEOUT = 10000;
-    void setOnlineCheckTimeout(int milliseconds) { m_onlineCheckTimeout = milliseconds; }
-    // Reads a reply's "today" and "seconds-to-next" pairs into the two values.
-    static void parseLevelAvailability(const std::string& reply, std::string& today, int& timeToNext);
-
-    // Native "checkInstalledAppsOnline": fetches the installed-games list on
-    // a worker; the frame hands the reply to the scripts' setInstalledApps.
-    // Only https URLs are fetched, and http ones to 127.0.0.1.
-    void checkInstalledApps(const std::string& url);
-    static bool isAllowedInstalledAppsURL(const std::string& url);
-    void checkInstalledAppsOffline(const std::string& json);
-    // The names of the listed games this platform can start, comma-separated;
-    // "" for a list that is no valid JSON (logged). Sets the list's ttl.
-    std::string determineInstalledApps(const std::string& json);
-    int installedAppsTtl() const { return m_installedAppsTtl; }
-    // The frame's step: a waiting installed-games reply goes to the scripts.
-    void deliverInstalledApps();
-    // Waits until every installed-games worker has ended.
-    void waitForInstalledAppsWorkers();
-
-    // Date tables {year, month, day, hour, minutes, seconds}, local time.
-    lua::LuaTable getCurrentTime();
-    int getTimeDifference(lua::LuaState* state);
-    int getTimeDifferenceInSeconds(lua::LuaState* state);
-    // The calendar time of a date table, read as standard time (no daylight
-    // saving); -1 when no time_t holds it.
-    static time_t readDate(const lua::LuaTable& date);
-
-    void setGameOn(bool on);
-    void captureMouse(bool on);
-    bool isMouseCaptured();
-    void setFullScreenMode(bool on);
-    bool isInFullScreenMode();
-    void setResolution(float width, float height);
-    bool setMousePosition(int x, int y);
-    std::string getClipboardText();
-    void setAccelerometerActive(bool on);
-    bool isAccelerometerActive() const { return m_accelerometerActive; }
-    void getCurrentLocale();
-    std::string getOSName();
-    std::string getOSVersion();
-    std::string getModel();
-    std::string getManufacturer();
-    bool openProgram(const std::string& program);
-    bool canOpenProgram(const std::string& program);
-
-    bool addNotificationAfter(const std::string& id, float seconds, const std::string& text);
-    bool removeNotification(const std::string& id);
-    void removeAllNotifications();
-    void setNotificationCallback(const std::string& name);
-    void setChannelCountLimit(int track, int limit);
-    void printGlobals();
-    void activateDebugConsole(const std::string& text);
-    void deactivateDebugConsole();
-    DebugConsole* debugConsole() const { return m_debugConsole.get(); }
+    OnlineChecks& onlineChecks() { return m_onlineChecks; }
+    Device& device() { return m_device; }
+    Notifications& notifications() { return m_notifications; }
+    StoreStandIns& storeStandIns() { return m_storeStandIns; }
+    DebugConsole& debugConsole() { return m_debugConsole; }
+    DynamicAssets& dynamicAssets() { return m_dynamicAssets; }
     // Made with the host and kept for its lifetime; this platform supports
     // neither, so the scripts see no "WebView" and no movie ever plays.
     lua::WebViewLuaInterface& webViewInterface() { return m_webViewInterface; }
     pf::VideoPlayer* videoPlayer() const { return m_videoPlayer.get(); }
 
-    // Services this platform does not have: they do nothing or answer fixed
-    // values.
-    void checkMainMenuAd(const std::string& where);
-    void checkGameCompletionUpsell(const std::string& where);
-    std::string exportLuaTableAsJSON(const std::string& name);
-    void importJSONToLuaTable(const std::string& json, const std::string& name);
-    void buyItem(const std::string& item, const std::string& callback);
-    void initItemPurchase(const std::string& callback);
-    void restoreItems(const std::string& callback);
-    float getAvailableItemCount();
-    lua::LuaTable getItemAt(float index);
-    void setItemDescription(float index, const std::string& description);
-    bool isIapAllowed();
-    bool isPurchaseHistoryImplemented();
-    bool isMotionEnabled();
-    void getPurchaseHistory();
-    void registerStoreStatusListener();
-    void initGameCenter();
-    void getLeaderboardScoresForPlayers();
-    void showLeaderboards();
-    void showAchievements();
-    void getLeaderboardScoresForRange(const std::string& board, float first, float count);
-    void postHighscore(const std::string& board, float score, bool show);
-    void unlockAchievement(const std::string& id, const std::string& text);
-    void requestBannerAd();
-    void showBannerAd();
-    void hideBannerAd();
-    void requestExpandableAd();
-    void showExpandableAd();
-    void hideExpandableAd();
-    void requestInterstitialAd();
-    void showInterstitialAd();
-    void playVideo(const std::string& name);
-    void enableMotion(bool on);
-    void checkForUpdates();
-    void callVersionUpdater();
-    void goToTaskSwitcherLua();
-    const std::string& purchaseCallbackName() const { return m_purchaseCallbackName; }
-
     // Platform services report back through these; the script functions they
-    // call are called unprotected.
-    void paymentFinished(const std::string& item, PaymentStatus status, pf::Commerce::CommerceError error) override;
-    void initFinished(PaymentProviderStatus status) override;
-    void getPurchaseHistoryFinished(const std::string& history) override;
-    void storeStatusChanged(bool available) override;
-    void notificationReceived(const std::string& id) override;
-    void onBannerRequestCompleted(ads::Banner& banner, bool ok) override;
-    void onExpandableRequestCompleted(ads::Expandable& expandable, bool ok) override;
-    void onExpandableHidden(ads::Expandable& expandable) override;
-    void onInterstitialRequestCompleted(ads::Interstitial& interstitial, bool ok) override;
-    void onInterstitialHidden(ads::Interstitial& interstitial) override;
-    // After a video: frames and audio start again.
-    void videoEnded();
-
-    struct InstalledAppsExchange;
+    // call are called unprotected. Commerce and the store status reach no
+    // script; the others go to their concern.
+    void paymentFinished(const std::string&, PaymentStatus, pf::Commerce::CommerceError) override {}
+    void initFinished(PaymentProviderStatus) override {}
+    void getPurchaseHistoryFinished(const std::string&) override {}
+    void storeStatusChanged(bool) override {}
+    void notificationReceived(const std::string& id) override { m_notifications.notificationReceived(id); }
+    void onBannerRequestCompleted(ads::Banner&, bool ok) override { m_storeStandIns.bannerRequestCompleted(ok); }
+    void onExpandableRequestCompleted(ads::Expandable&, bool ok) override
+    {
+        m_storeStandIns.expandableRequestCompleted(ok);
+    }
+    void onExpandableHidden(ads::Expandable&) override { m_storeStandIns.expandableHidden(); }
+    void onInterstitialRequestCompleted(ads::Interstitial&, bool) override {}
+    void onInterstitialHidden(ads::Interstitial&) override { m_storeStandIns.interstitialHidden(); }
 
 private:
     // Each concern registers its natives here, all before the game script
@@ -762,11 +667,6 @@ private:
     float groundLine() const;
     void drawStraightLayer(const ThemeLayerData& layer, bool background);
     void registerPlatformNatives();
-    // The debug console and the installed-games exchange.
-    void initPlatformBridge();
-
-    // The level check's worker body.
-    void fetchLevelAvailability(const std::string& url);
 
     void checkScriptFunction(const char* name) const;
 
@@ -879,16 +779,14 @@ private:
     // Save files that could not be read nor moved aside: never overwritten.
     std::set<std::string> m_keptBack;
 
-    // Released in reverse order: the web view interface, the notifications,
-    // the settings, then the video player.
+    // Released in reverse order: the web view interface, the notifications
+    // (their facade, then the settings), then the video player.
     lang::Ptr<pf::VideoPlayer> m_videoPlayer;
-    lang::Ptr<pf::AppSettings> m_appSettings;
-    lang::Ptr<pf::LocalNotifications> m_localNotifications;
+    Notifications m_notifications;
     lua::WebViewLuaInterface m_webViewInterface;
     bool m_safeToQuit;
-    lang::Ptr<pf::Accelerometer> m_accelerometer;
-    bool m_accelerometerActive;
-    float m_accelerometerX;
+    // The window natives and the accelerometer.
+    Device m_device;
 
     // Frame (GameLuaUpdate.cpp)
     float m_physicsAccumulator;
@@ -911,26 +809,11 @@ private:
     int m_trajectoryBase = 0;
     lang::Ptr<MaskedImage> m_maskedImage;
     // Platform bridge state. Declared last, so the handler and the workers
-    // go before the resource manager and the facades they use.
-    std::string m_today;
-    int m_timeToNext = -1;
-    int m_onlineCheckStatus = 0;
-    int m_onlineCheckTimeout = ONLINE_CHECK_TIMEOUT;
-    int m_installedAppsTtl = 0;
-    std::string m_purchaseCallbackName;
-    std::string m_notificationCallbackName;
-    lang::Mutex m_workerLock;
-    std::unique_ptr<DebugConsole> m_debugConsole;
-    lang::Ptr<DynamicHandler> m_dynamicHandler;
-    // Shared with the installed-games workers, so a worker that ends after
-    // the host still has somewhere to write.
-    std::shared_ptr<InstalledAppsExchange> m_installedApps;
-    // Joined (after being told to stop) when the host goes.
-    std::map<uint64_t, lang::Ptr<lang::Thread>> m_installedAppsWorkers;
-    // Cancels and joins the workers; runs first among the members.
-    struct WorkerGuard
-    {
-        GameLua* host;
-        ~WorkerGuard();
-    } m_workerGuard{this};
+    // go before the resource manager and the facades they use; the online
+    // checks, last of all, cancel and join their workers first.
+    DateTime m_dateTime;
+    StoreStandIns m_storeStandIns;
+    DebugConsole m_debugConsole;
+    DynamicAssets m_dynamicAssets;
+    OnlineChecks m_onlineChecks;
 };

@@ -343,12 +343,12 @@ void GameLua::drawBackgroundNative()
             rs.alpha = float(layer.a) / 255.0f;
         rs.ty = -m_camera.topLeftY / k;
         if (layer.tiled) {
-            const float x = scrollStart(layer, m_camera.topLeftX, m_camera.levelTime, m_accelerometerX);
+            const float x = scrollStart(layer, m_camera.topLeftX, m_camera.levelTime, accelerometerX());
             const float xi = std::trunc(x);
             rs.tx = x - xi;
             drawTiles(layer, xi, layer.spriteWidth);
         } else {
-            const float x = layer.untiledX - (m_camera.topLeftX * p + m_accelerometerX * 500.0f * (1.0f - p)) / k;
+            const float x = layer.untiledX - (m_camera.topLeftX * p + accelerometerX() * 500.0f * (1.0f - p)) / k;
             const float xi = std::trunc(x);
             rs.tx = x - xi;
             if (std::isfinite(x) && m_resourceManager)
@@ -440,7 +440,7 @@ void GameLua::drawForegroundNative()
             rs.ty -= m_camera.physicsScale * waterLevel / k;
             water = true;
         }
-        const float x = scrollStart(layer, m_camera.topLeftX, m_camera.levelTime, m_accelerometerX);
+        const float x = scrollStart(layer, m_camera.topLeftX, m_camera.levelTime, accelerometerX());
         const float xi = std::trunc(x);
         rs.tx = x - xi;
         drawTiles(layer, xi, std::trunc(layer.spriteWidth));

@@ -12,8 +12,6 @@
 #include "lang/log.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTable.h"
-#include "pf/Accelerometer.h"
-#include "pf/LocalNotifications.h"
 #include "physics/b2Body.h"
 #include "physics/b2Joint.h"
 #include "physics/b2World.h"
@@ -75,7 +73,7 @@ void GameLua::update(float dt)
         physicsFrame(dt);
 
     playRollingSounds();
-    deliverInstalledApps();
+    m_onlineChecks.deliverInstalledApps();
     callScript("update", dt, dt);
 
     if (m_physicsEnabled) {
@@ -109,8 +107,7 @@ void GameLua::publishFrameValues()
             m_resourceManager->startAudioOutput();
     }
 
-    if (m_localNotifications)
-        m_localNotifications->checkForNotifications();
+    m_notifications.checkForNotifications();
 
     m_safeToQuit = getBoolean("g_safeToQuit");
 
@@ -138,10 +135,7 @@ void GameLua::publishFrameValues()
     setTable("touches", touches);
     setNumber("touchcount", float(count));
 
-    if (m_accelerometerActive && m_accelerometer) {
-        const float fresh = float(0.2 * double(m_accelerometer->getDataFiltered().x));
-        m_accelerometerX = fresh + 0.8f * m_accelerometerX;
-    }
+    m_device.filterAccelerometer();
 }
 
 void GameLua::physicsFrame(float dt)

@@ -34,7 +34,7 @@ TEST(LevelAvailabilityReply, PairsAreReadWhereverTheyStand)
     for (const Case& c : cases) {
         std::string today = "before";
         int timeToNext = -1;
-        GameLua::parseLevelAvailability(c.reply, today, timeToNext);
+        OnlineChecks::parseLevelAvailability(c.reply, today, timeToNext);
         EXPECT_EQ(today, c.today) << c.reply;
         EXPECT_EQ(timeToNext, c.timeToNext) << c.reply;
     }
@@ -90,7 +90,7 @@ TEST_F(LevelAvailabilityTest, AnUnreachableOrSilentServerGivesMinusOneAndKeepsTo
     LoopbackServer::Route silent;
     silent.silent = true;
     m_server.route("/hang", silent);
-    host().setOnlineCheckTimeout(300);
+    host().onlineChecks().setOnlineCheckTimeout(300);
     check(m_server.url("/hang"));
     EXPECT_EQ(status(), "-1|fresh|-1");
     EXPECT_TRUE(m_server.waitForHangUps(1, 10000)) << "the transfer was ended, not left open";
@@ -134,10 +134,10 @@ TEST_F(PlatformTest, TheInstalledGamesListIsParsedStrictly)
     };
     for (const Case& c : cases) {
         LogRecorder log;
-        const int before = host().installedAppsTtl();
+        const int before = host().onlineChecks().installedAppsTtl();
         // The launcher here can start no other game, so no name is listed.
-        EXPECT_EQ(host().determineInstalledApps(c.json), "") << c.json;
-        EXPECT_EQ(host().installedAppsTtl(), c.ttl < 0 ? before : c.ttl) << c.json;
+        EXPECT_EQ(host().onlineChecks().determineInstalledApps(c.json), "") << c.json;
+        EXPECT_EQ(host().onlineChecks().installedAppsTtl(), c.ttl < 0 ? before : c.ttl) << c.json;
         EXPECT_EQ(log.contains("Failed to parse possible installed games JSON\n"), c.malformed) << c.json;
     }
 }
@@ -182,7 +182,7 @@ TEST(InstalledGamesURL, OnlyHttpsAndTheLoopbackAddressOverHttp)
         {"", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GameLua::isAllowedInstalledAppsURL(c.url), c.allowed) << c.url;
+        EXPECT_EQ(OnlineChecks::isAllowedInstalledAppsURL(c.url), c.allowed) << c.url;
 }
 
 class InstalledGamesTest : public LevelAvailabilityTest
@@ -218,11 +218,11 @@ TEST_F(InstalledGamesTest, ALateReplyNeverReplacesANewerOne)
 
     // The old request's answer arrives after the newer one was handed over.
     m_server.release();
-    host().waitForInstalledAppsWorkers();
+    host().onlineChecks().waitForInstalledAppsWorkers();
     EXPECT_TRUE(m_server.waitForAnswers(2, 10000));
     frame();
     EXPECT_EQ(eval("#installed"), "1");
-    EXPECT_EQ(host().installedAppsTtl(), 2);
+    EXPECT_EQ(host().onlineChecks().installedAppsTtl(), 2);
 }
 
 TEST_F(InstalledGamesTest, FailuresAndBadRepliesNeverReachTheScripts)
@@ -230,12 +230,12 @@ TEST_F(InstalledGamesTest, FailuresAndBadRepliesNeverReachTheScripts)
     LogRecorder log;
     hosttest::RefusingPort refusing;
     run("checkInstalledAppsOnline('" + refusing.url("/games") + "')");
-    host().waitForInstalledAppsWorkers();
+    host().onlineChecks().waitForInstalledAppsWorkers();
     EXPECT_TRUE(log.contains("Failed to load possible installed apps\n"));
 
     m_server.route("/broken", "{ not json");
     run("checkInstalledAppsOnline('" + m_server.url("/broken") + "')");
-    host().waitForInstalledAppsWorkers();
+    host().onlineChecks().waitForInstalledAppsWorkers();
     frame();
     EXPECT_TRUE(log.contains("Received an invalid game list JSON from the server\n"));
     frame();
@@ -245,14 +245,14 @@ TEST_F(InstalledGamesTest, FailuresAndBadRepliesNeverReachTheScripts)
     const size_t requests = m_server.targets().size();
     run("checkInstalledAppsOnline('http://games.example.com/list')");
     EXPECT_TRUE(log.contains("Installed games list not fetched"));
-    host().waitForInstalledAppsWorkers();
+    host().onlineChecks().waitForInstalledAppsWorkers();
     EXPECT_EQ(m_server.targets().size(), requests);
 
     // A failing setInstalledApps is logged like a bad reply.
     m_server.route("/games", "{}");
     run("setInstalledApps = function() _G.error('boom') end");
     run("checkInstalledAppsOnline('" + m_server.url("/games") + "')");
-    host().waitForInstalledAppsWorkers();
+    host().onlineChecks().waitForInstalledAppsWorkers();
     LogRecorder after;
     frame();
     EXPECT_TRUE(after.contains("Received an invalid game list JSON from the server\n"));

@@ -1,4 +1,4 @@
-#include "DebugConsole.h"
+#include "platform/DebugConsole.h"
 #include "PlatformFixture.h"
 
 #include "game/Resources.h"
@@ -76,11 +76,11 @@ TEST_F(PlatformTest, ServicesThisPlatformLacksAnswerFixedValues)
         EXPECT_EQ(eval(c.expression), c.value) << c.expression;
 
     run("iapBuyItem('sword', 'bought')");
-    EXPECT_EQ(host().purchaseCallbackName(), "bought");
+    EXPECT_EQ(host().storeStandIns().purchaseCallbackName(), "bought");
     run("iapRestoreItems('restored')");
-    EXPECT_EQ(host().purchaseCallbackName(), "restored");
+    EXPECT_EQ(host().storeStandIns().purchaseCallbackName(), "restored");
     run("iapInitItemPurchase('ready')");
-    EXPECT_EQ(host().purchaseCallbackName(), "ready");
+    EXPECT_EQ(host().storeStandIns().purchaseCallbackName(), "ready");
 
     LogRecorder log;
     run("checkMainMenuAd('menu') checkGameCompletionUpsell('end')");
@@ -122,9 +122,9 @@ TEST_F(PlatformTest, WindowAndMouseNativesGoThroughTheOperatingSystemInterface)
 TEST_F(PlatformTest, AccelerometerSwitchAndChannelLimitWithoutOutput)
 {
     run("setAccelerometerActive(true)");
-    EXPECT_TRUE(host().isAccelerometerActive());
+    EXPECT_TRUE(host().device().isAccelerometerActive());
     run("setAccelerometerActive(false)");
-    EXPECT_FALSE(host().isAccelerometerActive());
+    EXPECT_FALSE(host().device().isAccelerometerActive());
     // No audio output was made: nothing to limit, and no error.
     EXPECT_EQ(runFailure("setChannelCountLimit(1, 3)"), "<no exception>");
 }
@@ -168,15 +168,15 @@ TEST_F(PlatformTest, DebugConsoleWritesTheScriptsTable)
     run("activateDebugConsole('start')");
     // The text input never becomes active here, so it holds no text.
     EXPECT_EQ(eval("DebugConsole.g_debugconsole_text"), "");
-    host().debugConsole()->inputChanged("typed");
+    host().debugConsole().inputChanged("typed");
     EXPECT_EQ(eval("DebugConsole.g_debugconsole_text"), "typed");
-    EXPECT_TRUE(host().debugConsole()->acceptInput("typed", 13));
-    EXPECT_EQ(host().debugConsole()->getInput(), "");
+    EXPECT_TRUE(host().debugConsole().acceptInput("typed", 13));
+    EXPECT_EQ(host().debugConsole().getInput(), "");
     run("deactivateDebugConsole()");
 
     run("DebugConsole = nil");
     EXPECT_NE(runFailure("activateDebugConsole('x')"), "<no exception>");
-    EXPECT_THROW(host().debugConsole()->inputChanged("x"), lua::LuaException);
+    EXPECT_THROW(host().debugConsole().inputChanged("x"), lua::LuaException);
 }
 
 TEST_F(PlatformTest, PrintGlobalsLogsEveryStringAndNumberKeyButFunctions)
@@ -458,7 +458,7 @@ TEST_F(PlatformTest, TheDynamicAssetHandlerIsMadeOnce)
     LogRecorder log;
     run("createDynamicHandler('assets')");
     EXPECT_TRUE(log.contains("Initializing dynamic asset handler...\n"));
-    ASSERT_NE(host().dynamicHandler(), nullptr);
+    ASSERT_NE(host().dynamicAssets().handler(), nullptr);
     EXPECT_EQ(eval("_G.type(assets.load) .. _G.type(assets.addreq)"), "functionfunction");
     EXPECT_EQ(eval("assets.gamelua == this"), "true");
 

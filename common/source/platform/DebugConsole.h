@@ -1,19 +1,20 @@
 #pragma once
 
 #include "lang/Ptr.h"
+#include "lua/LuaObject.h"
 #include "pf/TextInput.h"
 #include "pf/TextInputObserver.h"
 
 #include <string>
 
-class GameLua;
-
-// Mirrors a platform text input into the scripts' table DebugConsole, as its
-// field "g_debugconsole_text". Owned by the script host, which outlives it.
+// The scripts' debugging aids: a platform text input mirrored into the
+// scripts' table DebugConsole, as its field "g_debugconsole_text", and the
+// listing of the environment's names. Owned by the script host, whose table
+// env is and which outlives it.
 class DebugConsole : public pf::TextInputObserver
 {
 public:
-    explicit DebugConsole(GameLua* host);
+    explicit DebugConsole(lua::LuaObject& env);
     ~DebugConsole();
 
     DebugConsole(const DebugConsole&) = delete;
@@ -31,7 +32,11 @@ public:
     // The input's text while it is active, else "".
     std::string getInput() const;
 
+    // Native "printGlobals": logs every string key ("Name: %s\n") and number
+    // key ("Number: %f\n") of the environment whose value is no function.
+    void printGlobals();
+
 private:
     lang::Ptr<pf::TextInput> m_textInput;
-    GameLua* m_host;
+    lua::LuaObject& m_env;
 };
