@@ -53,7 +53,6 @@ namespace io
 {
 class InputStream;
 }
-class DynamicHandler;
 
 namespace framework
 {

@@ -41,6 +41,8 @@ std::string Device::getClipboardText() { return ""; }
 
 // --- Accelerometer ----------------------------------------------------------------
 
+void Device::createAccelerometer() { m_accelerometer = new pf::Accelerometer(); }
+
 void Device::setAccelerometerActive(bool on)
 {
     if (on)
@@ -50,8 +52,6 @@ void Device::setAccelerometerActive(bool on)
     m_accelerometerActive = on;
     m_accelerometerX = 0.0f;
 }
-
-void Device::createAccelerometer() { m_accelerometer = new pf::Accelerometer(); }
 
 void Device::filterAccelerometer()
 {
