@@ -351,21 +351,16 @@ void b2ContactSolver::FinalizeVelocityConstraints()
     }
 }
 
-namespace {
-
-// The transform at the body's current pose; a body the solver does not move
-// keeps the one it has.
-b2Transform PoseTransform(const b2Body* body, bool moves)
+b2Transform b2ContactSolver::PoseTransform(b2Body* body, bool moves)
 {
     if (!moves)
         return body->GetTransform();
     b2Transform xf;
-    xf.R.Set(body->GetAngle());
+    xf.R = body->RotationAt(body->m_sweep.a);
     xf.position = body->GetWorldCenter() - b2Mul(xf.R, body->GetLocalCenter());
     return xf;
 }
 
-} // namespace
 
 bool b2ContactSolver::SolvePositionConstraints(float baumgarte)
 {

@@ -90,6 +90,9 @@ public:
 
     // Adds the body to m_movedBodies when the position solver moves it.
     void ListMoved(b2Body* body, float shareMass, float shareI);
+    // The transform at the body's current pose; a body the solver does not
+    // move keeps the one it has.
+    static b2Transform PoseTransform(b2Body* body, bool moves);
 
     b2TimeStep m_step;
     b2StackAllocator* m_allocator;
