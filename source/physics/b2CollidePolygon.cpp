@@ -26,10 +26,19 @@ static float b2FindMaxSeparation(int* edgeIndex, const b2PolygonShape* poly1, co
     b2Vec2 vertices2[b2_maxPolygonVertices];
     b2Vec2 lower(b2_maxFloat, b2_maxFloat);
     b2Vec2 upper(-b2_maxFloat, -b2_maxFloat);
-    for (int j = 0; j < count2; ++j) {
+    auto bring = [&](int j) {
         vertices2[j] = b2Mul(R, poly2->m_vertices[j]) + p;
         lower = b2Min(lower, vertices2[j]);
         upper = b2Max(upper, vertices2[j]);
+    };
+    if (count2 == 4) {
+        bring(0);
+        bring(1);
+        bring(2);
+        bring(3);
+    } else {
+        for (int j = 0; j < count2; ++j)
+            bring(j);
     }
 
     // Along an axis-aligned normal the dot product is one coordinate's
@@ -37,9 +46,23 @@ static float b2FindMaxSeparation(int* edgeIndex, const b2PolygonShape* poly1, co
     // order of differences from one vertex: the deepest vertex is the one of
     // least or greatest coordinate (lower, upper), with the same value as the
     // full scan.
-
     int bestEdge = 0;
     float maxSeparation = -b2_maxFloat;
+    auto take = [&](int i, float si) {
+        if (si > maxSeparation) {
+            maxSeparation = si;
+            bestEdge = i;
+        }
+    };
+    if (poly1->m_axisBox) {
+        take(0, vertices1[0].y - upper.y);
+        take(1, lower.x - vertices1[1].x);
+        take(2, lower.y - vertices1[2].y);
+        take(3, vertices1[3].x - upper.x);
+        *edgeIndex = bestEdge;
+        return maxSeparation;
+    }
+
     for (int i = 0; i < count1; ++i) {
         const b2Vec2 n = normals1[i];
         const b2Vec2 v1 = vertices1[i];
@@ -57,10 +80,7 @@ static float b2FindMaxSeparation(int* edgeIndex, const b2PolygonShape* poly1, co
             for (int j = 0; j < count2; ++j)
                 si = b2Min(si, b2Dot(n, vertices2[j] - v1));
         }
-        if (si > maxSeparation) {
-            maxSeparation = si;
-            bestEdge = i;
-        }
+        take(i, si);
     }
 
     *edgeIndex = bestEdge;
