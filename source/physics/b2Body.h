@@ -239,6 +239,16 @@ private:
     // quiet NaN at first, which no angle a body is given has.
     b2Mat22 m_rotation = b2Mat22_identity;
     std::uint32_t m_rotationAngleBits = 0x7fc00001u;
+    // The sweep's end as SynchronizeFixtures last saw it (centre, angle,
+    // local centre) and the transform made from it.
+    struct SyncedPose {
+        b2Vec2 center;
+        float angle;
+        b2Vec2 localCenter;
+    };
+    SyncedPose m_syncedPose{};
+    b2Transform m_syncedTransform = b2Transform_identity;
+    bool m_poseSynced = false;
     b2Sweep m_sweep;   // of the centre of mass
 
     b2Vec2 m_linearVelocity;  // of the centre of mass

@@ -388,12 +388,19 @@ bool b2ContactSolver::SolvePositionConstraints(float baumgarte)
         psm.Initialize(c, PoseTransform(bodyA, movesA), PoseTransform(bodyB, movesB));
         const b2Vec2 normal = psm.m_normal;
 
+        // The two bodies differ, so their centres and angles are kept in
+        // locals for the points and stored once.
+        b2Vec2 cA = bodyA->m_sweep.c;
+        float aA = bodyA->m_sweep.a;
+        b2Vec2 cB = bodyB->m_sweep.c;
+        float aB = bodyB->m_sweep.a;
+
         for (int j = 0; j < c->pointCount; ++j) {
             const b2Vec2 point = psm.m_points[j];
             const float separation = psm.m_separations[j];
 
-            const b2Vec2 rA = point - bodyA->m_sweep.c;
-            const b2Vec2 rB = point - bodyB->m_sweep.c;
+            const b2Vec2 rA = point - cA;
+            const b2Vec2 rB = point - cB;
 
             minSeparation = b2Min(minSeparation, separation);
 
@@ -405,14 +412,19 @@ bool b2ContactSolver::SolvePositionConstraints(float baumgarte)
             const b2Vec2 P = impulse * normal;
 
             if (movesA) {
-                bodyA->m_sweep.c -= invMassA * P;
-                bodyA->m_sweep.a -= invIA * b2Cross(rA, P);
+                cA -= invMassA * P;
+                aA -= invIA * b2Cross(rA, P);
             }
             if (movesB) {
-                bodyB->m_sweep.c += invMassB * P;
-                bodyB->m_sweep.a += invIB * b2Cross(rB, P);
+                cB += invMassB * P;
+                aB += invIB * b2Cross(rB, P);
             }
         }
+
+        bodyA->m_sweep.c = cA;
+        bodyA->m_sweep.a = aA;
+        bodyB->m_sweep.c = cB;
+        bodyB->m_sweep.a = aB;
     }
 
     for (int i = 0; i < m_movedBodyCount; ++i)
