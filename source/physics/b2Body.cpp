@@ -5,6 +5,7 @@
 #include "physics/b2Joint.h"
 #include "physics/b2World.h"
 
+#include <cstring>
 #include <new>
 
 b2Body::b2Body(const b2BodyDef* bd, b2World* world)
@@ -282,13 +283,25 @@ void b2Body::SetTransform(const b2Vec2& position, float angle)
 
 void b2Body::SynchronizeFixtures()
 {
+    // The step starts where the last one ended: that pose's transform is
+    // kept, made the same way, so it costs no sine.
+    const SyncedPose start{m_sweep.c0, m_sweep.a0, m_sweep.localCenter};
     b2Transform xf1;
-    xf1.R.Set(m_sweep.a0);
-    xf1.position = m_sweep.c0 - b2Mul(xf1.R, m_sweep.localCenter);
+    if (m_poseSynced && std::memcmp(&start, &m_syncedPose, sizeof start) == 0) {
+        xf1 = m_syncedTransform;
+    } else {
+        xf1.R.Set(m_sweep.a0);
+        xf1.position = m_sweep.c0 - b2Mul(xf1.R, m_sweep.localCenter);
+    }
 
     b2BroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
     for (b2Fixture* f = m_fixtureList; f; f = f->m_next)
         f->Synchronize(broadPhase, xf1, m_xf);
+
+    m_syncedPose = SyncedPose{m_sweep.c, m_sweep.a, m_sweep.localCenter};
+    m_poseSynced = true;
+    m_syncedTransform.R = RotationAt(m_sweep.a);
+    m_syncedTransform.position = m_sweep.c - b2Mul(m_syncedTransform.R, m_sweep.localCenter);
 }
 
 void b2Body::SetLinearVelocity(const b2Vec2& v)

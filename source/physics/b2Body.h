@@ -4,6 +4,7 @@
 #include "physics/b2Shape.h"
 
 #include <cstdint>
+#include <cstring>
 
 class b2Fixture;
 class b2Joint;
@@ -193,8 +194,20 @@ private:
     // Rebuilds the transform from the sweep's end.
     void SynchronizeTransform()
     {
-        m_xf.R.Set(m_sweep.a);
+        m_xf.R = RotationAt(m_sweep.a);
         m_xf.position = m_sweep.c - b2Mul(m_xf.R, m_sweep.localCenter);
+    }
+    // The rotation by angle; the last one made is kept, so asking again for
+    // the same angle (bit for bit) costs no sine.
+    const b2Mat22& RotationAt(float angle)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &angle, sizeof bits);
+        if (bits != m_rotationAngleBits) {
+            m_rotation.Set(angle);
+            m_rotationAngleBits = bits;
+        }
+        return m_rotation;
     }
     // Advances the sweep to fraction t and puts the body at that pose.
     void Advance(float t)
@@ -222,6 +235,20 @@ private:
     int m_islandIndex;
 
     b2Transform m_xf;  // of the body origin
+    // RotationAt's last rotation and the bits of its angle; the bits of a
+    // quiet NaN at first, which no angle a body is given has.
+    b2Mat22 m_rotation = b2Mat22_identity;
+    std::uint32_t m_rotationAngleBits = 0x7fc00001u;
+    // The sweep's end as SynchronizeFixtures last saw it (centre, angle,
+    // local centre) and the transform made from it.
+    struct SyncedPose {
+        b2Vec2 center;
+        float angle;
+        b2Vec2 localCenter;
+    };
+    SyncedPose m_syncedPose{};
+    b2Transform m_syncedTransform = b2Transform_identity;
+    bool m_poseSynced = false;
     b2Sweep m_sweep;   // of the centre of mass
 
     b2Vec2 m_linearVelocity;  // of the centre of mass

@@ -24,21 +24,63 @@ static float b2FindMaxSeparation(int* edgeIndex, const b2PolygonShape* poly1, co
     const b2Mat22 R = b2MulT(xf1.R, xf2.R);
     const b2Vec2 p = b2MulT(xf1.R, xf2.position - xf1.position);
     b2Vec2 vertices2[b2_maxPolygonVertices];
-    for (int j = 0; j < count2; ++j)
+    b2Vec2 lower(b2_maxFloat, b2_maxFloat);
+    b2Vec2 upper(-b2_maxFloat, -b2_maxFloat);
+    auto bring = [&](int j) {
         vertices2[j] = b2Mul(R, poly2->m_vertices[j]) + p;
+        lower = b2Min(lower, vertices2[j]);
+        upper = b2Max(upper, vertices2[j]);
+    };
+    if (count2 == 4) {
+        bring(0);
+        bring(1);
+        bring(2);
+        bring(3);
+    } else {
+        for (int j = 0; j < count2; ++j)
+            bring(j);
+    }
 
+    // Along an axis-aligned normal the dot product is one coordinate's
+    // difference (the other term is a signed zero), and rounding keeps the
+    // order of differences from one vertex: the deepest vertex is the one of
+    // least or greatest coordinate (lower, upper), with the same value as the
+    // full scan.
     int bestEdge = 0;
     float maxSeparation = -b2_maxFloat;
-    for (int i = 0; i < count1; ++i) {
-        const b2Vec2 n = normals1[i];
-        const b2Vec2 v1 = vertices1[i];
-        float si = b2_maxFloat;
-        for (int j = 0; j < count2; ++j)
-            si = b2Min(si, b2Dot(n, vertices2[j] - v1));
+    auto take = [&](int i, float si) {
         if (si > maxSeparation) {
             maxSeparation = si;
             bestEdge = i;
         }
+    };
+    if (poly1->m_axisBox) {
+        take(0, vertices1[0].y - upper.y);
+        take(1, lower.x - vertices1[1].x);
+        take(2, lower.y - vertices1[2].y);
+        take(3, vertices1[3].x - upper.x);
+        *edgeIndex = bestEdge;
+        return maxSeparation;
+    }
+
+    for (int i = 0; i < count1; ++i) {
+        const b2Vec2 n = normals1[i];
+        const b2Vec2 v1 = vertices1[i];
+        float si;
+        if (n.y == 0.0f && n.x == 1.0f) {
+            si = lower.x - v1.x;
+        } else if (n.y == 0.0f && n.x == -1.0f) {
+            si = v1.x - upper.x;
+        } else if (n.x == 0.0f && n.y == 1.0f) {
+            si = lower.y - v1.y;
+        } else if (n.x == 0.0f && n.y == -1.0f) {
+            si = v1.y - upper.y;
+        } else {
+            si = b2_maxFloat;
+            for (int j = 0; j < count2; ++j)
+                si = b2Min(si, b2Dot(n, vertices2[j] - v1));
+        }
+        take(i, si);
     }
 
     *edgeIndex = bestEdge;

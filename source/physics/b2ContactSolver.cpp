@@ -69,6 +69,13 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
         cc->type = manifold->type;
         cc->K.SetZero();
         cc->normalMass.SetZero();
+        {
+            const b2Vec2 tangent = b2Cross(cc->normal, 1.0f);
+            cc->pushNormalA = bodyA->m_invMass * cc->normal;
+            cc->pushNormalB = bodyB->m_invMass * cc->normal;
+            cc->pushTangentA = bodyA->m_invMass * tangent;
+            cc->pushTangentB = bodyB->m_invMass * tangent;
+        }
 
         ListMoved(bodyA, cc->shareMassA, cc->shareIA);
         ListMoved(bodyB, cc->shareMassB, cc->shareIB);
@@ -103,6 +110,10 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
             ccp->rnB = rnB;
             ccp->rtA = rtA;
             ccp->rtB = rtB;
+            ccp->turnNormalA = bodyA->m_invI * rnA;
+            ccp->turnNormalB = bodyB->m_invI * rnB;
+            ccp->turnTangentA = bodyA->m_invI * rtA;
+            ccp->turnTangentB = bodyB->m_invI * rtB;
             const float kTangent =
                 bodyA->m_invMass + bodyB->m_invMass + bodyA->m_invI * rtA * rtA + bodyB->m_invI * rtB * rtB;
             ccp->tangentMass = InvMass(kTangent);
@@ -205,8 +216,8 @@ void b2ContactSolver::SolveVelocityConstraints()
 {
     // The relative velocity at a point along a direction d is
     // d . (vB - vA) + wB (rB x d) - wA (rA x d), and an impulse lambda d
-    // turns the bodies by invI lambda (r x d); the cross products come from
-    // the set-up.
+    // moves the bodies by lambda invMass d and turns them by
+    // lambda invI (r x d); these come from the set-up.
     for (int i = 0; i < m_constraintCount; ++i) {
         b2ContactConstraint* c = m_constraints + i;
         b2Body* bodyA = c->bodyA;
@@ -215,10 +226,6 @@ void b2ContactSolver::SolveVelocityConstraints()
         float wB = bodyB->m_angularVelocity;
         b2Vec2 vA = bodyA->m_linearVelocity;
         b2Vec2 vB = bodyB->m_linearVelocity;
-        const float invMassA = c->invMassA;
-        const float invIA = c->invIA;
-        const float invMassB = c->invMassB;
-        const float invIB = c->invIB;
         const b2Vec2 normal = c->normal;
         const b2Vec2 tangent = b2Cross(normal, 1.0f);
         const float friction = c->friction;
@@ -234,11 +241,10 @@ void b2ContactSolver::SolveVelocityConstraints()
             const float newImpulse = b2Clamp(ccp->tangentImpulse + lambda, -maxFriction, maxFriction);
             lambda = newImpulse - ccp->tangentImpulse;
 
-            const b2Vec2 P = lambda * tangent;
-            vA -= invMassA * P;
-            wA -= invIA * (lambda * ccp->rtA);
-            vB += invMassB * P;
-            wB += invIB * (lambda * ccp->rtB);
+            vA -= lambda * c->pushTangentA;
+            wA -= lambda * ccp->turnTangentA;
+            vB += lambda * c->pushTangentB;
+            wB += lambda * ccp->turnTangentB;
 
             ccp->tangentImpulse = newImpulse;
         };
@@ -259,11 +265,10 @@ void b2ContactSolver::SolveVelocityConstraints()
             const float newImpulse = b2Max(ccp->normalImpulse + lambda, 0.0f);
             lambda = newImpulse - ccp->normalImpulse;
 
-            const b2Vec2 P = lambda * normal;
-            vA -= invMassA * P;
-            wA -= invIA * (lambda * ccp->rnA);
-            vB += invMassB * P;
-            wB += invIB * (lambda * ccp->rnB);
+            vA -= lambda * c->pushNormalA;
+            wA -= lambda * ccp->turnNormalA;
+            vB += lambda * c->pushNormalB;
+            wB += lambda * ccp->turnNormalB;
 
             ccp->normalImpulse = newImpulse;
         } else if (pointCount == 2) {
@@ -321,11 +326,11 @@ void b2ContactSolver::SolveVelocityConstraints()
             // Otherwise no case holds (numerically); nothing is applied.
             if (solved) {
                 const b2Vec2 d = x - a;
-                const b2Vec2 P = (d.x + d.y) * normal;
-                vA -= invMassA * P;
-                wA -= invIA * (d.x * cp1->rnA + d.y * cp2->rnA);
-                vB += invMassB * P;
-                wB += invIB * (d.x * cp1->rnB + d.y * cp2->rnB);
+                const float sum = d.x + d.y;
+                vA -= sum * c->pushNormalA;
+                wA -= d.x * cp1->turnNormalA + d.y * cp2->turnNormalA;
+                vB += sum * c->pushNormalB;
+                wB += d.x * cp1->turnNormalB + d.y * cp2->turnNormalB;
 
                 cp1->normalImpulse = x.x;
                 cp2->normalImpulse = x.y;
@@ -351,21 +356,16 @@ void b2ContactSolver::FinalizeVelocityConstraints()
     }
 }
 
-namespace {
-
-// The transform at the body's current pose; a body the solver does not move
-// keeps the one it has.
-b2Transform PoseTransform(const b2Body* body, bool moves)
+b2Transform b2ContactSolver::PoseTransform(b2Body* body, bool moves)
 {
     if (!moves)
         return body->GetTransform();
     b2Transform xf;
-    xf.R.Set(body->GetAngle());
+    xf.R = body->RotationAt(body->m_sweep.a);
     xf.position = body->GetWorldCenter() - b2Mul(xf.R, body->GetLocalCenter());
     return xf;
 }
 
-} // namespace
 
 bool b2ContactSolver::SolvePositionConstraints(float baumgarte)
 {
@@ -393,12 +393,19 @@ bool b2ContactSolver::SolvePositionConstraints(float baumgarte)
         psm.Initialize(c, PoseTransform(bodyA, movesA), PoseTransform(bodyB, movesB));
         const b2Vec2 normal = psm.m_normal;
 
+        // The two bodies differ, so their centres and angles are kept in
+        // locals for the points and stored once.
+        b2Vec2 cA = bodyA->m_sweep.c;
+        float aA = bodyA->m_sweep.a;
+        b2Vec2 cB = bodyB->m_sweep.c;
+        float aB = bodyB->m_sweep.a;
+
         for (int j = 0; j < c->pointCount; ++j) {
             const b2Vec2 point = psm.m_points[j];
             const float separation = psm.m_separations[j];
 
-            const b2Vec2 rA = point - bodyA->m_sweep.c;
-            const b2Vec2 rB = point - bodyB->m_sweep.c;
+            const b2Vec2 rA = point - cA;
+            const b2Vec2 rB = point - cB;
 
             minSeparation = b2Min(minSeparation, separation);
 
@@ -410,14 +417,19 @@ bool b2ContactSolver::SolvePositionConstraints(float baumgarte)
             const b2Vec2 P = impulse * normal;
 
             if (movesA) {
-                bodyA->m_sweep.c -= invMassA * P;
-                bodyA->m_sweep.a -= invIA * b2Cross(rA, P);
+                cA -= invMassA * P;
+                aA -= invIA * b2Cross(rA, P);
             }
             if (movesB) {
-                bodyB->m_sweep.c += invMassB * P;
-                bodyB->m_sweep.a += invIB * b2Cross(rB, P);
+                cB += invMassB * P;
+                aB += invIB * b2Cross(rB, P);
             }
         }
+
+        bodyA->m_sweep.c = cA;
+        bodyA->m_sweep.a = aA;
+        bodyB->m_sweep.c = cB;
+        bodyB->m_sweep.a = aB;
     }
 
     for (int i = 0; i < m_movedBodyCount; ++i)

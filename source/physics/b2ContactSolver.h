@@ -35,6 +35,12 @@ struct b2ContactConstraintPoint {
     float rnB;
     float rtA;
     float rtB;
+    // The turn a unit impulse gives each body: invI times the cross products
+    // above, made once for the iterations.
+    float turnNormalA;
+    float turnNormalB;
+    float turnTangentA;
+    float turnTangentB;
 };
 
 struct b2ContactConstraint {
@@ -42,6 +48,12 @@ struct b2ContactConstraint {
     b2Vec2 localPlaneNormal;
     b2Vec2 localPoint;
     b2Vec2 normal;
+    // The velocity a unit impulse along the normal and the tangent gives each
+    // body: inverse mass times the direction.
+    b2Vec2 pushNormalA;
+    b2Vec2 pushNormalB;
+    b2Vec2 pushTangentA;
+    b2Vec2 pushTangentB;
     b2Mat22 normalMass;  // inverse of K (two-point block solver)
     b2Mat22 K;
     b2Body* bodyA;
@@ -90,6 +102,9 @@ public:
 
     // Adds the body to m_movedBodies when the position solver moves it.
     void ListMoved(b2Body* body, float shareMass, float shareI);
+    // The transform at the body's current pose; a body the solver does not
+    // move keeps the one it has.
+    static b2Transform PoseTransform(b2Body* body, bool moves);
 
     b2TimeStep m_step;
     b2StackAllocator* m_allocator;

@@ -9,6 +9,8 @@
 #include "physics/b2TimeOfImpact.h"
 #include "physics/b2World.h"
 
+#include <cstring>
+
 b2Fixture::b2Fixture()
     : m_density(0.0f), m_next(nullptr), m_body(nullptr), m_shape(nullptr), m_friction(0.0f), m_restitution(0.0f),
       m_proxyId(b2BroadPhase::e_nullProxy), m_isSensor(false), m_userData(nullptr)
@@ -83,9 +85,15 @@ void b2Fixture::Synchronize(b2BroadPhase* broadPhase, const b2Transform& transfo
 
     // The box covers the whole motion of the step.
     b2AABB aabb1, aabb2;
-    m_shape->ComputeAABB(&aabb1, transform1);
+    if (m_synced && std::memcmp(&transform1, &m_syncedTransform, sizeof transform1) == 0)
+        aabb1 = m_syncedAABB;
+    else
+        m_shape->ComputeAABB(&aabb1, transform1);
     m_shape->ComputeAABB(&aabb2, transform2);
     m_aabb.Combine(aabb1, aabb2);
+    m_syncedTransform = transform2;
+    m_syncedAABB = aabb2;
+    m_synced = true;
 
     const b2Vec2 displacement = transform2.position - transform1.position;
     broadPhase->MoveProxy(m_proxyId, m_aabb, displacement);

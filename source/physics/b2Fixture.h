@@ -127,6 +127,11 @@ private:
     // kept for the centre it was computed for.
     float m_toiReach = 0.0f;
     b2Vec2 m_toiReachCenter{b2_maxFloat, b2_maxFloat};
+    // The shape's box at the transform Synchronize last ended at: the next
+    // step starts there.
+    b2Transform m_syncedTransform{};
+    b2AABB m_syncedAABB{};
+    bool m_synced = false;
     float m_restitution;
     int m_proxyId;
     b2Filter m_filter;

@@ -173,6 +173,63 @@ TEST(b2CollidePolygons, Table)
     }
 }
 
+TEST(b2CollidePolygons, BoxesGiveThePolygonManifold)
+{
+    // SetAsBox boxes take their separations from the other box's bounds; the
+    // same boxes made by Set (whose normals come out exact for these sizes)
+    // take the edge-by-edge scan. Both give the same manifold, bit for bit.
+    struct Case {
+        const char* name;
+        b2Vec2 halfA;
+        b2Vec2 halfB;
+    };
+    const Case cases[] = {
+        {"unit boxes", {0.5f, 0.5f}, {0.5f, 0.5f}},
+        {"ground and box", {8.0f, 0.5f}, {0.5f, 0.5f}},
+        {"flat and tall", {1.0f, 0.25f}, {0.25f, 2.0f}},
+    };
+    const float angles[] = {0.0f, 1e-3f, -0.02f, 0.3f, 0.25f * b2_pi, 0.5f * b2_pi, -2.5f};
+    auto polygon = [](b2Vec2 h) {
+        const b2Vec2 v[4] = {{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}};
+        b2PolygonShape p;
+        EXPECT_TRUE(p.Set(v, 4));
+        return p;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const b2PolygonShape boxA = Box(c.halfA.x, c.halfA.y);
+        const b2PolygonShape boxB = Box(c.halfB.x, c.halfB.y);
+        const b2PolygonShape polyA = polygon(c.halfA);
+        const b2PolygonShape polyB = polygon(c.halfB);
+        int touching = 0;
+        for (float angle : angles) {
+            for (int i = -12; i <= 12; ++i) {
+                for (int j = -12; j <= 12; ++j) {
+                    const b2Vec2 offset(0.23f * i * (c.halfA.x + c.halfB.x), 0.19f * j * (c.halfA.y + c.halfB.y));
+                    const b2Transform xfA = MakeTransform(0.1f, -0.2f, 0.01f * i);
+                    const b2Transform xfB = MakeTransform(offset.x, offset.y, angle);
+                    b2Manifold fast;
+                    b2Manifold scan;
+                    b2CollidePolygons(&fast, &boxA, xfA, &boxB, xfB);
+                    b2CollidePolygons(&scan, &polyA, xfA, &polyB, xfB);
+                    ASSERT_EQ(fast.pointCount, scan.pointCount) << angle << " " << i << " " << j;
+                    if (fast.pointCount == 0)
+                        continue;
+                    ++touching;
+                    EXPECT_EQ(fast.type, scan.type);
+                    EXPECT_EQ(fast.localPlaneNormal, scan.localPlaneNormal);
+                    EXPECT_EQ(fast.localPoint, scan.localPoint);
+                    for (int k = 0; k < fast.pointCount; ++k) {
+                        EXPECT_EQ(fast.points[k].localPoint, scan.points[k].localPoint);
+                        EXPECT_EQ(fast.points[k].id.key, scan.points[k].id.key);
+                    }
+                }
+            }
+        }
+        EXPECT_GT(touching, 50);
+    }
+}
+
 TEST(b2CollidePolygons, RestingBoxesGiveClippedPointsWithStableKeys)
 {
     const b2PolygonShape a = Box(0.5f, 0.5f);
