@@ -44,22 +44,20 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_gameScriptLoaded(false),
       m_menuParticlesDrawnInAdvance(false),
       m_saveKey(getVariableKey()),
-      m_contactsIgnored(false),
+      m_collisions(m_gameObjects),
+      m_damageRule(*this, m_blockTable, m_gameObjects, m_collisions),
       m_webViewInterface(app, state),
       m_safeToQuit(false),
       m_accelerometerActive(false),
       m_accelerometerX(0.0f),
       m_physicsAccumulator(0.0f),
       m_historySlot(0),
+      m_water(*this, m_objects, m_gameObjects),
       m_updating(true),
       m_timerStart(0),
       m_timerPauseStart(0),
       m_timerPausedTotal(0)
 {
-    for (auto& row : m_collisionTable)
-        for (CollisionCell& cell : row)
-            cell.doesCollide = true;
-
     initPlatformBridge();
     registerNatives();
     setBoolean("iapEnabled", false);
@@ -77,9 +75,9 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
     setTable("clippedText", m_clippedText);
     setTable("objects", m_objects);
 
-    m_gameObjects.world()->SetContactListener(this);
-    m_gameObjects.world()->SetContactFilter(this);
-    m_gameObjects.setStepCheck([this] { rethrowContactFailure(); });
+    m_gameObjects.world()->SetContactListener(&m_collisions);
+    m_gameObjects.world()->SetContactFilter(&m_collisions);
+    m_gameObjects.setStepCheck([this] { m_collisions.rethrowContactFailure(); });
 
     try {
         clearCaptureRequest();
@@ -88,9 +86,11 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
         setTable("settings", loadPersistentFile("settings.lua"));
         setTable("bi_data", loadPersistentFile("bi_data.lua"));
         setBoolean("MarlidEnabled", false);
-        setupCollisionTable();
+        m_collisions.setupCollisionTable(
+            CollisionTable::ContactHandler(&m_damageRule, &DamageRule::basicBeginContact));
 
         m_particles = new Particles(state, this, m_resourceManager);
+        m_water.setParticles(m_particles);
         m_particles->setSoftLimit(40, 0.5f);
         m_particles->setHardLimit(125);
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "MaskedImage.h"
-#include "lang/FastDelegate.h"
 #include "lang/Mutex.h"
 #include "lang/Ptr.h"
 #include "math/float2.h"
@@ -21,11 +20,12 @@
 #include "pf/ads/BannerListener.h"
 #include "pf/ads/ExpandableListener.h"
 #include "pf/ads/InterstitialListener.h"
-#include "physics/b2WorldCallbacks.h"
+#include "collision/CollisionTable.h"
+#include "collision/DamageRule.h"
+#include "water/Water.h"
 
 #include <cstdint>
 #include <ctime>
-#include <exception>
 #include <map>
 #include <memory>
 #include <set>
@@ -33,16 +33,10 @@
 #include <vector>
 
 class b2Body;
-class b2Contact;
-class b2Fixture;
 class b2Joint;
 class b2World;
-struct b2Manifold;
 class GameObject;
 class Particles;
-
-// Collision class of a game object, 0 to 5 (see objects/GameObject.h).
-typedef int ColliderType;
 
 namespace io
 {
@@ -86,9 +80,8 @@ class VideoPlayer;
 // host and registers the natives of every concern from one place;
 // GameLuaCore.cpp holds the host's own natives (timer, print, exit, updating);
 // GameLuaFiles.cpp the enciphered script, table and save files;
-// GameLuaLevels.cpp level loading and export; GameLuaCollision.cpp the
-// collision table and the damage rule; GameLuaUpdate.cpp the frame;
-// GameLuaWater.cpp the water of a level; GameLuaParticles.cpp the bindings of
+// GameLuaLevels.cpp level loading and export; GameLuaUpdate.cpp the frame;
+// GameLuaParticles.cpp the bindings of
 // the particle system (Particles.cpp); GameLuaTheme.cpp the theme layers;
 // GameLuaUIText.cpp text wrapping, boxes and text items;
 // GameLuaSpriteImages.cpp sprites made from bytes at run time; GameLuaPlatform.cpp
@@ -99,13 +92,14 @@ class VideoPlayer;
 //
 // Concerns with a class of their own, held by the host as members:
 // objects/GameObjects (the physics world, the objects and bodies, the removals
-// deferred out of the step) and joints/Joints (the joints and links).
+// deferred out of the step) and joints/Joints (the joints and links);
+// collision/CollisionTable (which classes meet, the handlers, the world's
+// contact filter and listener) and collision/DamageRule (what a first touch
+// does); water/Water (the water of a level).
 //
 // Used on one thread at a time (the shell's main thread at start-up,
 // activation, resize and exit; its frame thread during frames); no lock.
 class GameLua : public lua::LuaObject,
-                public b2ContactListener,
-                public b2ContactFilter,
                 public pf::VideoPlayerListener,
                 public pf::CommerceListener,
                 public pf::LocalNotificationsListener,
@@ -248,45 +242,14 @@ public:
     // plain path components (no "..", ".", empty ones, backslashes, schemes,
     // queries or fragments).
     static bool isLevelName(const std::string& name);
-    // Set while loadLevel runs: new contacts then do nothing.
-    bool contactsIgnored() const { return m_contactsIgnored; }
 
-    // --- Collisions (GameLuaCollision.cpp) ----------------------------------
+    // --- Collisions (collision/) --------------------------------------------
 
-    typedef lang::FastDelegate1<b2Contact*, void> ContactHandler;
-    typedef lang::FastDelegate2<b2Contact*, const b2Manifold*, void> PreSolveHandler;
-
-    // Each writes cell [a][b] and cell [b][a]; classes outside 0 to 5 are
-    // ignored.
-    void setDoesCollide(ColliderType a, ColliderType b, bool collide);
-    void setBeginContactHandler(ColliderType a, ColliderType b, ContactHandler handler);
-    void setEndContactHandler(ColliderType a, ColliderType b, ContactHandler handler);
-    void setPreSolveHandler(ColliderType a, ColliderType b, PreSolveHandler handler);
-    // The game's table: which classes meet, and the damage rule for every
-    // pair on contact begin.
-    void setupCollisionTable();
-    // The cell's doesCollide; true for a class outside 0 to 5, which has no
-    // cell (its objects collide by their collides flags alone).
-    bool doesCollide(ColliderType a, ColliderType b) const;
-
-    // b2ContactFilter: fixtures without an object collide as the engine
-    // decides; two objects by their classes' cell and their collides flags.
-    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
-    bool RayCollide(void* userData, b2Fixture* fixture) override;
-    // b2ContactListener: the handlers of the pair's cell.
-    void BeginContact(b2Contact* contact) override;
-    void EndContact(b2Contact* contact) override;
-    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
-
-    // The damage rule, run when two objects first touch: damage against the
-    // strengths in objects.world, broken blocks into deadBlocks, the Vorp
-    // slowed by what it broke, the block score, and the scripts'
-    // vorpCollision and blockCollision. Does nothing until a level load has
-    // taken the tables it works on.
-    void basicBeginContact(b2Contact* contact);
-    // Throws, once, what a contact handler raised during the last world step
-    // (stepWorld calls it after the step).
-    void rethrowContactFailure();
+    // Which classes meet and their handlers; the world's contact filter and
+    // listener. Ignores new contacts while loadLevel runs.
+    CollisionTable& collisions() { return m_collisions; }
+    // What a first touch does; its begin handler of every pair.
+    DamageRule& damageRule() { return m_damageRule; }
 
     // --- Frame (GameLuaUpdate.cpp) ------------------------------------------
 
@@ -313,37 +276,10 @@ public:
     const std::string& captureFileName() const { return m_captureFileName; }
     void clearCaptureRequest();
 
-    // --- Water (GameLuaWater.cpp) -------------------------------------------
+    // --- Water (water/Water.h) ----------------------------------------------
 
-    // One physics step of water, before the world steps: objects below the
-    // surface at -objects.waterLevel float, are slowed and righted, splash on
-    // entering and leaving, and drownable ones at rest deep down drown. dt is
-    // the frame time, given once per step. Nothing without a number
-    // objects.waterLevel. No force that is not finite reaches a body.
-    void updateWater(float dt);
-
-    // The force the water puts on one object in it, acting at (x + lever, y).
-    struct WaterForce
-    {
-        float fx, fy, lever;
-    };
-    struct WaterInput
-    {
-        float y;              // drawn position
-        float angle;          // drawn angle
-        b2Vec2 velocity;      // linear velocity
-        float mass;
-        float radius;         // -1 for boxes and polygons
-        bool bullet;          // COLLIDER_VORP_BULLET
-        bool circle;          // SHAPE_CIRCLE
-        float waterLevel;     // W: the surface lies at y = -W
-        float maxDepth;       // D: depth of full buoyancy
-        float gravityY;
-        bool hasFloatability; // the mirror's "floatability" is a number
-        float floatability;
-        bool shellGrenade;    // the mirror's "isShellGrenade" is true
-    };
-    static WaterForce waterForce(const WaterInput& in);
+    // The water of a level; the frame runs it before every world step.
+    Water& water() { return m_water; }
 
     // --- Objects and bodies (objects/GameObjects.h) -------------------------
 
@@ -678,7 +614,6 @@ private:
     void checkScriptFunction(const char* name) const;
 
     // Frame stages (GameLuaUpdate.cpp).
-    struct WaterSettings;
     void publishFrameValues();
     void physicsFrame(float dt);
     void recordPoses();
@@ -687,10 +622,6 @@ private:
     void mirrorJoints();
     void playRollingSounds();
     void drawFrameOverlays();
-    // Water of one object (GameLuaWater.cpp); false when the scripts took the
-    // object away while it was being handled, with its name in gone.
-    bool waterForObject(GameObject* object, WaterSettings& settings, float dt, std::string& gone);
-    void splash(GameObject* object, const char* system, const WaterSettings& settings);
 
     // Saves the host's table under name to file at exit; logs instead of
     // throwing.
@@ -731,6 +662,8 @@ private:
     float m_groundColour[3];
 
     lua::LuaTable m_objects;
+    // The scripts' blockTable as of the last createAssets, loadLevel or
+    // setTheme; the damage rule reads it.
     lua::LuaTable m_blockTable;
     lua::LuaTable m_clippedText;
 
@@ -745,27 +678,11 @@ private:
 
     std::vector<unsigned char> m_saveKey;
 
-    // Levels and collisions (GameLuaLevels.cpp, GameLuaCollision.cpp): the
-    // damage rule's tables, taken by loadLevel (objects.world, deadBlocks)
-    // and by createAssets and loadLevel (blockTable); empty until then.
-    lua::LuaTable m_objectsWorld;
-    lua::LuaTable m_deadBlocks;
-    bool m_contactsIgnored;
-    struct CollisionCell
-    {
-        bool doesCollide;
-        ContactHandler beginHandler;
-        ContactHandler endHandler;
-        PreSolveHandler preSolveHandler;
-    };
-    CollisionCell m_collisionTable[6][6];
-    // The cell of two classes, or null when either is outside 0 to 5.
-    const CollisionCell* collisionCell(ColliderType a, ColliderType b) const;
-    // What a contact handler raised inside the running step.
-    std::exception_ptr m_contactFailure;
-    template <class F> void runContactHandler(F&& handler);
-    void vorpBlockDamage(b2Contact* contact, GameObject* vorp, GameObject* block);
-    void blockBlockDamage(GameObject* a, GameObject* b);
+    // The collision table, then the damage rule that reads its flag, the
+    // objects and m_blockTable; both are destroyed before the objects and
+    // the world.
+    CollisionTable m_collisions;
+    DamageRule m_damageRule;
     // Save files that could not be read nor moved aside: never overwritten.
     std::set<std::string> m_keptBack;
 
@@ -785,8 +702,8 @@ private:
     int m_historySlot;
     // Rolling-sound volumes of the frame, empty between frames.
     std::map<std::string, float> m_rollingVolumes;
-    // Objects whose water force was not finite, warned about once.
-    std::set<std::string> m_warnedWater;
+    // After the objects and the scripts' objects table it reads.
+    Water m_water;
 
     bool m_updating;
     int64_t m_timerStart;

@@ -57,19 +57,6 @@ lua::LuaTable exportedObject(lua::LuaState* state, const lua::LuaTable& object)
     return entry;
 }
 
-// Clears the flag when loadLevel ends, however it ends.
-class IgnoreContacts
-{
-public:
-    explicit IgnoreContacts(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~IgnoreContacts() { m_flag = false; }
-    IgnoreContacts(const IgnoreContacts&) = delete;
-    IgnoreContacts& operator=(const IgnoreContacts&) = delete;
-
-private:
-    bool& m_flag;
-};
-
 } // namespace
 
 bool GameLua::isLevelName(const std::string& name)
@@ -97,14 +84,13 @@ void GameLua::loadLevel(std::string name, std::string key)
 {
     m_gameObjects.projectiles().clear();
     resetFrameClock();
-    const IgnoreContacts ignoring(m_contactsIgnored);
+    const CollisionTable::IgnoredContacts ignoring(m_collisions);
 
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Loading blocks...\n");
     loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
     loadParticleFile();
 
-    m_objectsWorld = getTable("objects").getTable("world");
-    m_deadBlocks = getTable("deadBlocks");
+    m_damageRule.takeLevelTables();
     m_blockTable = getTable("blockTable");
 
     b2_maxTranslation = 2.0f;

@@ -149,7 +149,7 @@ void GameLua::physicsFrame(float dt)
     m_physicsAccumulator += dt;
     while (m_physicsAccumulator >= PHYSICS_STEP) {
         callScript("applyForcesAtPhysicsStep");
-        updateWater(dt);
+        m_water.update(dt);
         m_gameObjects.stepWorld(PHYSICS_STEP, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
         m_physicsAccumulator -= PHYSICS_STEP;
         m_gameObjects.world()->ClearForces();

@@ -145,8 +145,8 @@ TEST_F(GameLuaCollisionTest, TheFilterFollowsTheClassTableAndTheCollidesFlags)
             box("b", 5, b);
             b2Fixture* fa = object("a")->body->GetFixtureList();
             b2Fixture* fb = object("b")->body->GetFixtureList();
-            EXPECT_EQ(host().ShouldCollide(fa, fb), EXPECTED_COLLIDE[a][b]) << a << " " << b;
-            EXPECT_EQ(host().doesCollide(a, b), EXPECTED_COLLIDE[a][b]) << a << " " << b;
+            EXPECT_EQ(host().collisions().ShouldCollide(fa, fb), EXPECTED_COLLIDE[a][b]) << a << " " << b;
+            EXPECT_EQ(host().collisions().doesCollide(a, b), EXPECTED_COLLIDE[a][b]) << a << " " << b;
         }
     }
 
@@ -155,8 +155,8 @@ TEST_F(GameLuaCollisionTest, TheFilterFollowsTheClassTableAndTheCollidesFlags)
     b2Fixture* ghost = object("ghost")->body->GetFixtureList();
     for (int b = 0; b < COLLIDER_COUNT; ++b) {
         box("b", 5, b);
-        EXPECT_FALSE(host().ShouldCollide(ghost, object("b")->body->GetFixtureList())) << b;
-        EXPECT_FALSE(host().ShouldCollide(object("b")->body->GetFixtureList(), ghost)) << b;
+        EXPECT_FALSE(host().collisions().ShouldCollide(ghost, object("b")->body->GetFixtureList())) << b;
+        EXPECT_FALSE(host().collisions().ShouldCollide(object("b")->body->GetFixtureList(), ghost)) << b;
     }
 
     // A fixture without an object collides with every object.
@@ -165,12 +165,12 @@ TEST_F(GameLuaCollisionTest, TheFilterFollowsTheClassTableAndTheCollidesFlags)
     b2PolygonShape shape;
     shape.SetAsBox(0.5f, 0.5f);
     b2Fixture* bare = plain->CreateFixture(&shape, 1.0f);
-    EXPECT_TRUE(host().ShouldCollide(bare, ghost));
+    EXPECT_TRUE(host().collisions().ShouldCollide(bare, ghost));
     for (int b = 0; b < COLLIDER_COUNT; ++b) {
         box("b", 5, b);
-        EXPECT_TRUE(host().ShouldCollide(bare, object("b")->body->GetFixtureList())) << b;
+        EXPECT_TRUE(host().collisions().ShouldCollide(bare, object("b")->body->GetFixtureList())) << b;
     }
-    EXPECT_FALSE(host().RayCollide(nullptr, bare));
+    EXPECT_FALSE(host().collisions().RayCollide(nullptr, bare));
 }
 
 // The table in a real step: a Vorp and a passable Vorp overlap without a
@@ -200,7 +200,7 @@ TEST_F(GameLuaCollisionTest, AClassOutsideTheTableCollidesWithoutHandlers)
     startLevel();
     circle("odd", 0, 9);
     circle("other", 0.3f, COLLIDER_VORP_PASSABLE);
-    EXPECT_TRUE(host().ShouldCollide(object("odd")->body->GetFixtureList(), object("other")->body->GetFixtureList()));
+    EXPECT_TRUE(host().collisions().ShouldCollide(object("odd")->body->GetFixtureList(), object("other")->body->GetFixtureList()));
     run("setColliderType('other', -1)");
     step();
     EXPECT_TRUE(calls().empty());
@@ -210,12 +210,12 @@ TEST_F(GameLuaCollisionTest, HandlersOfACellRunForBothOrdersOfItsClasses)
 {
     startLevel();
     HandlerRecorder recorder;
-    host().setBeginContactHandler(COLLIDER_DROWNABLE, COLLIDER_BLOCK,
-                                  GameLua::ContactHandler(&recorder, &HandlerRecorder::begin));
-    host().setEndContactHandler(COLLIDER_BLOCK, COLLIDER_DROWNABLE,
-                                GameLua::ContactHandler(&recorder, &HandlerRecorder::end));
-    host().setPreSolveHandler(COLLIDER_BLOCK, COLLIDER_DROWNABLE,
-                              GameLua::PreSolveHandler(&recorder, &HandlerRecorder::preSolve));
+    host().collisions().setBeginContactHandler(COLLIDER_DROWNABLE, COLLIDER_BLOCK,
+                                  CollisionTable::ContactHandler(&recorder, &HandlerRecorder::begin));
+    host().collisions().setEndContactHandler(COLLIDER_BLOCK, COLLIDER_DROWNABLE,
+                                CollisionTable::ContactHandler(&recorder, &HandlerRecorder::end));
+    host().collisions().setPreSolveHandler(COLLIDER_BLOCK, COLLIDER_DROWNABLE,
+                              CollisionTable::PreSolveHandler(&recorder, &HandlerRecorder::preSolve));
     box("floor", 0, COLLIDER_BLOCK, true);
     circle("swimmer", 0.6f, COLLIDER_DROWNABLE);
     step();
@@ -228,8 +228,8 @@ TEST_F(GameLuaCollisionTest, HandlersOfACellRunForBothOrdersOfItsClasses)
     // The damage rule no longer runs for that pair.
     EXPECT_TRUE(calls().empty());
 
-    host().setDoesCollide(COLLIDER_DROWNABLE, COLLIDER_BLOCK, false);
-    EXPECT_FALSE(host().doesCollide(COLLIDER_BLOCK, COLLIDER_DROWNABLE));
+    host().collisions().setDoesCollide(COLLIDER_DROWNABLE, COLLIDER_BLOCK, false);
+    EXPECT_FALSE(host().collisions().doesCollide(COLLIDER_BLOCK, COLLIDER_DROWNABLE));
 }
 
 // Before any level load the rule has no tables: contacts then call nothing

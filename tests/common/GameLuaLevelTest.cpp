@@ -134,7 +134,7 @@ TEST_F(GameLuaLevelTest, ALevelLoadResetsTheWorldAndRereadsTheBlockTable)
     EXPECT_EQ(b2_maxTranslation, 2.0f);
     EXPECT_EQ(b2_maxTranslationSquared, 4.0f);
     EXPECT_EQ(host().getTable("blockTable").getTable("stone").getNumber("strength"), 9.0f);
-    EXPECT_FALSE(host().contactsIgnored());
+    EXPECT_FALSE(host().collisions().contactsIgnored());
 
     std::vector<std::string> steps;
     for (const auto& line : log.lines)
@@ -205,7 +205,7 @@ TEST_F(GameLuaLevelTest, ALevelThatCannotBeReadKeepsThePreviousLevelAndAnEmptyWo
         EXPECT_EQ(loadedMarker(), "first") << c.what;
         EXPECT_EQ(host().objects().world()->GetBodyCount(), 0) << c.what;
         EXPECT_TRUE(host().objects().gameObjects().empty()) << c.what;
-        EXPECT_FALSE(host().contactsIgnored()) << c.what;
+        EXPECT_FALSE(host().collisions().contactsIgnored()) << c.what;
     }
 }
 
@@ -216,10 +216,10 @@ TEST_F(GameLuaLevelTest, ALevelLoadWithoutItsTablesFailsToTheScript)
     start();
     run("deadBlocks = {}");
     EXPECT_NE(nativeFailure("loadLevel('/levels/first', '')"), "<no exception>");
-    EXPECT_FALSE(host().contactsIgnored());
+    EXPECT_FALSE(host().collisions().contactsIgnored());
     run("objects.world = {}\ndeadBlocks = nil");
     EXPECT_NE(nativeFailure("loadLevel('/levels/first', '')"), "<no exception>");
-    EXPECT_FALSE(host().contactsIgnored());
+    EXPECT_FALSE(host().collisions().contactsIgnored());
     EXPECT_EQ(loadedMarker(), "<none>");
 }
 

@@ -61,7 +61,7 @@ protected:
     }
     void TearDown() override
     {
-        world().SetContactListener(&host());
+        world().SetContactListener(&host().collisions());
         ObjectsTest::TearDown();
     }
 
