@@ -31,22 +31,22 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_bgColor(0xFFFFFFFFu),
       m_themeColour{0, 0, 0},
       m_groundColour{0, 0, 0},
-      m_world(nullptr),
       m_objects(state),
       m_clippedText(state),
-      m_physicsEnabled(false),
-      m_levelLeft(0),
-      m_levelRight(0),
+      m_gameObjects(m_objects, m_camera, m_resourceManager),
+      m_joints(m_gameObjects, m_objects),
       m_gameScriptLoaded(false),
       m_menuParticlesDrawnInAdvance(false),
       m_saveKey(getVariableKey()),
-      m_contactsIgnored(false),
+      m_collisions(m_gameObjects),
+      m_damageRule(*this, m_blockTable, m_gameObjects, m_collisions),
       m_notifications(*this),
       m_webViewInterface(app, state),
       m_safeToQuit(false),
       m_device(app, m_resourceManager),
       m_physicsAccumulator(0.0f),
       m_historySlot(0),
+      m_water(*this, m_objects, m_gameObjects),
       m_updating(true),
       m_timerStart(0),
       m_timerPauseStart(0),
@@ -57,10 +57,6 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_dynamicAssets(*this, m_resourceManager),
       m_onlineChecks(*this)
 {
-    for (auto& row : m_collisionTable)
-        for (CollisionCell& cell : row)
-            cell.doesCollide = true;
-
     registerNatives();
     setBoolean("iapEnabled", false);
 
@@ -77,10 +73,9 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
     setTable("clippedText", m_clippedText);
     setTable("objects", m_objects);
 
-    // y grows downwards on screen, so gravity points to +y.
-    m_world = new b2World(b2Vec2(0.0f, 20.0f), true);
-    m_world->SetContactListener(this);
-    m_world->SetContactFilter(this);
+    m_gameObjects.world()->SetContactListener(&m_collisions);
+    m_gameObjects.world()->SetContactFilter(&m_collisions);
+    m_gameObjects.setStepCheck([this] { m_collisions.rethrowContactFailure(); });
 
     try {
         clearCaptureRequest();
@@ -89,9 +84,11 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
         setTable("settings", loadPersistentFile("settings.lua"));
         setTable("bi_data", loadPersistentFile("bi_data.lua"));
         setBoolean("MarlidEnabled", false);
-        setupCollisionTable();
+        m_collisions.setupCollisionTable(
+            CollisionTable::ContactHandler(&m_damageRule, &DamageRule::basicBeginContact));
 
         m_particles = new Particles(state, this, m_resourceManager);
+        m_water.setParticles(m_particles);
         m_particles->setSoftLimit(40, 0.5f);
         m_particles->setHardLimit(125);
 
@@ -103,8 +100,6 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
     } catch (...) {
         delete m_particles;
         m_particles = nullptr;
-        delete m_world;
-        m_world = nullptr;
         throw;
     }
 }
@@ -125,11 +120,9 @@ GameLua::~GameLua()
 
     // Destroying the bodies ends their contacts: no script runs for those
     // while the host goes.
-    m_world->SetContactListener(nullptr);
-    m_world->SetContactFilter(nullptr);
-    clearObjects();
-    delete m_world;
-    m_world = nullptr;
+    m_gameObjects.world()->SetContactListener(nullptr);
+    m_gameObjects.world()->SetContactFilter(nullptr);
+    m_gameObjects.clearObjects();
     delete m_particles;
     m_particles = nullptr;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "MaskedImage.h"
-#include "lang/FastDelegate.h"
 #include "lang/Mutex.h"
 #include "lang/Ptr.h"
 #include "math/float2.h"
@@ -9,6 +8,8 @@
 #include "lua/LuaTable.h"
 #include "ThemeLayer.h"
 #include "scene/Camera.h"
+#include "objects/GameObjects.h"
+#include "joints/Joints.h"
 #include "game/Anchor.h"
 #include "io/FileFormat.h"
 #include "lua/WebViewLuaInterface.h"
@@ -19,7 +20,6 @@
 #include "pf/ads/BannerListener.h"
 #include "pf/ads/ExpandableListener.h"
 #include "pf/ads/InterstitialListener.h"
-#include "physics/b2WorldCallbacks.h"
 #include "platform/DateTime.h"
 #include "platform/DebugConsole.h"
 #include "platform/Device.h"
@@ -27,10 +27,12 @@
 #include "platform/Notifications.h"
 #include "platform/OnlineChecks.h"
 #include "platform/StoreStandIns.h"
+#include "collision/CollisionTable.h"
+#include "collision/DamageRule.h"
+#include "water/Water.h"
 
 #include <cstdint>
 #include <ctime>
-#include <exception>
 #include <map>
 #include <memory>
 #include <set>
@@ -38,16 +40,10 @@
 #include <vector>
 
 class b2Body;
-class b2Contact;
-class b2Fixture;
 class b2Joint;
 class b2World;
-struct b2Manifold;
 class GameObject;
 class Particles;
-
-// Collision class of a game object, 0 to 5 (see GameObject.h).
-typedef int ColliderType;
 
 namespace io
 {
@@ -86,9 +82,8 @@ class VideoPlayer;
 // host and registers the natives of every concern from one place;
 // GameLuaCore.cpp holds the host's own natives (timer, print, exit, updating);
 // GameLuaFiles.cpp the enciphered script, table and save files;
-// GameLuaLevels.cpp level loading and export; GameLuaCollision.cpp the
-// collision table and the damage rule; GameLuaUpdate.cpp the frame;
-// GameLuaWater.cpp the water of a level; GameLuaParticles.cpp the bindings of
+// GameLuaLevels.cpp level loading and export; GameLuaUpdate.cpp the frame;
+// GameLuaParticles.cpp the bindings of
 // the particle system (Particles.cpp); GameLuaTheme.cpp the theme layers;
 // GameLuaUIText.cpp text wrapping, boxes and text items;
 // GameLuaSpriteImages.cpp sprites made from bytes at run time. The platform
@@ -100,11 +95,16 @@ class VideoPlayer;
 // platform listeners and hands their reports to them. Each concern's natives
 // are thin bindings over its operations.
 //
+// Concerns with a class of their own, held by the host as members:
+// objects/GameObjects (the physics world, the objects and bodies, the removals
+// deferred out of the step) and joints/Joints (the joints and links);
+// collision/CollisionTable (which classes meet, the handlers, the world's
+// contact filter and listener) and collision/DamageRule (what a first touch
+// does); water/Water (the water of a level).
+//
 // Used on one thread at a time (the shell's main thread at start-up,
 // activation, resize and exit; its frame thread during frames); no lock.
 class GameLua : public lua::LuaObject,
-                public b2ContactListener,
-                public b2ContactFilter,
                 public pf::VideoPlayerListener,
                 public pf::CommerceListener,
                 public pf::LocalNotificationsListener,
@@ -247,45 +247,14 @@ public:
     // plain path components (no "..", ".", empty ones, backslashes, schemes,
     // queries or fragments).
     static bool isLevelName(const std::string& name);
-    // Set while loadLevel runs: new contacts then do nothing.
-    bool contactsIgnored() const { return m_contactsIgnored; }
 
-    // --- Collisions (GameLuaCollision.cpp) ----------------------------------
+    // --- Collisions (collision/) --------------------------------------------
 
-    typedef lang::FastDelegate1<b2Contact*, void> ContactHandler;
-    typedef lang::FastDelegate2<b2Contact*, const b2Manifold*, void> PreSolveHandler;
-
-    // Each writes cell [a][b] and cell [b][a]; classes outside 0 to 5 are
-    // ignored.
-    void setDoesCollide(ColliderType a, ColliderType b, bool collide);
-    void setBeginContactHandler(ColliderType a, ColliderType b, ContactHandler handler);
-    void setEndContactHandler(ColliderType a, ColliderType b, ContactHandler handler);
-    void setPreSolveHandler(ColliderType a, ColliderType b, PreSolveHandler handler);
-    // The game's table: which classes meet, and the damage rule for every
-    // pair on contact begin.
-    void setupCollisionTable();
-    // The cell's doesCollide; true for a class outside 0 to 5, which has no
-    // cell (its objects collide by their collides flags alone).
-    bool doesCollide(ColliderType a, ColliderType b) const;
-
-    // b2ContactFilter: fixtures without an object collide as the engine
-    // decides; two objects by their classes' cell and their collides flags.
-    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
-    bool RayCollide(void* userData, b2Fixture* fixture) override;
-    // b2ContactListener: the handlers of the pair's cell.
-    void BeginContact(b2Contact* contact) override;
-    void EndContact(b2Contact* contact) override;
-    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
-
-    // The damage rule, run when two objects first touch: damage against the
-    // strengths in objects.world, broken blocks into deadBlocks, the Vorp
-    // slowed by what it broke, the block score, and the scripts'
-    // vorpCollision and blockCollision. Does nothing until a level load has
-    // taken the tables it works on.
-    void basicBeginContact(b2Contact* contact);
-    // Throws, once, what a contact handler raised during the last world step
-    // (stepWorld calls it after the step).
-    void rethrowContactFailure();
+    // Which classes meet and their handlers; the world's contact filter and
+    // listener. Ignores new contacts while loadLevel runs.
+    CollisionTable& collisions() { return m_collisions; }
+    // What a first touch does; its begin handler of every pair.
+    DamageRule& damageRule() { return m_damageRule; }
 
     // --- Frame (GameLuaUpdate.cpp) ------------------------------------------
 
@@ -312,129 +281,23 @@ public:
     const std::string& captureFileName() const { return m_captureFileName; }
     void clearCaptureRequest();
 
-    // --- Water (GameLuaWater.cpp) -------------------------------------------
+    // --- Water (water/Water.h) ----------------------------------------------
 
-    // One physics step of water, before the world steps: objects below the
-    // surface at -objects.waterLevel float, are slowed and righted, splash on
-    // entering and leaving, and drownable ones at rest deep down drown. dt is
-    // the frame time, given once per step. Nothing without a number
-    // objects.waterLevel. No force that is not finite reaches a body.
-    void updateWater(float dt);
+    // The water of a level; the frame runs it before every world step.
+    Water& water() { return m_water; }
 
-    // The force the water puts on one object in it, acting at (x + lever, y).
-    struct WaterForce
-    {
-        float fx, fy, lever;
-    };
-    struct WaterInput
-    {
-        float y;              // drawn position
-        float angle;          // drawn angle
-        b2Vec2 velocity;      // linear velocity
-        float mass;
-        float radius;         // -1 for boxes and polygons
-        bool bullet;          // COLLIDER_VORP_BULLET
-        bool circle;          // SHAPE_CIRCLE
-        float waterLevel;     // W: the surface lies at y = -W
-        float maxDepth;       // D: depth of full buoyancy
-        float gravityY;
-        bool hasFloatability; // the mirror's "floatability" is a number
-        float floatability;
-        bool shellGrenade;    // the mirror's "isShellGrenade" is true
-    };
-    static WaterForce waterForce(const WaterInput& in);
+    // --- Objects and bodies (objects/GameObjects.h) -------------------------
 
-    // --- Objects (GameLuaObjects.cpp) ---------------------------------------
+    // The physics world, the named objects and their bodies; the objects'
+    // natives are its methods.
+    GameObjects& objects() { return m_gameObjects; }
 
-    // Natives creating one object each; a name already in use replaces that
-    // object whole (body, joints, links and mirror). objects.world must be a
-    // table. Refused while the world steps.
-    void createBoxLua(std::string name, std::string sprite, float x, float y, float width, float height, float density,
-                      float friction, float restitution, bool collides, bool unused, float zOrder);
-    void createCircleLua(std::string name, std::string sprite, float x, float y, float radius, float density,
-                         float friction, float restitution, bool projectile, float zOrder);
-    void createPolygonLua(std::string name, std::string sprite, float x, float y, lua::LuaTable vertices,
-                          float density, float friction, float restitution, bool collides, bool unused, float zOrder);
-    void resizeCircle(std::string name, float radius);
-    void setColliderType(std::string name, int type);
-    // Raw: name, ix, iy [, px, py]; the point defaults to the body's origin.
-    int applyImpulse(lua::LuaState* state);
-    void applyForce(std::string name, float fx, float fy, float px, float py);
-    void setPosition(std::string name, float x, float y);
-    void setRotation(std::string name, float angle);
-    void setVelocity(std::string name, float vx, float vy);
-    void setAngularVelocity(std::string name, float w);
-    void setLinearDamping(std::string name, float damping);
-    void setFriction(std::string name, float value);
-    void setRestitution(std::string name, float value);
-    void setDensity(std::string name, float value);
-    void setPhysicsSimulationScale(float scale);
-    void setPhysicsEnabled(bool enabled);
-    bool isPhysicsEnabled() { return m_physicsEnabled; }
-    // Takes the object off the projectile list, destroys its body and its
-    // joints, and drops the joint and link records naming it (arming the
-    // destroy timer of a link's second end when its first end goes). Inside a
-    // world step the body goes after the step.
-    void removeObject(std::string name);
-    void setSleeping(std::string name, bool sleeping);
-    void setObjectParameter(std::string name, float parameter, float value);
-    void setScale(std::string name, float scale);
-    void setLevelLimits(float left, float top, float right, float bottom);
-    void setWorldGravity(float gx, float gy);
-    // Raw, one name: the drawn angle, or nil for a name no object has.
-    int getAngle(lua::LuaState* state);
-    // Raw, name, x, y: two numbers, or none for a name no object has.
-    int getWorldPoint(lua::LuaState* state);
-    int getLocalPoint(lua::LuaState* state);
-    // Raw, one name: the linear velocity, or none.
-    int getVelocity(lua::LuaState* state);
-    void setMaxTranslation(float translation);
+    // --- Joints and links (joints/Joints.h) ---------------------------------
 
-    GameObject* findObject(const std::string& name) const;
-    b2Body* getBody(const std::string& name) const;
-    // The first object in name order whose body it is; "" for none.
-    std::string getBodyName(const b2Body* body) const;
-    void setAngularDamping(const std::string& name, float damping);
-    // Objects by name, in byte-wise name order.
-    const std::map<std::string, GameObject*>& gameObjects() const { return m_gameObjects; }
-    std::vector<GameObject*>& projectiles() { return m_projectiles; }
-    float physicsSimulationScale() const { return m_camera.physicsScale; }
-    int levelLeft() const { return m_levelLeft; }
-    int levelRight() const { return m_levelRight; }
-    // Steps the world, then finishes the removals asked for inside the step
-    // and throws what a contact callback raised in it.
-    void stepWorld(float dt, int velocityIterations, int positionIterations);
-    // Destroys the bodies and joints whose removal was asked for while the
-    // world stepped. Every native that creates or removes does this first.
-    void flushRemovals();
-    // Destroys every object and body and empties the joint, link and
-    // projectile lists; the mirrors are left to the scripts.
-    void clearObjects();
+    typedef Joints::jointData jointData;
+    // The joint and link records; the joints' natives are its methods.
+    Joints& joints() { return m_joints; }
 
-    // --- Joints (GameLuaJoints.cpp) -----------------------------------------
-
-    // One joint of the game; the world owns the b2Joint (none for a link).
-    struct jointData
-    {
-        std::string name;
-        std::string end1;
-        std::string end2;
-        b2Joint* joint;
-        int coordType;
-    };
-
-    // Raw: the joint table as the last argument (a distance joint with
-    // coordType 1 also takes its world anchors as arguments 6 to 9).
-    int createJointLua(lua::LuaState* state);
-    // Raw: one table with "name" and the keys to change.
-    int setJointParameters(lua::LuaState* state);
-    // Reverses the motor of every joint of that name that has reached its
-    // limit in the motor's direction.
-    void checkJointLimits(std::string name);
-    void destroyJointLua(std::string name);
-
-    const std::vector<jointData>& physicsJoints() const { return m_joints; }
-    const std::vector<jointData>& links() const { return m_links; }
     // --- Particles (GameLuaParticles.cpp) -----------------------------------
 
     // Native "clearParticles": empties the in-game, menu and level lists.
@@ -578,7 +441,6 @@ public:
     framework::App* app() const { return m_app; }
     gr::Context* context() const { return m_context; }
     game::Resources* resourceManager() const { return m_resourceManager; }
-    b2World* world() const { return m_world; }
 
     lua::LuaTable& keyPressed() { return m_keyPressed; }
     lua::LuaTable& keyReleased() { return m_keyReleased; }
@@ -625,25 +487,6 @@ private:
     void registerFileNatives();
     void registerObjectNatives();
     void registerJointNatives();
-
-    // The object of name, or null after one WARNING per native and name.
-    GameObject* objectFor(const char* native, const std::string& name);
-    // objects.world; throws lua::LuaException when it is not a table.
-    lua::LuaTable objectsWorld() const;
-    // Common part of the three creation natives: a new object under name,
-    // replacing any old one, or null when the world is stepping.
-    GameObject* newObject(const char* native, const std::string& name, const std::string& sprite);
-    // Makes the body, files the object and writes its mirror.
-    void finishObject(GameObject* object, lua::LuaTable& world);
-    // Takes the object out of every list and destroys its body (after the
-    // step when the world is stepping) and the object.
-    void discardObject(GameObject* object);
-    const std::vector<GameObject*>& objectList();
-    // Drops the link and joint records naming the object; armTimers arms the
-    // destroy timer of a link's second end when the first end goes.
-    void dropJointRecords(const std::string& name, bool armTimers);
-    void eraseJointRecord(std::vector<jointData>& list, size_t index);
-    void destroyPhysicsJoint(b2Joint* joint);
     void registerParticleNatives();
     void registerThemeNatives();
     void registerUITextNatives();
@@ -670,7 +513,6 @@ private:
     void checkScriptFunction(const char* name) const;
 
     // Frame stages (GameLuaUpdate.cpp).
-    struct WaterSettings;
     void publishFrameValues();
     void physicsFrame(float dt);
     void recordPoses();
@@ -679,10 +521,6 @@ private:
     void mirrorJoints();
     void playRollingSounds();
     void drawFrameOverlays();
-    // Water of one object (GameLuaWater.cpp); false when the scripts took the
-    // object away while it was being handled, with its name in gone.
-    bool waterForObject(GameObject* object, WaterSettings& settings, float dt, std::string& gone);
-    void splash(GameObject* object, const char* system, const WaterSettings& settings);
 
     // Saves the host's table under name to file at exit; logs instead of
     // throwing.
@@ -722,59 +560,28 @@ private:
     float m_themeColour[3];
     float m_groundColour[3];
 
-    b2World* m_world;
-
     lua::LuaTable m_objects;
+    // The scripts' blockTable as of the last createAssets, loadLevel or
+    // setTheme; the damage rule reads it.
     lua::LuaTable m_blockTable;
     lua::LuaTable m_clippedText;
 
-    bool m_physicsEnabled;
     Camera m_camera;
 
-    // Objects (GameLuaObjects.cpp)
-    std::map<std::string, GameObject*> m_gameObjects;
-    // m_gameObjects' values in its order, for the walks of every frame;
-    // rebuilt on the first walk after the map changed.
-    std::vector<GameObject*> m_objectList;
-    bool m_objectListStale = true;
-    std::vector<GameObject*> m_projectiles;
-    // Removed inside a world step: out of every list, user data cleared,
-    // body destroyed by flushRemovals.
-    std::vector<GameObject*> m_doomed;
-    std::set<std::string> m_warnedMissing;
-    int m_levelLeft;
-    int m_levelRight;
-
-    // Joints (GameLuaJoints.cpp)
-    std::vector<jointData> m_joints;
-    std::vector<jointData> m_links;
-    std::vector<b2Joint*> m_doomedJoints;
+    // Objects and bodies; the world goes with them, after the joints.
+    GameObjects m_gameObjects;
+    // Joints and links, after the objects they listen to.
+    Joints m_joints;
     bool m_gameScriptLoaded;
     bool m_menuParticlesDrawnInAdvance;
 
     std::vector<unsigned char> m_saveKey;
 
-    // Levels and collisions (GameLuaLevels.cpp, GameLuaCollision.cpp): the
-    // damage rule's tables, taken by loadLevel (objects.world, deadBlocks)
-    // and by createAssets and loadLevel (blockTable); empty until then.
-    lua::LuaTable m_objectsWorld;
-    lua::LuaTable m_deadBlocks;
-    bool m_contactsIgnored;
-    struct CollisionCell
-    {
-        bool doesCollide;
-        ContactHandler beginHandler;
-        ContactHandler endHandler;
-        PreSolveHandler preSolveHandler;
-    };
-    CollisionCell m_collisionTable[6][6];
-    // The cell of two classes, or null when either is outside 0 to 5.
-    const CollisionCell* collisionCell(ColliderType a, ColliderType b) const;
-    // What a contact handler raised inside the running step.
-    std::exception_ptr m_contactFailure;
-    template <class F> void runContactHandler(F&& handler);
-    void vorpBlockDamage(b2Contact* contact, GameObject* vorp, GameObject* block);
-    void blockBlockDamage(GameObject* a, GameObject* b);
+    // The collision table, then the damage rule that reads its flag, the
+    // objects and m_blockTable; both are destroyed before the objects and
+    // the world.
+    CollisionTable m_collisions;
+    DamageRule m_damageRule;
     // Save files that could not be read nor moved aside: never overwritten.
     std::set<std::string> m_keptBack;
 
@@ -792,8 +599,8 @@ private:
     int m_historySlot;
     // Rolling-sound volumes of the frame, empty between frames.
     std::map<std::string, float> m_rollingVolumes;
-    // Objects whose water force was not finite, warned about once.
-    std::set<std::string> m_warnedWater;
+    // After the objects and the scripts' objects table it reads.
+    Water m_water;
 
     bool m_updating;
     int64_t m_timerStart;

@@ -57,19 +57,6 @@ lua::LuaTable exportedObject(lua::LuaState* state, const lua::LuaTable& object)
     return entry;
 }
 
-// Clears the flag when loadLevel ends, however it ends.
-class IgnoreContacts
-{
-public:
-    explicit IgnoreContacts(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~IgnoreContacts() { m_flag = false; }
-    IgnoreContacts(const IgnoreContacts&) = delete;
-    IgnoreContacts& operator=(const IgnoreContacts&) = delete;
-
-private:
-    bool& m_flag;
-};
-
 } // namespace
 
 bool GameLua::isLevelName(const std::string& name)
@@ -95,16 +82,15 @@ bool GameLua::isLevelName(const std::string& name)
 
 void GameLua::loadLevel(std::string name, std::string key)
 {
-    m_projectiles.clear();
+    m_gameObjects.projectiles().clear();
     resetFrameClock();
-    const IgnoreContacts ignoring(m_contactsIgnored);
+    const CollisionTable::IgnoredContacts ignoring(m_collisions);
 
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Loading blocks...\n");
     loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
     loadParticleFile();
 
-    m_objectsWorld = getTable("objects").getTable("world");
-    m_deadBlocks = getTable("deadBlocks");
+    m_damageRule.takeLevelTables();
     m_blockTable = getTable("blockTable");
 
     b2_maxTranslation = 2.0f;
@@ -113,7 +99,7 @@ void GameLua::loadLevel(std::string name, std::string key)
     // Emptied before the level is known to be good: the scripts build the
     // next level on an empty world whatever happens below.
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Removing physics objects...\n");
-    clearObjects();
+    m_gameObjects.clearObjects();
     if (m_particles) {
         m_particles->clearAll();
         m_particles->setSoftLimit(40, 0.5f);

@@ -4,7 +4,7 @@
 
 #include "HostFixture.h"
 
-#include "GameObject.h"
+#include "objects/GameObject.h"
 #include "physics/b2Body.h"
 #include "physics/b2Contact.h"
 #include "physics/b2Fixture.h"
@@ -67,7 +67,7 @@ damageFactors = {
 
     GameObject* object(const std::string& name)
     {
-        GameObject* found = host().findObject(name);
+        GameObject* found = host().objects().findObject(name);
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
@@ -97,7 +97,7 @@ damageFactors = {
         body->SetLinearVelocity(velocity);
     }
 
-    void step() { host().stepWorld(1.0f / 30.0f, 10, 10); }
+    void step() { host().objects().stepWorld(1.0f / 30.0f, 10, 10); }
 
     std::vector<Call> calls()
     {
@@ -145,8 +145,8 @@ TEST_F(GameLuaCollisionTest, TheFilterFollowsTheClassTableAndTheCollidesFlags)
             box("b", 5, b);
             b2Fixture* fa = object("a")->body->GetFixtureList();
             b2Fixture* fb = object("b")->body->GetFixtureList();
-            EXPECT_EQ(host().ShouldCollide(fa, fb), EXPECTED_COLLIDE[a][b]) << a << " " << b;
-            EXPECT_EQ(host().doesCollide(a, b), EXPECTED_COLLIDE[a][b]) << a << " " << b;
+            EXPECT_EQ(host().collisions().ShouldCollide(fa, fb), EXPECTED_COLLIDE[a][b]) << a << " " << b;
+            EXPECT_EQ(host().collisions().doesCollide(a, b), EXPECTED_COLLIDE[a][b]) << a << " " << b;
         }
     }
 
@@ -155,22 +155,22 @@ TEST_F(GameLuaCollisionTest, TheFilterFollowsTheClassTableAndTheCollidesFlags)
     b2Fixture* ghost = object("ghost")->body->GetFixtureList();
     for (int b = 0; b < COLLIDER_COUNT; ++b) {
         box("b", 5, b);
-        EXPECT_FALSE(host().ShouldCollide(ghost, object("b")->body->GetFixtureList())) << b;
-        EXPECT_FALSE(host().ShouldCollide(object("b")->body->GetFixtureList(), ghost)) << b;
+        EXPECT_FALSE(host().collisions().ShouldCollide(ghost, object("b")->body->GetFixtureList())) << b;
+        EXPECT_FALSE(host().collisions().ShouldCollide(object("b")->body->GetFixtureList(), ghost)) << b;
     }
 
     // A fixture without an object collides with every object.
     b2BodyDef def;
-    b2Body* plain = host().world()->CreateBody(&def);
+    b2Body* plain = host().objects().world()->CreateBody(&def);
     b2PolygonShape shape;
     shape.SetAsBox(0.5f, 0.5f);
     b2Fixture* bare = plain->CreateFixture(&shape, 1.0f);
-    EXPECT_TRUE(host().ShouldCollide(bare, ghost));
+    EXPECT_TRUE(host().collisions().ShouldCollide(bare, ghost));
     for (int b = 0; b < COLLIDER_COUNT; ++b) {
         box("b", 5, b);
-        EXPECT_TRUE(host().ShouldCollide(bare, object("b")->body->GetFixtureList())) << b;
+        EXPECT_TRUE(host().collisions().ShouldCollide(bare, object("b")->body->GetFixtureList())) << b;
     }
-    EXPECT_FALSE(host().RayCollide(nullptr, bare));
+    EXPECT_FALSE(host().collisions().RayCollide(nullptr, bare));
 }
 
 // The table in a real step: a Vorp and a passable Vorp overlap without a
@@ -185,7 +185,7 @@ TEST_F(GameLuaCollisionTest, ClassesThatDoNotCollideNeverMakeAContact)
     box("spinner", 20.3f, COLLIDER_SPINNER);
     step();
     EXPECT_TRUE(calls().empty());
-    EXPECT_EQ(host().world()->GetContactCount(), 0);
+    EXPECT_EQ(host().objects().world()->GetContactCount(), 0);
 
     circle("block", -0.8f, COLLIDER_BLOCK);
     step();
@@ -200,7 +200,7 @@ TEST_F(GameLuaCollisionTest, AClassOutsideTheTableCollidesWithoutHandlers)
     startLevel();
     circle("odd", 0, 9);
     circle("other", 0.3f, COLLIDER_VORP_PASSABLE);
-    EXPECT_TRUE(host().ShouldCollide(object("odd")->body->GetFixtureList(), object("other")->body->GetFixtureList()));
+    EXPECT_TRUE(host().collisions().ShouldCollide(object("odd")->body->GetFixtureList(), object("other")->body->GetFixtureList()));
     run("setColliderType('other', -1)");
     step();
     EXPECT_TRUE(calls().empty());
@@ -210,12 +210,12 @@ TEST_F(GameLuaCollisionTest, HandlersOfACellRunForBothOrdersOfItsClasses)
 {
     startLevel();
     HandlerRecorder recorder;
-    host().setBeginContactHandler(COLLIDER_DROWNABLE, COLLIDER_BLOCK,
-                                  GameLua::ContactHandler(&recorder, &HandlerRecorder::begin));
-    host().setEndContactHandler(COLLIDER_BLOCK, COLLIDER_DROWNABLE,
-                                GameLua::ContactHandler(&recorder, &HandlerRecorder::end));
-    host().setPreSolveHandler(COLLIDER_BLOCK, COLLIDER_DROWNABLE,
-                              GameLua::PreSolveHandler(&recorder, &HandlerRecorder::preSolve));
+    host().collisions().setBeginContactHandler(COLLIDER_DROWNABLE, COLLIDER_BLOCK,
+                                  CollisionTable::ContactHandler(&recorder, &HandlerRecorder::begin));
+    host().collisions().setEndContactHandler(COLLIDER_BLOCK, COLLIDER_DROWNABLE,
+                                CollisionTable::ContactHandler(&recorder, &HandlerRecorder::end));
+    host().collisions().setPreSolveHandler(COLLIDER_BLOCK, COLLIDER_DROWNABLE,
+                              CollisionTable::PreSolveHandler(&recorder, &HandlerRecorder::preSolve));
     box("floor", 0, COLLIDER_BLOCK, true);
     circle("swimmer", 0.6f, COLLIDER_DROWNABLE);
     step();
@@ -228,8 +228,8 @@ TEST_F(GameLuaCollisionTest, HandlersOfACellRunForBothOrdersOfItsClasses)
     // The damage rule no longer runs for that pair.
     EXPECT_TRUE(calls().empty());
 
-    host().setDoesCollide(COLLIDER_DROWNABLE, COLLIDER_BLOCK, false);
-    EXPECT_FALSE(host().doesCollide(COLLIDER_BLOCK, COLLIDER_DROWNABLE));
+    host().collisions().setDoesCollide(COLLIDER_DROWNABLE, COLLIDER_BLOCK, false);
+    EXPECT_FALSE(host().collisions().doesCollide(COLLIDER_BLOCK, COLLIDER_DROWNABLE));
 }
 
 // Before any level load the rule has no tables: contacts then call nothing
@@ -243,7 +243,7 @@ TEST_F(GameLuaCollisionTest, ContactsBeforeTheFirstLevelLoadDoNothing)
     box("other", -0.6f, COLLIDER_BLOCK);
     motion("vorp", 2, b2Vec2(10, 0));
     EXPECT_NO_THROW(step());
-    EXPECT_GT(host().world()->GetContactCount(), 0);
+    EXPECT_GT(host().objects().world()->GetContactCount(), 0);
 }
 
 TEST_F(GameLuaCollisionTest, TwoVorpsReportTheFasterOnesMomentum)
@@ -365,7 +365,7 @@ TEST_F(GameLuaCollisionTest, AVorpWithoutItsDamageFactorsFailsTheStepAfterItEnds
     }
     // The error waited for the end of the step: the world is not left locked
     // and takes new bodies and further steps.
-    EXPECT_FALSE(host().world()->IsLocked());
+    EXPECT_FALSE(host().objects().world()->IsLocked());
     run("objects.world.vorp.damageFactors = 'standard'\nremoveObject('block')");
     box("later", 30, COLLIDER_BLOCK);
     EXPECT_NE(object("later")->body, nullptr);

@@ -10,9 +10,9 @@ using hosttest::LogRecorder;
 namespace
 {
 
-GameLua::WaterInput still(float y, float W, float D)
+Water::Input still(float y, float W, float D)
 {
-    GameLua::WaterInput in;
+    Water::Input in;
     in.y = y;
     in.angle = 0.0f;
     in.velocity = b2Vec2(0.0f, 0.0f);
@@ -34,35 +34,35 @@ TEST(WaterForce, BuoyancyDragAndLever)
     struct Case
     {
         const char* what;
-        GameLua::WaterInput in;
+        Water::Input in;
         float fx, fy, lever;
     };
     // Depth 1 of a full-buoyancy depth of 2 throughout (y = -9, W = 10).
-    GameLua::WaterInput sinking = still(-9, 10, 2);
+    Water::Input sinking = still(-9, 10, 2);
     sinking.velocity = b2Vec2(0, 6);
-    GameLua::WaterInput sideways = still(-9, 10, 2);
+    Water::Input sideways = still(-9, 10, 2);
     sideways.velocity = b2Vec2(10, 0);
-    GameLua::WaterInput leftwards = sideways;
+    Water::Input leftwards = sideways;
     leftwards.velocity = b2Vec2(-10, 0);
-    GameLua::WaterInput noRadius = sideways;
+    Water::Input noRadius = sideways;
     noRadius.radius = -1;
-    GameLua::WaterInput deep = still(-5, 10, 2); // depth capped at 2
-    GameLua::WaterInput floaty = still(-9, 10, 2);
+    Water::Input deep = still(-5, 10, 2); // depth capped at 2
+    Water::Input floaty = still(-9, 10, 2);
     floaty.hasFloatability = true;
     floaty.floatability = 0.5f;
-    GameLua::WaterInput bulletFalling = still(-9, 10, 2);
+    Water::Input bulletFalling = still(-9, 10, 2);
     bulletFalling.bullet = true;
     bulletFalling.velocity = b2Vec2(0, 1);
-    GameLua::WaterInput bulletRising = bulletFalling;
+    Water::Input bulletRising = bulletFalling;
     bulletRising.velocity = b2Vec2(0, 0);
-    GameLua::WaterInput rocket = still(-9, 10, 2);
+    Water::Input rocket = still(-9, 10, 2);
     rocket.velocity = b2Vec2(0, -25);
-    GameLua::WaterInput bulletRocket = rocket;
+    Water::Input bulletRocket = rocket;
     bulletRocket.bullet = true;
-    GameLua::WaterInput grenade = still(-9, 10, 2);
+    Water::Input grenade = still(-9, 10, 2);
     grenade.shellGrenade = true;
     grenade.velocity = b2Vec2(0, 2);
-    GameLua::WaterInput grenadeRising = grenade;
+    Water::Input grenadeRising = grenade;
     grenadeRising.velocity = b2Vec2(0, -2);
 
     const Case cases[] = {
@@ -82,7 +82,7 @@ TEST(WaterForce, BuoyancyDragAndLever)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const GameLua::WaterForce f = GameLua::waterForce(c.in);
+        const Water::Force f = Water::waterForce(c.in);
         EXPECT_NEAR(f.fx, c.fx, 1e-3f);
         EXPECT_NEAR(f.fy, c.fy, 1e-3f);
         EXPECT_EQ(f.lever, c.lever);
@@ -97,17 +97,17 @@ TEST(WaterForce, BuoyancyDragAndLever)
     } tilts[] = {{1, 0.07f}, {2, -0.07f}, {0.1f, 0}, {3.1f, 0}, {-1, 0.07f}, {1 + 2 * 3.14159265f, 0.07f}};
     for (const auto& t : tilts) {
         SCOPED_TRACE(t.angle);
-        GameLua::WaterInput box = still(-9, 10, 2);
+        Water::Input box = still(-9, 10, 2);
         box.circle = false;
         box.radius = -1;
         box.angle = t.angle;
-        EXPECT_FLOAT_EQ(GameLua::waterForce(box).lever, t.lever);
+        EXPECT_FLOAT_EQ(Water::waterForce(box).lever, t.lever);
         box.bullet = true;
-        EXPECT_EQ(GameLua::waterForce(box).lever, 0.0f);
+        EXPECT_EQ(Water::waterForce(box).lever, 0.0f);
     }
-    GameLua::WaterInput turnedCircle = still(-9, 10, 2);
+    Water::Input turnedCircle = still(-9, 10, 2);
     turnedCircle.angle = 1;
-    EXPECT_EQ(GameLua::waterForce(turnedCircle).lever, 0.0f);
+    EXPECT_EQ(Water::waterForce(turnedCircle).lever, 0.0f);
 }
 
 TEST(WaterForce, NoDepthOfFullBuoyancyGivesFullBuoyancyNotNaN)
@@ -115,12 +115,12 @@ TEST(WaterForce, NoDepthOfFullBuoyancyGivesFullBuoyancyNotNaN)
     // A level without waterMaxBuoyancyDepth reads 0 for it.
     for (float D : {0.0f, -1.0f, std::nanf("")}) {
         SCOPED_TRACE(D);
-        GameLua::WaterInput in = still(-9, 10, D);
-        const GameLua::WaterForce f = GameLua::waterForce(in);
+        Water::Input in = still(-9, 10, D);
+        const Water::Force f = Water::waterForce(in);
         EXPECT_FLOAT_EQ(f.fy, (0.8f + 1.05f) * -20.0f);
         in.velocity = b2Vec2(3, 6);
-        EXPECT_TRUE(std::isfinite(GameLua::waterForce(in).fy));
-        EXPECT_TRUE(std::isfinite(GameLua::waterForce(in).fx));
+        EXPECT_TRUE(std::isfinite(Water::waterForce(in).fy));
+        EXPECT_TRUE(std::isfinite(Water::waterForce(in).fx));
     }
 }
 
@@ -146,7 +146,7 @@ TEST_F(WaterTest, InTheWaterAtTheSurfaceAndOut)
     run("createCircle('bobbing', '', 3, -12, 0.5, 1, 0, 0, false, 0) setLinearDamping('bobbing', 0.5)");
     run("createCircle('left', '', 6, -15.1, 0.5, 1, 0, 0, false, 0) setLinearDamping('left', 0.5)");
     run("objects.world.left.waterTimerIsActive = true objects.world.bobbing.waterTimerIsActive = true");
-    host().updateWater(0.05f);
+    host().water().update(0.05f);
     EXPECT_EQ(damping("in"), 0.5f);
     EXPECT_TRUE(isTrue("objects.world['in'].waterTimerIsActive == true"));
     EXPECT_LT(body("in")->GetForce().y, 0.0f) << "floats upwards";
@@ -169,7 +169,7 @@ TEST_F(WaterTest, FastEntriesSplashHigh)
 {
     run("createCircle('fast', '', 0, -9, 0.5, 1, 0, 0, false, 0) setVelocity('fast', 0, 15)");
     run("createCircle('slow', '', 3, -9, 0.5, 1, 0, 0, false, 0) setVelocity('slow', 0, 14.9)");
-    host().updateWater(0.05f);
+    host().water().update(0.05f);
     const auto& splash = host().particles()->particles(Particles::INGAME);
     ASSERT_EQ(splash.size(), 6u);
     EXPECT_EQ(splash[0].name, "waterSplash");
@@ -181,7 +181,7 @@ TEST_F(WaterTest, ForceActsAtTheLeverPointOfTheDrawnPose)
     run("createBox('box', '', 0, -9, 1, 1, 1, 0, 0, true, false, 0)");
     GameObject* box = object("box");
     box->angle = 1.0f;
-    host().updateWater(0.05f);
+    host().water().update(0.05f);
     b2Body* b = body("box");
     const float mass = b->GetMass();
     const float fy = (1 * 0.8f / 2 + 1.05f) * mass * -20.0f;
@@ -209,16 +209,16 @@ TEST_F(WaterTest, SplashesWaitForTheLevelToRunTwoSeconds)
         run("splashes = {} timeSinceLevelStart = " + std::to_string(c.levelTime));
         run("createCircle('ball', '', 0, -9, 0.5, 1, 0, 0, false, 0)");
         run("setColliderType('ball', " + std::to_string(c.colliderType) + ")");
-        host().updateWater(0.05f);
+        host().water().update(0.05f);
         EXPECT_EQ(damping("ball"), 0.5f) << "the marker is set whether or not it splashes";
         EXPECT_EQ(text("splashes[1] == nil and '' or _G.tostring(splashes[1])"), c.splashes);
         // Once in, no second splash.
-        host().updateWater(0.05f);
+        host().water().update(0.05f);
         EXPECT_LE(number("#splashes"), 1.0f);
     }
     // Leaving fast splashes again.
     run("splashes = {} timeSinceLevelStart = 5 setPosition('ball', 0, -16) setVelocity('ball', 0, -6)");
-    host().updateWater(0.05f);
+    host().water().update(0.05f);
     EXPECT_EQ(number("#splashes"), 1.0f);
     EXPECT_EQ(damping("ball"), 0.0f);
 }
@@ -232,7 +232,7 @@ TEST_F(WaterTest, SplashCallbackMayRemoveObjects)
     run("createCircle('a', '', 0, -9, 0.5, 1, 0, 0, false, 0)");
     run("createCircle('b', '', 2, -9, 0.5, 1, 0, 0, false, 0)");
     run("createCircle('c', '', 4, -9, 0.5, 1, 0, 0, false, 0)");
-    host().updateWater(0.05f);
+    host().water().update(0.05f);
     EXPECT_EQ(object("a"), nullptr);
     EXPECT_EQ(object("b"), nullptr);
     EXPECT_EQ(damping("c"), 0.5f);
@@ -243,18 +243,18 @@ TEST_F(WaterTest, RestingObjectsStopGettingForceAfterTwoSeconds)
 {
     run("createCircle('ball', '', 0, -9, 0.5, 1, 0, 0, false, 0)");
     run("objects.world.ball.timeWithoutMoving = 1.99");
-    host().updateWater(0.05f);
+    host().water().update(0.05f);
     EXPECT_FLOAT_EQ(number("objects.world.ball.timeWithoutMoving"), 2.04f);
     EXPECT_NE(body("ball")->GetForce(), b2Vec2(0, 0));
 
     world().ClearForces();
-    host().updateWater(0.05f);
+    host().water().update(0.05f);
     EXPECT_FLOAT_EQ(number("objects.world.ball.timeWithoutMoving"), 2.04f);
     EXPECT_EQ(body("ball")->GetForce(), b2Vec2(0, 0));
 
     // Moving again resets the timer, and the water pushes again.
     run("setVelocity('ball', 0.5, 0)");
-    host().updateWater(0.05f);
+    host().water().update(0.05f);
     EXPECT_EQ(number("objects.world.ball.timeWithoutMoving"), 0.0f);
     EXPECT_NE(body("ball")->GetForce(), b2Vec2(0, 0));
 }
@@ -307,7 +307,7 @@ TEST_F(WaterTest, DrownableObjectsDrownAtRestDeepDown)
         run("createCircle('d', '', 0, " + std::to_string(c.y) + ", 0.5, 1, 0, 0, false, 0)");
         run("setColliderType('d', " + std::to_string(c.colliderType) + ") objects.world.d.strength = 3");
         run("setVelocity('d', 0, " + std::to_string(c.vy) + ")");
-        host().updateWater(0.05f);
+        host().water().update(0.05f);
         EXPECT_EQ(isTrue("deadBlocks.d == objects.world.d"), c.drowns);
         EXPECT_EQ(number("objects.world.d.strength"), c.drowns ? 0.0f : 3.0f);
     }
@@ -319,7 +319,7 @@ TEST_F(WaterTest, NothingWithoutANumberWaterLevel)
     for (const char* level : {"nil", "'deep'", "0/0"}) {
         SCOPED_TRACE(level);
         run(std::string("objects.waterLevel = ") + level);
-        host().updateWater(0.05f);
+        host().water().update(0.05f);
         EXPECT_EQ(damping("ball"), 0.0f);
         EXPECT_EQ(body("ball")->GetForce(), b2Vec2(0, 0));
     }
@@ -334,8 +334,8 @@ TEST_F(WaterTest, NoNaNReachesABody)
     run("createCircle('b', '', 3, -9, 0.5, 1, 0, 0, false, 0) objects.world.b.floatability = 0/0");
     run("createCircle('c', '', 6, -9, 0.5, 1, 0, 0, false, 0) objects.world.c.floatability = 1/0");
     LogRecorder log;
-    host().updateWater(0.05f);
-    host().updateWater(0.05f);
+    host().water().update(0.05f);
+    host().water().update(0.05f);
     const b2Vec2 fa = body("a")->GetForce();
     EXPECT_TRUE(std::isfinite(fa.x) && std::isfinite(fa.y));
     EXPECT_FLOAT_EQ(fa.y, 2 * (0.8f + 1.05f) * body("a")->GetMass() * -20.0f) << "full buoyancy, twice";
@@ -360,10 +360,10 @@ TEST_F(WaterTest, MissingTablesAreTheScriptsErrors)
 {
     run("createCircle('ball', '', 0, -9, 0.5, 1, 0, 0, false, 0)");
     run("playWaterSplash = nil");
-    EXPECT_THROW(host().updateWater(0.05f), lua::LuaException);
+    EXPECT_THROW(host().water().update(0.05f), lua::LuaException);
     run("function playWaterSplash() end");
     run("objects.world.ball = nil");
-    EXPECT_THROW(host().updateWater(0.05f), lua::LuaException);
+    EXPECT_THROW(host().water().update(0.05f), lua::LuaException);
 }
 
 } // namespace

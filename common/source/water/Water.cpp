@@ -1,12 +1,16 @@
-#include "GameLua.h"
-#include "GameObject.h"
+#include "water/Water.h"
+
 #include "Particles.h"
+#include "objects/GameObject.h"
+#include "objects/GameObjects.h"
+#include "script/ScriptCall.h"
 
 #include "lang/log.h"
 #include "physics/b2Body.h"
 #include "physics/b2World.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -39,7 +43,7 @@ bool isFinite(float value)
 } // namespace
 
 // What one call reads of the scripts' settings.
-struct GameLua::WaterSettings
+struct Water::Settings
 {
     float waterLevel;
     float maxDepth;
@@ -50,9 +54,9 @@ struct GameLua::WaterSettings
     bool splashes() const { return levelTime > SPLASH_TIME_GATE; }
 };
 
-GameLua::WaterForce GameLua::waterForce(const WaterInput& in)
+Water::Force Water::waterForce(const Input& in)
 {
-    WaterForce out = {0.0f, 0.0f, 0.0f};
+    Force out = {0.0f, 0.0f, 0.0f};
     const float depth = std::min(in.maxDepth, in.y + in.waterLevel);
     const float k = in.bullet && in.velocity.y <= 0.0f ? BULLET_RISING_ENTRY_FACTOR : ENTRY_FACTOR;
     // Buoyancy grows with depth down to maxDepth. Without a positive depth
@@ -96,40 +100,45 @@ GameLua::WaterForce GameLua::waterForce(const WaterInput& in)
     return out;
 }
 
-void GameLua::updateWater(float dt)
+Water::Water(lua::LuaObject& env, lua::LuaTable objects, GameObjects& gameObjects)
+    : m_env(env), m_objectsTable(std::move(objects)), m_objects(gameObjects)
 {
-    if (!m_objects.isNumber("waterLevel"))
+}
+
+void Water::update(float dt)
+{
+    if (!m_objectsTable.isNumber("waterLevel"))
         return;
-    WaterSettings settings;
-    settings.waterLevel = m_objects.getNumber("waterLevel");
+    Settings settings;
+    settings.waterLevel = m_objectsTable.getNumber("waterLevel");
     // A surface that is not a number is no surface.
     if (!isFinite(settings.waterLevel))
         return;
-    settings.maxDepth = getNumber("waterMaxBuoyancyDepth");
-    settings.levelTime = getNumber("timeSinceLevelStart");
-    settings.physicsToWorld = getNumber("physicsToWorld");
-    settings.gravityY = m_world->GetGravity().y;
+    settings.maxDepth = m_env.getNumber("waterMaxBuoyancyDepth");
+    settings.levelTime = m_env.getNumber("timeSinceLevelStart");
+    settings.physicsToWorld = m_env.getNumber("physicsToWorld");
+    settings.gravityY = m_objects.world()->GetGravity().y;
 
     std::string gone;
-    for (auto it = m_gameObjects.begin(); it != m_gameObjects.end();) {
+    for (auto it = m_objects.gameObjects().begin(); it != m_objects.gameObjects().end();) {
         if (waterForObject(it->second, settings, dt, gone))
             ++it;
         else
             // The scripts' splash callback took the object away (or put
             // another in its place): go on with the next name.
-            it = m_gameObjects.upper_bound(gone);
+            it = m_objects.gameObjects().upper_bound(gone);
     }
 }
 
-void GameLua::splash(GameObject* object, const char* system, const WaterSettings& settings)
+void Water::splash(GameObject* object, const char* system, const Settings& settings)
 {
     if (m_particles)
         m_particles->addParticles(system, SPLASH_COUNT, object->x * settings.physicsToWorld,
                                   object->y * settings.physicsToWorld, SPLASH_BOX, SPLASH_BOX, 0.0f, false, false);
-    callScript("playWaterSplash", object->colliderType == COLLIDER_VORP_BULLET);
+    script::callScript(m_env, "playWaterSplash", object->colliderType == COLLIDER_VORP_BULLET);
 }
 
-bool GameLua::waterForObject(GameObject* object, WaterSettings& settings, float dt, std::string& gone)
+bool Water::waterForObject(GameObject* object, Settings& settings, float dt, std::string& gone)
 {
     b2Body* body = object->body;
     if (!body)
@@ -149,18 +158,18 @@ bool GameLua::waterForObject(GameObject* object, WaterSettings& settings, float 
     const auto splashAndCheck = [&](const char* system) {
         gone = name;
         splash(object, system, settings);
-        const auto at = m_gameObjects.find(gone);
-        return at != m_gameObjects.end() && at->second == object && object->body == body;
+        const auto at = m_objects.gameObjects().find(gone);
+        return at != m_objects.gameObjects().end() && at->second == object && object->body == body;
     };
     const auto mirrorOf = [&settings, &name, this]() {
         if (settings.world.isEmpty())
-            settings.world = objectsWorld();
+            settings.world = m_objects.objectsWorld();
         return settings.world.getTable(name);
     };
 
     if (y > -W && body->IsAwake() && mass > 0.0f) {
         lua::LuaTable mirror = mirrorOf();
-        WaterInput in;
+        Input in;
         in.y = y;
         in.angle = object->angle;
         in.velocity = v;
@@ -174,7 +183,7 @@ bool GameLua::waterForObject(GameObject* object, WaterSettings& settings, float 
         in.hasFloatability = mirror.isNumber("floatability");
         in.floatability = in.hasFloatability ? mirror.getNumber("floatability") : 1.0f;
         in.shellGrenade = mirror.isBoolean("isShellGrenade") && mirror.getBoolean("isShellGrenade");
-        const WaterForce force = waterForce(in);
+        const Force force = waterForce(in);
 
         if (body->GetLinearDamping() == 0.0f) {
             if (settings.splashes()) {
@@ -221,7 +230,7 @@ bool GameLua::waterForObject(GameObject* object, WaterSettings& settings, float 
     if (object->colliderType == COLLIDER_DROWNABLE && y + W >= D && body->GetLinearVelocity().y == 0.0f) {
         lua::LuaTable mirror = mirrorOf();
         mirror.setNumber("strength", 0.0f);
-        getTable("deadBlocks").setTable(name, mirror);
+        m_env.getTable("deadBlocks").setTable(name, mirror);
     }
     return true;
 }
