@@ -1,5 +1,4 @@
 #include "GameLua.h"
-#include "Particles.h"
 
 #include "DebugConsole.h"
 #include "DynamicHandler.h"
@@ -26,7 +25,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_app(app),
       m_resources(resources),
       m_resourceManager(resources ? &resources->getResources() : nullptr),
-      m_particles(nullptr),
+      m_particles(context),
       m_keyPressed(state),
       m_keyReleased(state),
       m_keyHold(state),
@@ -34,17 +33,16 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_multitouchSweep(state),
       m_multitouchZoom(state),
       m_captureRequested(false),
-      m_bgColor(0xFFFFFFFFu),
-      m_themeColour{0, 0, 0},
-      m_groundColour{0, 0, 0},
+      m_theme(m_camera, context, m_resourceManager, *this, m_blockTable, m_objects, m_accelerometerX,
+              [this](const std::string& path, const std::string& name) { loadLuaFile(path, name); }),
       m_world(nullptr),
       m_objects(state),
-      m_clippedText(state),
+      m_uiText(state, context, m_resourceManager),
+      m_spriteImages(context, m_resourceManager),
       m_physicsEnabled(false),
       m_levelLeft(0),
       m_levelRight(0),
       m_gameScriptLoaded(false),
-      m_menuParticlesDrawnInAdvance(false),
       m_saveKey(getVariableKey()),
       m_contactsIgnored(false),
       m_webViewInterface(app, state),
@@ -76,7 +74,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
     setTable("multitouchSweep", m_multitouchSweep);
     setTable("multitouchZoom", m_multitouchZoom);
     m_multitouchZoom.setNumber("zoomCoolingTime", -1.0f);
-    setTable("clippedText", m_clippedText);
+    setTable("clippedText", m_uiText.clippedText());
     setTable("objects", m_objects);
 
     // y grows downwards on screen, so gravity points to +y.
@@ -93,9 +91,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
         setBoolean("MarlidEnabled", false);
         setupCollisionTable();
 
-        m_particles = new Particles(state, this, m_resourceManager);
-        m_particles->setSoftLimit(40, 0.5f);
-        m_particles->setHardLimit(125);
+        m_particles.create(state, *this, m_camera, m_resourceManager);
 
         // Neither the player nor the web view is supported here: the host
         // keeps the player but never listens to it.
@@ -105,8 +101,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
         m_localNotifications->addListener(this);
         m_accelerometer = new pf::Accelerometer();
     } catch (...) {
-        delete m_particles;
-        m_particles = nullptr;
+        m_particles.destroy();
         delete m_world;
         m_world = nullptr;
         throw;
@@ -134,8 +129,7 @@ GameLua::~GameLua()
     clearObjects();
     delete m_world;
     m_world = nullptr;
-    delete m_particles;
-    m_particles = nullptr;
+    m_particles.destroy();
 }
 
 void GameLua::activate(bool active)
@@ -153,4 +147,12 @@ void GameLua::activate(bool active)
 void GameLua::notify(const std::string& name, lua::LuaTable table)
 {
     callScript("notifyEventManager", name, table);
+}
+
+void GameLua::setCamera(float topLeftX, float topLeftY, float worldScale, float minWorldScale)
+{
+    m_camera.topLeftX = topLeftX;
+    m_camera.topLeftY = topLeftY;
+    m_camera.worldScale = worldScale;
+    m_camera.minWorldScale = minWorldScale;
 }

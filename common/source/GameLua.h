@@ -7,8 +7,11 @@
 #include "math/float2.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaTable.h"
-#include "ThemeLayer.h"
+#include "particles/ParticlesBinding.h"
 #include "scene/Camera.h"
+#include "scene/SpriteImages.h"
+#include "theme/Theme.h"
+#include "ui/UIText.h"
 #include "game/Anchor.h"
 #include "io/FileFormat.h"
 #include "lua/WebViewLuaInterface.h"
@@ -37,7 +40,6 @@ class b2Joint;
 class b2World;
 struct b2Manifold;
 class GameObject;
-class Particles;
 
 // Collision class of a game object, 0 to 5 (see GameObject.h).
 typedef int ColliderType;
@@ -86,10 +88,9 @@ class VideoPlayer;
 // GameLuaFiles.cpp the enciphered script, table and save files;
 // GameLuaLevels.cpp level loading and export; GameLuaCollision.cpp the
 // collision table and the damage rule; GameLuaUpdate.cpp the frame;
-// GameLuaWater.cpp the water of a level; GameLuaParticles.cpp the bindings of
-// the particle system (Particles.cpp); GameLuaTheme.cpp the theme layers;
-// GameLuaUIText.cpp text wrapping, boxes and text items;
-// GameLuaSpriteImages.cpp sprites made from bytes at run time; GameLuaPlatform.cpp
+// GameLuaWater.cpp the water of a level; particles/ the particle system and
+// its bindings; theme/ the theme layers; ui/ text wrapping, boxes and text
+// items; scene/SpriteImages sprites made from bytes at run time; GameLuaPlatform.cpp
 // the platform bridge (time, locale, device, notifications, window and mouse,
 // the two online checks, the store and advertising stand-ins, the debug
 // console and the dynamic asset handler's creation). Each concern's natives
@@ -300,7 +301,7 @@ public:
     // A level starts its clocks again: no time left over, level time 0.
     void resetFrameClock();
 
-    unsigned getBGColor() const { return m_bgColor; }
+    unsigned getBGColor() const { return m_camera.backgroundColour; }
 
     // A screen capture the scripts asked for, performed after presenting.
     bool captureRequested() const { return m_captureRequested; }
@@ -430,64 +431,19 @@ public:
 
     const std::vector<jointData>& physicsJoints() const { return m_joints; }
     const std::vector<jointData>& links() const { return m_links; }
-    // --- Particles (GameLuaParticles.cpp) -----------------------------------
+    // --- Particles (particles/) ---------------------------------------------
 
-    // Native "clearParticles": empties the in-game, menu and level lists.
-    void clearParticles();
-    // Native "drawParticlesNative": the in-game list in world space.
-    void drawParticles();
-    // Native "drawLevelParticlesNative": the level list's particles of that
-    // layer (all for 0).
-    void drawLevelParticles(int layer);
-    // Native "drawMenuParticlesInAdvance": draws the menu list now, so that
-    // the frame does not draw it again.
-    void drawMenuParticlesInAdvance();
-    Particles* particles() const { return m_particles; }
-    bool menuParticlesDrawnInAdvance() const { return m_menuParticlesDrawnInAdvance; }
-    void clearMenuParticlesDrawnInAdvance() { m_menuParticlesDrawnInAdvance = false; }
+    // The particle system; null until the host's constructor has made it.
+    Particles* particles() const { return m_particles.system(); }
+    ParticlesBinding& particlesBinding() { return m_particles; }
 
-    // --- Theme layers (GameLuaTheme.cpp) ------------------------------------
+    // --- Theme layers (theme/) ----------------------------------------------
 
-    typedef ::ThemeLayerData ThemeLayerData;
-    typedef ::ThemeSpriteData ThemeSpriteData;
+    Theme& theme() { return m_theme; }
 
-    // Native "setTheme": rebuilds both layer lists from blockTable.themes[name]
-    // (blocks.lua is loaded first when blockTable is not a table); the theme
-    // sprites of the previous theme go.
-    void setTheme(std::string name);
-    // Natives drawing the background layers, one layer, and the ground fill
-    // with the foreground layers and the water fill.
-    void drawBackgroundNative();
-    void drawLayer(float index);
-    void drawForegroundNative();
-    // Theme-sprite natives. A layer number below the count of background
-    // layers selects that background layer, any other the foreground layer
-    // number - count; a number outside both lists raises a Lua error.
-    void createThemeSprite(std::string name, std::string sprite, float x, float y, float speed, float scaleX,
-        float scaleY, float angle, float layer);
-    void removeThemeSprite(std::string name, float layer);
-    void modifyThemeSprite(std::string name, float x, float y, float scaleX, float scaleY, float angle, float layer);
-    void setThemeRectColour(int index, unsigned char r, unsigned char g, unsigned char b, unsigned char a);
-    void setThemeForegroundOffsetY(int index, float y);
-    // The frame's scroll step while physics runs: background theme sprites
-    // drift by their speed and wrap around.
-    void scrollTheme(float dt);
-    const std::vector<ThemeLayerData>& backgroundLayers() const { return m_bgLayers; }
-    const std::vector<ThemeLayerData>& foregroundLayers() const { return m_fgLayers; }
+    // --- UI text and boxes (ui/) --------------------------------------------
 
-    // --- UI text and boxes (GameLuaUIText.cpp) ------------------------------
-
-    // Native "clipText": wraps the localised text into lines narrower than
-    // width pixels in the current font; fills clippedText.lines and
-    // clippedText.widestLine.
-    void clipText(std::string group, std::string id, float width);
-    // Raw native "drawBoxNative": box, x, y, w, h, hanchor, vanchor [, colour].
-    int drawBox(lua::LuaState* state);
-    // Raw native "drawUITextNative": item, dx, dy [, sx, sy [, angle [, scale]]].
-    int drawUIText(lua::LuaState* state);
-    // Whether a line of text drawn at (x, y) with that scale and anchor in the
-    // current font touches the window.
-    bool isStringOnScreen(const std::string& text, float x, float y, float sx, float sy, game::Anchor anchor);
+    UIText& uiText() { return m_uiText; }
 
     // --- Camera and scene values read by the theme and the particles --------
 
@@ -502,21 +458,9 @@ public:
     float accelerometerX() const { return m_accelerometerX; }
     void setAccelerometerX(float x) { m_accelerometerX = x; }
 
-    // --- Sprite images built from memory (GameLuaSpriteImages.cpp) ---------
+    // --- Sprite images built from memory (scene/SpriteImages.h) -------------
 
-    // Whether the resource manager has a sheet named sheet holding a sprite
-    // named sprite. Not natives: for building sprites at run time.
-    bool hasSpriteImage(const std::string& sprite, const std::string& sheet) const;
-    // Decodes a JPEG file in memory (any other format gives false) into a new
-    // image and registers it as the sheet named sheet with one whole-image
-    // sprite, pivot at the given fractions of the size. Failures are logged
-    // and give false.
-    bool createSpriteImage(const void* data, int length, io::FileFormat format, const std::string& sprite,
-                           const std::string& sheet, float pivotX, float pivotY);
-    // The same from width x height A8B8G8R8 pixels, rows packed; false for
-    // no pixels, a size of 0 or a context that makes no image.
-    bool createSpriteFromData(const void* pixels, int width, int height, const std::string& sprite,
-                              const std::string& sheet, float pivotX, float pivotY);
+    SpriteImages& spriteImages() { return m_spriteImages; }
 
     // --- Scene drawing (GameLuaScene.cpp) -----------------------------------
 
@@ -749,18 +693,6 @@ private:
     // Pose of an object into the render state: its angle, the rotation and
     // its sprite's pivot.
     void setObjectPose(const GameObject& object);
-
-    // Theme drawing helpers (GameLuaTheme.cpp).
-    // The layer a script's number names, from the number truncated; null
-    // outside both lists.
-    ThemeLayerData* findThemeLayer(float number, bool* background);
-    // The sprites of the layer, or "No theme layer {0}".
-    std::vector<ThemeSpriteData>& themeSprites(float number);
-    void drawThemeSprites(const ThemeLayerData& layer, float translationX);
-    void drawTiles(const ThemeLayerData& layer, float first, float step);
-    void fillGround(unsigned colour);
-    float groundLine() const;
-    void drawStraightLayer(const ThemeLayerData& layer, bool background);
     void registerPlatformNatives();
     // The debug console and the installed-games exchange.
     void initPlatformBridge();
@@ -805,7 +737,9 @@ private:
     framework::App* m_app;
     lang::Ptr<game::LuaResources> m_resources;
     game::Resources* m_resourceManager;
-    Particles* m_particles;
+    // Its particle system is made in the constructor's body and dropped at
+    // the end of the destructor's.
+    ParticlesBinding m_particles;
 
     lua::LuaTable m_keyPressed;
     lua::LuaTable m_keyReleased;
@@ -816,18 +750,15 @@ private:
 
     bool m_captureRequested;
     std::string m_captureFileName;
-    unsigned m_bgColor;
 
-    std::vector<ThemeLayerData> m_bgLayers;
-    std::vector<ThemeLayerData> m_fgLayers;
-    float m_themeColour[3];
-    float m_groundColour[3];
+    Theme m_theme;
 
     b2World* m_world;
 
     lua::LuaTable m_objects;
     lua::LuaTable m_blockTable;
-    lua::LuaTable m_clippedText;
+    UIText m_uiText;
+    SpriteImages m_spriteImages;
 
     bool m_physicsEnabled;
     Camera m_camera;
@@ -851,7 +782,6 @@ private:
     std::vector<jointData> m_links;
     std::vector<b2Joint*> m_doomedJoints;
     bool m_gameScriptLoaded;
-    bool m_menuParticlesDrawnInAdvance;
 
     std::vector<unsigned char> m_saveKey;
 

@@ -81,30 +81,30 @@ void GameLua::registerJointNatives()
 
 void GameLua::registerParticleNatives()
 {
-    registerMethod("clearParticles", this, &GameLua::clearParticles);
-    registerMethod("drawParticlesNative", this, &GameLua::drawParticles);
-    registerMethod("drawLevelParticlesNative", this, &GameLua::drawLevelParticles);
-    registerMethod("drawMenuParticlesInAdvance", this, &GameLua::drawMenuParticlesInAdvance);
+    registerMethod("clearParticles", &m_particles, &ParticlesBinding::clearParticles);
+    registerMethod("drawParticlesNative", &m_particles, &ParticlesBinding::drawParticles);
+    registerMethod("drawLevelParticlesNative", &m_particles, &ParticlesBinding::drawLevelParticles);
+    registerMethod("drawMenuParticlesInAdvance", &m_particles, &ParticlesBinding::drawMenuParticlesInAdvance);
 }
 
 void GameLua::registerThemeNatives()
 {
-    registerMethod("setTheme", this, &GameLua::setTheme);
-    registerMethod("drawBackgroundNative", this, &GameLua::drawBackgroundNative);
-    registerMethod("drawLayer", this, &GameLua::drawLayer);
-    registerMethod("drawForegroundNative", this, &GameLua::drawForegroundNative);
-    registerMethod("createThemeSprite", this, &GameLua::createThemeSprite);
-    registerMethod("removeThemeSprite", this, &GameLua::removeThemeSprite);
-    registerMethod("modifyThemeSprite", this, &GameLua::modifyThemeSprite);
-    registerMethod("setThemeRectColour", this, &GameLua::setThemeRectColour);
-    registerMethod("setThemeForegroundOffsetY", this, &GameLua::setThemeForegroundOffsetY);
+    registerMethod("setTheme", &m_theme, &Theme::setTheme);
+    registerMethod("drawBackgroundNative", &m_theme, &Theme::drawBackgroundNative);
+    registerMethod("drawLayer", &m_theme, &Theme::drawLayer);
+    registerMethod("drawForegroundNative", &m_theme, &Theme::drawForegroundNative);
+    registerMethod("createThemeSprite", &m_theme, &Theme::createThemeSprite);
+    registerMethod("removeThemeSprite", &m_theme, &Theme::removeThemeSprite);
+    registerMethod("modifyThemeSprite", &m_theme, &Theme::modifyThemeSprite);
+    registerMethod("setThemeRectColour", &m_theme, &Theme::setThemeRectColour);
+    registerMethod("setThemeForegroundOffsetY", &m_theme, &Theme::setThemeForegroundOffsetY);
 }
 
 void GameLua::registerUITextNatives()
 {
-    registerMethod("clipText", this, &GameLua::clipText);
-    registerLuaMethod("drawBoxNative", this, &GameLua::drawBox);
-    registerLuaMethod("drawUITextNative", this, &GameLua::drawUIText);
+    registerMethod("clipText", &m_uiText, &UIText::clipText);
+    registerLuaMethod("drawBoxNative", &m_uiText, &UIText::drawBox);
+    registerLuaMethod("drawUITextNative", &m_uiText, &UIText::drawUIText);
 }
 
 void GameLua::registerSceneNatives()

@@ -84,7 +84,7 @@ void GameLua::setBGColor(float r, float g, float b)
             return 255;
         return unsigned(c);
     };
-    m_bgColor = component(r) << 16 | component(g) << 8 | component(b);
+    m_camera.backgroundColour = component(r) << 16 | component(g) << 8 | component(b);
 }
 
 void GameLua::setTopLeft(float x, float y)
@@ -336,7 +336,7 @@ void GameLua::drawGame()
         }
     }
 
-    drawParticles();
+    m_particles.drawParticles();
 }
 
 // --- Sling scope and rubber band ----------------------------------------------

@@ -1,6 +1,6 @@
 #include "GameLua.h"
 #include "GameObject.h"
-#include "Particles.h"
+#include "particles/Particles.h"
 
 #include "lang/log.h"
 #include "physics/b2Body.h"
@@ -123,8 +123,8 @@ void GameLua::updateWater(float dt)
 
 void GameLua::splash(GameObject* object, const char* system, const WaterSettings& settings)
 {
-    if (m_particles)
-        m_particles->addParticles(system, SPLASH_COUNT, object->x * settings.physicsToWorld,
+    if (particles())
+        particles()->addParticles(system, SPLASH_COUNT, object->x * settings.physicsToWorld,
                                   object->y * settings.physicsToWorld, SPLASH_BOX, SPLASH_BOX, 0.0f, false, false);
     callScript("playWaterSplash", object->colliderType == COLLIDER_VORP_BULLET);
 }

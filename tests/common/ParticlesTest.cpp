@@ -361,7 +361,7 @@ TEST_F(ParticlesTest, MenuParticlesDrawInScreenSpace)
     // Without g_menu_particle_scale the scale is 0: nothing to see.
     run("drawMenuParticlesInAdvance()");
     EXPECT_TRUE(sprites().empty());
-    EXPECT_TRUE(host().menuParticlesDrawnInAdvance());
+    EXPECT_TRUE(host().particlesBinding().menuParticlesDrawnInAdvance());
 
     // With it, the camera does not apply: window position = (x, y).
     run("g_menu_particle_scale = 1.5");

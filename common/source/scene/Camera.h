@@ -15,4 +15,7 @@ struct Camera
     float physicsScale = 1.0f;
     // Seconds since the level was loaded; drives theme drift and wobble.
     float levelTime = 0.0f;
+    // The frame's clear colour, 0xAARRGGBB: the scripts' setBGColor or the
+    // theme colour of the last background drawn.
+    unsigned backgroundColour = 0xFFFFFFFFu;
 };
