@@ -35,13 +35,11 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_captureRequested(false),
       m_theme(m_camera, context, m_resourceManager, *this, m_blockTable, m_objects, m_accelerometerX,
               [this](const std::string& path, const std::string& name) { loadLuaFile(path, name); }),
-      m_world(nullptr),
       m_objects(state),
       m_uiText(state, context, m_resourceManager),
       m_spriteImages(context, m_resourceManager),
-      m_physicsEnabled(false),
-      m_levelLeft(0),
-      m_levelRight(0),
+      m_gameObjects(m_objects, m_camera, m_resourceManager),
+      m_joints(m_gameObjects, m_objects),
       m_gameScriptLoaded(false),
       m_saveKey(getVariableKey()),
       m_contactsIgnored(false),
@@ -77,10 +75,9 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
     setTable("clippedText", m_uiText.clippedText());
     setTable("objects", m_objects);
 
-    // y grows downwards on screen, so gravity points to +y.
-    m_world = new b2World(b2Vec2(0.0f, 20.0f), true);
-    m_world->SetContactListener(this);
-    m_world->SetContactFilter(this);
+    m_gameObjects.world()->SetContactListener(this);
+    m_gameObjects.world()->SetContactFilter(this);
+    m_gameObjects.setStepCheck([this] { rethrowContactFailure(); });
 
     try {
         clearCaptureRequest();
@@ -102,8 +99,6 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
         m_accelerometer = new pf::Accelerometer();
     } catch (...) {
         m_particles.destroy();
-        delete m_world;
-        m_world = nullptr;
         throw;
     }
 }
@@ -124,11 +119,9 @@ GameLua::~GameLua()
 
     // Destroying the bodies ends their contacts: no script runs for those
     // while the host goes.
-    m_world->SetContactListener(nullptr);
-    m_world->SetContactFilter(nullptr);
-    clearObjects();
-    delete m_world;
-    m_world = nullptr;
+    m_gameObjects.world()->SetContactListener(nullptr);
+    m_gameObjects.world()->SetContactFilter(nullptr);
+    m_gameObjects.clearObjects();
     m_particles.destroy();
 }
 
