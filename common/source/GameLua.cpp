@@ -32,7 +32,6 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_cursor(state),
       m_multitouchSweep(state),
       m_multitouchZoom(state),
-      m_captureRequested(false),
       m_theme(m_camera, context, m_resourceManager, *this, m_blockTable, m_objects, m_accelerometerX,
               [this](const std::string& path, const std::string& name) { loadLuaFile(path, name); }),
       m_objects(state),
@@ -52,7 +51,8 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_updating(true),
       m_timerStart(0),
       m_timerPauseStart(0),
-      m_timerPausedTotal(0)
+      m_timerPausedTotal(0),
+      m_scene(m_camera, app, context, m_resourceManager, *this, m_gameObjects, m_particles)
 {
     for (auto& row : m_collisionTable)
         for (CollisionCell& cell : row)
@@ -80,7 +80,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
     m_gameObjects.setStepCheck([this] { rethrowContactFailure(); });
 
     try {
-        clearCaptureRequest();
+        m_scene.clearCaptureRequest();
         setTable("nuked", lua::LuaTable(state));
         setTable("highscores", loadPersistentFile("highscores.lua"));
         setTable("settings", loadPersistentFile("settings.lua"));

@@ -9,6 +9,7 @@
 #include "lua/LuaTable.h"
 #include "particles/ParticlesBinding.h"
 #include "scene/Camera.h"
+#include "scene/SceneDrawing.h"
 #include "scene/SpriteImages.h"
 #include "theme/Theme.h"
 #include "ui/UIText.h"
@@ -309,11 +310,6 @@ public:
 
     unsigned getBGColor() const { return m_camera.backgroundColour; }
 
-    // A screen capture the scripts asked for, performed after presenting.
-    bool captureRequested() const { return m_captureRequested; }
-    const std::string& captureFileName() const { return m_captureFileName; }
-    void clearCaptureRequest();
-
     // --- Water (GameLuaWater.cpp) -------------------------------------------
 
     // One physics step of water, before the world steps: objects below the
@@ -389,55 +385,9 @@ public:
 
     SpriteImages& spriteImages() { return m_spriteImages; }
 
-    // --- Scene drawing (GameLuaScene.cpp) -----------------------------------
+    // --- Scene drawing (scene/SceneDrawing.h) ------------------------------
 
-    // Natives of the camera: background colour 0x00RRGGBB (each component
-    // clamped to 0..255, then truncated), top-left in world pixels, world
-    // scale (also the application's zoom, so no zoom drift is pending).
-    void setBGColor(float r, float g, float b);
-    void setTopLeft(float x, float y);
-    void setWorldScale(float scale);
-    void setEditing(bool editing);
-    bool isEditing() const { return m_editing; }
-    // Filled rectangle in window pixels, colour components 0..1; the render
-    // state is reset first unless keepState.
-    void drawRect(float r, float g, float b, float a, float x1, float y1, float x2, float y2, bool keepState);
-    void drawTexturedRect(std::string sprite, float x1, float y1, float x2, float y2, bool flag);
-    // Raw: x, y [, scaleX, scaleY [, angle [, pivotX, pivotY [, alpha]]]].
-    int setRenderState(lua::LuaState* state);
-    void setAlpha(float alpha);
-    // Native "drawGameNative": the level's objects in four passes (static,
-    // moving, bullets and drownables, foreground), each in name order, with
-    // the trajectories and the in-game particles.
-    void drawGame();
-    void setSprite(std::string name, std::string sprite);
-    void setRollingSound(std::string name, std::string sound);
-    void setTexture(std::string name, std::string sheet);
-    // Colour components 0..255.
-    void drawLine2D(float x1, float y1, float x2, float y2, float width, float r, float g, float b, float a);
-    void drawRectLines(float x1, float y1, float x2, float y2, float width, float r, float g, float b, float a);
-    // Native "drawSlingScopeNative": the predicted flight from rubberBandPos
-    // as shrinking dots.
-    void drawSlingScope(float vx, float vy, float force);
-    // A textured band from (x1, y1) to (x2, y2) in window pixels.
-    void drawRubberband(float x1, float y1, float x2, float y2, float width, std::string sprite);
-    void startNewTrajectory();
-    // Slot 1..3 of the current group; other slots are ignored.
-    void addToTrajectory(float slot, float x, float y);
-    void addPuffToTrajectory(float slot, float x, float y);
-    // Asks for a capture of this frame into the application-data folder; a
-    // name that is empty, absolute or climbs out with ".." is refused (logged).
-    void captureScreen(std::string name);
-    // Empties all twelve trajectory lists; the base and names stay. Loading a
-    // level calls it.
-    void clearTrajectories();
-
-    // Trajectory list 0..5 (group * 3 + slot - 1).
-    const std::vector<math::float2>& trajectoryPoints(int list) const { return m_trajectoryPoints[list]; }
-    const std::vector<math::float2>& trajectoryPuffs(int list) const { return m_trajectoryPuffs[list]; }
-    const std::vector<std::string>& trajectoryNames(int group) const { return m_trajectoryNames[group]; }
-    int trajectoryBase() const { return m_trajectoryBase; }
-    MaskedImage* maskedImage() const { return m_maskedImage.get(); }
+    SceneDrawing& scene() { return m_scene; }
 
     // --- Access for the application object ----------------------------------
 
@@ -595,11 +545,6 @@ private:
     void registerThemeNatives();
     void registerUITextNatives();
     void registerSceneNatives();
-    // The trajectory names and the masked-image renderer.
-    void initSceneDrawing();
-    // Pose of an object into the render state: its angle, the rotation and
-    // its sprite's pivot.
-    void setObjectPose(const GameObject& object);
     void registerPlatformNatives();
     // The debug console and the installed-games exchange.
     void initPlatformBridge();
@@ -654,9 +599,6 @@ private:
     lua::LuaTable m_cursor;
     lua::LuaTable m_multitouchSweep;
     lua::LuaTable m_multitouchZoom;
-
-    bool m_captureRequested;
-    std::string m_captureFileName;
 
     Theme m_theme;
 
@@ -723,13 +665,8 @@ private:
     int64_t m_timerPauseStart;
     int64_t m_timerPausedTotal;
 
-    // Scene drawing (GameLuaScene.cpp)
-    bool m_editing = false;
-    std::vector<math::float2> m_trajectoryPoints[6];
-    std::vector<math::float2> m_trajectoryPuffs[6];
-    std::vector<std::string> m_trajectoryNames[2];
-    int m_trajectoryBase = 0;
-    lang::Ptr<MaskedImage> m_maskedImage;
+    // Scene drawing; its masked-image renderer goes before the objects.
+    SceneDrawing m_scene;
     // Platform bridge state. Declared last, so the handler and the workers
     // go before the resource manager and the facades they use.
     std::string m_today;

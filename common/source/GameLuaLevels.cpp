@@ -119,7 +119,7 @@ void GameLua::loadLevel(std::string name, std::string key)
         particles()->setSoftLimit(40, 0.5f);
         particles()->setHardLimit(125);
     }
-    clearTrajectories();
+    m_scene.trajectories().clear();
 
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Loading level from file...\n");
     try {

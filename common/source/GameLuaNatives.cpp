@@ -13,7 +13,7 @@ void GameLua::registerNatives()
     registerUITextNatives();
     registerSceneNatives();
     registerPlatformNatives();
-    initSceneDrawing();
+    m_scene.initDrawing();
 }
 
 void GameLua::registerCoreNatives()
@@ -109,26 +109,26 @@ void GameLua::registerUITextNatives()
 
 void GameLua::registerSceneNatives()
 {
-    registerMethod("setBGColor", this, &GameLua::setBGColor);
-    registerMethod("setTopLeft", this, &GameLua::setTopLeft);
-    registerMethod("setWorldScale", this, &GameLua::setWorldScale);
-    registerMethod("setEditing", this, &GameLua::setEditing);
-    registerMethod("drawRect", this, &GameLua::drawRect);
-    registerMethod("drawTexturedRect", this, &GameLua::drawTexturedRect);
-    registerLuaMethod("setRenderState", this, &GameLua::setRenderState);
-    registerMethod("setAlpha", this, &GameLua::setAlpha);
-    registerMethod("drawGameNative", this, &GameLua::drawGame);
-    registerMethod("setSprite", this, &GameLua::setSprite);
-    registerMethod("setRollingSound", this, &GameLua::setRollingSound);
-    registerMethod("setTexture", this, &GameLua::setTexture);
-    registerMethod("drawLine2D", this, &GameLua::drawLine2D);
-    registerMethod("drawRectLines", this, &GameLua::drawRectLines);
-    registerMethod("drawSlingScopeNative", this, &GameLua::drawSlingScope);
-    registerMethod("drawRubberband", this, &GameLua::drawRubberband);
-    registerMethod("startNewTrajectory", this, &GameLua::startNewTrajectory);
-    registerMethod("addToTrajectory", this, &GameLua::addToTrajectory);
-    registerMethod("addPuffToTrajectory", this, &GameLua::addPuffToTrajectory);
-    registerMethod("captureScreen", this, &GameLua::captureScreen);
+    registerMethod("setBGColor", &m_scene, &SceneDrawing::setBGColor);
+    registerMethod("setTopLeft", &m_scene, &SceneDrawing::setTopLeft);
+    registerMethod("setWorldScale", &m_scene, &SceneDrawing::setWorldScale);
+    registerMethod("setEditing", &m_scene, &SceneDrawing::setEditing);
+    registerMethod("drawRect", &m_scene, &SceneDrawing::drawRect);
+    registerMethod("drawTexturedRect", &m_scene, &SceneDrawing::drawTexturedRect);
+    registerLuaMethod("setRenderState", &m_scene, &SceneDrawing::setRenderState);
+    registerMethod("setAlpha", &m_scene, &SceneDrawing::setAlpha);
+    registerMethod("drawGameNative", &m_scene, &SceneDrawing::drawGame);
+    registerMethod("setSprite", &m_scene, &SceneDrawing::setSprite);
+    registerMethod("setRollingSound", &m_scene, &SceneDrawing::setRollingSound);
+    registerMethod("setTexture", &m_scene, &SceneDrawing::setTexture);
+    registerMethod("drawLine2D", &m_scene, &SceneDrawing::drawLine2D);
+    registerMethod("drawRectLines", &m_scene, &SceneDrawing::drawRectLines);
+    registerMethod("drawSlingScopeNative", &m_scene, &SceneDrawing::drawSlingScope);
+    registerMethod("drawRubberband", &m_scene, &SceneDrawing::drawRubberband);
+    registerMethod("startNewTrajectory", &m_scene.trajectories(), &Trajectories::startNewTrajectory);
+    registerMethod("addToTrajectory", &m_scene.trajectories(), &Trajectories::addToTrajectory);
+    registerMethod("addPuffToTrajectory", &m_scene.trajectories(), &Trajectories::addPuffToTrajectory);
+    registerMethod("captureScreen", &m_scene, &SceneDrawing::captureScreen);
 }
 
 void GameLua::registerPlatformNatives()

@@ -462,9 +462,3 @@ void GameLua::drawFrameOverlays()
                                           game::Anchor(game::Anchor::VPIVOT, game::Anchor::HPIVOT));
     }
 }
-
-void GameLua::clearCaptureRequest()
-{
-    m_captureRequested = false;
-    m_captureFileName.clear();
-}
