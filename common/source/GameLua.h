@@ -91,17 +91,21 @@ class VideoPlayer;
 // GameLuaFiles.cpp the enciphered script, table and save files;
 // GameLuaLevels.cpp level loading and export; GameLuaCollision.cpp the
 // collision table and the damage rule; GameLuaUpdate.cpp the frame;
-// GameLuaWater.cpp the water of a level; particles/ the particle system and
-// its bindings; theme/ the theme layers; ui/ text wrapping, boxes and text
-// items; scene/SpriteImages sprites made from bytes at run time; GameLuaPlatform.cpp
-// the platform bridge (time, locale, device, notifications, window and mouse,
-// the two online checks, the store and advertising stand-ins, the debug
-// console and the dynamic asset handler's creation). Each concern's natives
+// GameLuaWater.cpp the water of a level; GameLuaPlatform.cpp the platform
+// bridge (time, locale, device, notifications, window and mouse, the two
+// online checks, the store and advertising stand-ins, the debug console and
+// the dynamic asset handler's creation). Each concern's natives
 // are thin bindings over its operations.
 //
 // Concerns with a class of their own, held by the host as members:
 // objects/GameObjects (the physics world, the objects and bodies, the removals
-// deferred out of the step) and joints/Joints (the joints and links).
+// deferred out of the step), joints/Joints (the joints and links),
+// theme/Theme (the theme layers), particles/ParticlesBinding (the particle
+// system and its natives), ui/UIText (text wrapping, boxes and text items),
+// scene/SpriteImages (sprites made from bytes at run time) and
+// scene/SceneDrawing (the camera natives, the objects' drawing, the
+// trajectories and the capture request). The camera and the clear colour
+// they share are scene/Camera.h, owned by the host.
 //
 // Used on one thread at a time (the shell's main thread at start-up,
 // activation, resize and exit; its frame thread during frames); no lock.

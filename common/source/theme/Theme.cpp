@@ -80,6 +80,15 @@ std::string stringAt(const lua::LuaTable& table, int index)
     return table.isString(index) ? table.getString(index) : std::string();
 }
 
+void place(ThemeSpriteData& s, float x, float y, float scaleX, float scaleY, float angle)
+{
+    s.x = x;
+    s.y = y;
+    s.scaleX = scaleX;
+    s.scaleY = scaleY;
+    s.angle = angle;
+}
+
 } // namespace
 
 Theme::Theme(Camera& camera, gr::Context* context, game::Resources* resources, lua::LuaObject& env,
@@ -194,13 +203,9 @@ void Theme::createThemeSprite(std::string name, std::string sprite, float x, flo
     std::vector<ThemeSpriteData>* sprites = &themeSprites(layer);
     ThemeSpriteData data;
     data.sprite = m_resourceManager ? m_resourceManager->getSprite(sprite) : nullptr;
-    data.x = x;
-    data.y = y;
     data.speed = speed;
-    data.scaleX = scaleX;
-    data.scaleY = scaleY;
-    data.angle = angle;
     data.name = name;
+    place(data, x, y, scaleX, scaleY, angle);
     sprites->push_back(std::move(data));
 }
 
@@ -219,11 +224,7 @@ void Theme::modifyThemeSprite(std::string name, float x, float y, float scaleX, 
     std::vector<ThemeSpriteData>* sprites = &themeSprites(layer);
     for (ThemeSpriteData& s : *sprites) {
         if (s.name == name) {
-            s.x = x;
-            s.y = y;
-            s.scaleX = scaleX;
-            s.scaleY = scaleY;
-            s.angle = angle;
+            place(s, x, y, scaleX, scaleY, angle);
             return;
         }
     }
