@@ -6,7 +6,7 @@
 
 #include "HostBenchScene.h"
 #include "GameLua.h"
-#include "Particles.h"
+#include "particles/Particles.h"
 #include "game/LuaResources.h"
 #include "game/SpriteSheet.h"
 #include "gr/Image.h"

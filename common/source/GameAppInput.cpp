@@ -82,12 +82,12 @@ void GameApp::update(float dt, gr::Context* context, int flags)
     }
 
     // The frame stays readable after it is shown only when asked before.
-    if (m_gameLua->captureRequested())
+    if (m_gameLua->scene().captureRequested())
         m_context->requestFrameCapture();
     m_context->present();
-    if (m_gameLua->captureRequested()) {
-        const std::string file = m_gameLua->captureFileName();
-        m_gameLua->clearCaptureRequest();
+    if (m_gameLua->scene().captureRequested()) {
+        const std::string file = m_gameLua->scene().captureFileName();
+        m_gameLua->scene().clearCaptureRequest();
         try {
             m_context->capture(file);
         } catch (const lang::Exception& e) {

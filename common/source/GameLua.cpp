@@ -1,5 +1,4 @@
 #include "GameLua.h"
-#include "Particles.h"
 
 #include "framework/App.h"
 #include "game/LuaResources.h"
@@ -20,30 +19,28 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_app(app),
       m_resources(resources),
       m_resourceManager(resources ? &resources->getResources() : nullptr),
-      m_particles(nullptr),
+      m_particles(context),
       m_keyPressed(state),
       m_keyReleased(state),
       m_keyHold(state),
       m_cursor(state),
       m_multitouchSweep(state),
       m_multitouchZoom(state),
-      m_captureRequested(false),
-      m_bgColor(0xFFFFFFFFu),
-      m_themeColour{0, 0, 0},
-      m_groundColour{0, 0, 0},
+      m_theme(m_camera, context, m_resourceManager, *this, m_blockTable, m_objects, m_camera.tilt,
+              [this](const std::string& path, const std::string& name) { loadLuaFile(path, name); }),
       m_objects(state),
-      m_clippedText(state),
+      m_uiText(state, context, m_resourceManager),
+      m_spriteImages(context, m_resourceManager),
       m_gameObjects(m_objects, m_camera, m_resourceManager),
       m_joints(m_gameObjects, m_objects),
       m_gameScriptLoaded(false),
-      m_menuParticlesDrawnInAdvance(false),
       m_saveKey(getVariableKey()),
       m_collisions(m_gameObjects),
       m_damageRule(*this, m_blockTable, m_gameObjects, m_collisions),
       m_notifications(*this),
       m_webViewInterface(app, state),
       m_safeToQuit(false),
-      m_device(app, m_resourceManager),
+      m_device(app, m_resourceManager, m_camera.tilt),
       m_physicsAccumulator(0.0f),
       m_historySlot(0),
       m_water(*this, m_objects, m_gameObjects),
@@ -51,6 +48,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_timerStart(0),
       m_timerPauseStart(0),
       m_timerPausedTotal(0),
+      m_scene(m_camera, app, context, m_resourceManager, *this, m_gameObjects, m_particles),
       m_dateTime(state),
       m_storeStandIns(*this),
       m_debugConsole(*this),
@@ -70,7 +68,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
     setTable("multitouchSweep", m_multitouchSweep);
     setTable("multitouchZoom", m_multitouchZoom);
     m_multitouchZoom.setNumber("zoomCoolingTime", -1.0f);
-    setTable("clippedText", m_clippedText);
+    setTable("clippedText", m_uiText.clippedText());
     setTable("objects", m_objects);
 
     m_gameObjects.world()->SetContactListener(&m_collisions);
@@ -78,7 +76,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
     m_gameObjects.setStepCheck([this] { m_collisions.rethrowContactFailure(); });
 
     try {
-        clearCaptureRequest();
+        m_scene.clearCaptureRequest();
         setTable("nuked", lua::LuaTable(state));
         setTable("highscores", loadPersistentFile("highscores.lua"));
         setTable("settings", loadPersistentFile("settings.lua"));
@@ -87,10 +85,8 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
         m_collisions.setupCollisionTable(
             CollisionTable::ContactHandler(&m_damageRule, &DamageRule::basicBeginContact));
 
-        m_particles = new Particles(state, this, m_resourceManager);
-        m_water.setParticles(m_particles);
-        m_particles->setSoftLimit(40, 0.5f);
-        m_particles->setHardLimit(125);
+        m_particles.create(state, *this, m_camera, m_resourceManager);
+        m_water.setParticles(m_particles.system());
 
         // Neither the player nor the web view is supported here: the host
         // keeps the player but never listens to it.
@@ -98,8 +94,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
         m_notifications.open(this);
         m_device.createAccelerometer();
     } catch (...) {
-        delete m_particles;
-        m_particles = nullptr;
+        m_particles.destroy();
         throw;
     }
 }
@@ -123,8 +118,7 @@ GameLua::~GameLua()
     m_gameObjects.world()->SetContactListener(nullptr);
     m_gameObjects.world()->SetContactFilter(nullptr);
     m_gameObjects.clearObjects();
-    delete m_particles;
-    m_particles = nullptr;
+    m_particles.destroy();
 }
 
 void GameLua::activate(bool active)
@@ -138,4 +132,12 @@ void GameLua::activate(bool active)
 void GameLua::notify(const std::string& name, lua::LuaTable table)
 {
     callScript("notifyEventManager", name, table);
+}
+
+void GameLua::setCamera(float topLeftX, float topLeftY, float worldScale, float minWorldScale)
+{
+    m_camera.topLeftX = topLeftX;
+    m_camera.topLeftY = topLeftY;
+    m_camera.worldScale = worldScale;
+    m_camera.minWorldScale = minWorldScale;
 }

@@ -6,8 +6,12 @@
 #include "math/float2.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaTable.h"
-#include "ThemeLayer.h"
+#include "particles/ParticlesBinding.h"
 #include "scene/Camera.h"
+#include "scene/SceneDrawing.h"
+#include "scene/SpriteImages.h"
+#include "theme/Theme.h"
+#include "ui/UIText.h"
 #include "objects/GameObjects.h"
 #include "joints/Joints.h"
 #include "game/Anchor.h"
@@ -43,7 +47,6 @@ class b2Body;
 class b2Joint;
 class b2World;
 class GameObject;
-class Particles;
 
 namespace io
 {
@@ -101,6 +104,13 @@ class VideoPlayer;
 // collision/CollisionTable (which classes meet, the handlers, the world's
 // contact filter and listener) and collision/DamageRule (what a first touch
 // does); water/Water (the water of a level).
+// deferred out of the step), joints/Joints (the joints and links),
+// theme/Theme (the theme layers), particles/ParticlesBinding (the particle
+// system and its natives), ui/UIText (text wrapping, boxes and text items),
+// scene/SpriteImages (sprites made from bytes at run time) and
+// scene/SceneDrawing (the camera natives, the objects' drawing, the
+// trajectories and the capture request). The camera and the clear colour
+// they share are scene/Camera.h, owned by the host.
 //
 // Used on one thread at a time (the shell's main thread at start-up,
 // activation, resize and exit; its frame thread during frames); no lock.
@@ -274,12 +284,7 @@ public:
     // A level starts its clocks again: no time left over, level time 0.
     void resetFrameClock();
 
-    unsigned getBGColor() const { return m_bgColor; }
-
-    // A screen capture the scripts asked for, performed after presenting.
-    bool captureRequested() const { return m_captureRequested; }
-    const std::string& captureFileName() const { return m_captureFileName; }
-    void clearCaptureRequest();
+    unsigned getBGColor() const { return m_camera.backgroundColour; }
 
     // --- Water (water/Water.h) ----------------------------------------------
 
@@ -298,64 +303,19 @@ public:
     // The joint and link records; the joints' natives are its methods.
     Joints& joints() { return m_joints; }
 
-    // --- Particles (GameLuaParticles.cpp) -----------------------------------
+    // --- Particles (particles/) ---------------------------------------------
 
-    // Native "clearParticles": empties the in-game, menu and level lists.
-    void clearParticles();
-    // Native "drawParticlesNative": the in-game list in world space.
-    void drawParticles();
-    // Native "drawLevelParticlesNative": the level list's particles of that
-    // layer (all for 0).
-    void drawLevelParticles(int layer);
-    // Native "drawMenuParticlesInAdvance": draws the menu list now, so that
-    // the frame does not draw it again.
-    void drawMenuParticlesInAdvance();
-    Particles* particles() const { return m_particles; }
-    bool menuParticlesDrawnInAdvance() const { return m_menuParticlesDrawnInAdvance; }
-    void clearMenuParticlesDrawnInAdvance() { m_menuParticlesDrawnInAdvance = false; }
+    // The particle system; null until the host's constructor has made it.
+    Particles* particles() const { return m_particles.system(); }
+    ParticlesBinding& particlesBinding() { return m_particles; }
 
-    // --- Theme layers (GameLuaTheme.cpp) ------------------------------------
+    // --- Theme layers (theme/) ----------------------------------------------
 
-    typedef ::ThemeLayerData ThemeLayerData;
-    typedef ::ThemeSpriteData ThemeSpriteData;
+    Theme& theme() { return m_theme; }
 
-    // Native "setTheme": rebuilds both layer lists from blockTable.themes[name]
-    // (blocks.lua is loaded first when blockTable is not a table); the theme
-    // sprites of the previous theme go.
-    void setTheme(std::string name);
-    // Natives drawing the background layers, one layer, and the ground fill
-    // with the foreground layers and the water fill.
-    void drawBackgroundNative();
-    void drawLayer(float index);
-    void drawForegroundNative();
-    // Theme-sprite natives. A layer number below the count of background
-    // layers selects that background layer, any other the foreground layer
-    // number - count; a number outside both lists raises a Lua error.
-    void createThemeSprite(std::string name, std::string sprite, float x, float y, float speed, float scaleX,
-        float scaleY, float angle, float layer);
-    void removeThemeSprite(std::string name, float layer);
-    void modifyThemeSprite(std::string name, float x, float y, float scaleX, float scaleY, float angle, float layer);
-    void setThemeRectColour(int index, unsigned char r, unsigned char g, unsigned char b, unsigned char a);
-    void setThemeForegroundOffsetY(int index, float y);
-    // The frame's scroll step while physics runs: background theme sprites
-    // drift by their speed and wrap around.
-    void scrollTheme(float dt);
-    const std::vector<ThemeLayerData>& backgroundLayers() const { return m_bgLayers; }
-    const std::vector<ThemeLayerData>& foregroundLayers() const { return m_fgLayers; }
+    // --- UI text and boxes (ui/) --------------------------------------------
 
-    // --- UI text and boxes (GameLuaUIText.cpp) ------------------------------
-
-    // Native "clipText": wraps the localised text into lines narrower than
-    // width pixels in the current font; fills clippedText.lines and
-    // clippedText.widestLine.
-    void clipText(std::string group, std::string id, float width);
-    // Raw native "drawBoxNative": box, x, y, w, h, hanchor, vanchor [, colour].
-    int drawBox(lua::LuaState* state);
-    // Raw native "drawUITextNative": item, dx, dy [, sx, sy [, angle [, scale]]].
-    int drawUIText(lua::LuaState* state);
-    // Whether a line of text drawn at (x, y) with that scale and anchor in the
-    // current font touches the window.
-    bool isStringOnScreen(const std::string& text, float x, float y, float sx, float sy, game::Anchor anchor);
+    UIText& uiText() { return m_uiText; }
 
     // --- Camera and scene values read by the theme and the particles --------
 
@@ -370,71 +330,13 @@ public:
     float accelerometerX() const { return m_device.accelerometerX(); }
     void setAccelerometerX(float x) { m_device.setAccelerometerX(x); }
 
-    // --- Sprite images built from memory (GameLuaSpriteImages.cpp) ---------
+    // --- Sprite images built from memory (scene/SpriteImages.h) -------------
 
-    // Whether the resource manager has a sheet named sheet holding a sprite
-    // named sprite. Not natives: for building sprites at run time.
-    bool hasSpriteImage(const std::string& sprite, const std::string& sheet) const;
-    // Decodes a JPEG file in memory (any other format gives false) into a new
-    // image and registers it as the sheet named sheet with one whole-image
-    // sprite, pivot at the given fractions of the size. Failures are logged
-    // and give false.
-    bool createSpriteImage(const void* data, int length, io::FileFormat format, const std::string& sprite,
-                           const std::string& sheet, float pivotX, float pivotY);
-    // The same from width x height A8B8G8R8 pixels, rows packed; false for
-    // no pixels, a size of 0 or a context that makes no image.
-    bool createSpriteFromData(const void* pixels, int width, int height, const std::string& sprite,
-                              const std::string& sheet, float pivotX, float pivotY);
+    SpriteImages& spriteImages() { return m_spriteImages; }
 
-    // --- Scene drawing (GameLuaScene.cpp) -----------------------------------
+    // --- Scene drawing (scene/SceneDrawing.h) ------------------------------
 
-    // Natives of the camera: background colour 0x00RRGGBB (each component
-    // clamped to 0..255, then truncated), top-left in world pixels, world
-    // scale (also the application's zoom, so no zoom drift is pending).
-    void setBGColor(float r, float g, float b);
-    void setTopLeft(float x, float y);
-    void setWorldScale(float scale);
-    void setEditing(bool editing);
-    bool isEditing() const { return m_editing; }
-    // Filled rectangle in window pixels, colour components 0..1; the render
-    // state is reset first unless keepState.
-    void drawRect(float r, float g, float b, float a, float x1, float y1, float x2, float y2, bool keepState);
-    void drawTexturedRect(std::string sprite, float x1, float y1, float x2, float y2, bool flag);
-    // Raw: x, y [, scaleX, scaleY [, angle [, pivotX, pivotY [, alpha]]]].
-    int setRenderState(lua::LuaState* state);
-    void setAlpha(float alpha);
-    // Native "drawGameNative": the level's objects in four passes (static,
-    // moving, bullets and drownables, foreground), each in name order, with
-    // the trajectories and the in-game particles.
-    void drawGame();
-    void setSprite(std::string name, std::string sprite);
-    void setRollingSound(std::string name, std::string sound);
-    void setTexture(std::string name, std::string sheet);
-    // Colour components 0..255.
-    void drawLine2D(float x1, float y1, float x2, float y2, float width, float r, float g, float b, float a);
-    void drawRectLines(float x1, float y1, float x2, float y2, float width, float r, float g, float b, float a);
-    // Native "drawSlingScopeNative": the predicted flight from rubberBandPos
-    // as shrinking dots.
-    void drawSlingScope(float vx, float vy, float force);
-    // A textured band from (x1, y1) to (x2, y2) in window pixels.
-    void drawRubberband(float x1, float y1, float x2, float y2, float width, std::string sprite);
-    void startNewTrajectory();
-    // Slot 1..3 of the current group; other slots are ignored.
-    void addToTrajectory(float slot, float x, float y);
-    void addPuffToTrajectory(float slot, float x, float y);
-    // Asks for a capture of this frame into the application-data folder; a
-    // name that is empty, absolute or climbs out with ".." is refused (logged).
-    void captureScreen(std::string name);
-    // Empties all twelve trajectory lists; the base and names stay. Loading a
-    // level calls it.
-    void clearTrajectories();
-
-    // Trajectory list 0..5 (group * 3 + slot - 1).
-    const std::vector<math::float2>& trajectoryPoints(int list) const { return m_trajectoryPoints[list]; }
-    const std::vector<math::float2>& trajectoryPuffs(int list) const { return m_trajectoryPuffs[list]; }
-    const std::vector<std::string>& trajectoryNames(int group) const { return m_trajectoryNames[group]; }
-    int trajectoryBase() const { return m_trajectoryBase; }
-    MaskedImage* maskedImage() const { return m_maskedImage.get(); }
+    SceneDrawing& scene() { return m_scene; }
 
     // --- Access for the application object ----------------------------------
 
@@ -491,23 +393,6 @@ private:
     void registerThemeNatives();
     void registerUITextNatives();
     void registerSceneNatives();
-    // The trajectory names and the masked-image renderer.
-    void initSceneDrawing();
-    // Pose of an object into the render state: its angle, the rotation and
-    // its sprite's pivot.
-    void setObjectPose(const GameObject& object);
-
-    // Theme drawing helpers (GameLuaTheme.cpp).
-    // The layer a script's number names, from the number truncated; null
-    // outside both lists.
-    ThemeLayerData* findThemeLayer(float number, bool* background);
-    // The sprites of the layer, or "No theme layer {0}".
-    std::vector<ThemeSpriteData>& themeSprites(float number);
-    void drawThemeSprites(const ThemeLayerData& layer, float translationX);
-    void drawTiles(const ThemeLayerData& layer, float first, float step);
-    void fillGround(unsigned colour);
-    float groundLine() const;
-    void drawStraightLayer(const ThemeLayerData& layer, bool background);
     void registerPlatformNatives();
 
     void checkScriptFunction(const char* name) const;
@@ -542,7 +427,9 @@ private:
     framework::App* m_app;
     lang::Ptr<game::LuaResources> m_resources;
     game::Resources* m_resourceManager;
-    Particles* m_particles;
+    // Its particle system is made in the constructor's body and dropped at
+    // the end of the destructor's.
+    ParticlesBinding m_particles;
 
     lua::LuaTable m_keyPressed;
     lua::LuaTable m_keyReleased;
@@ -551,20 +438,14 @@ private:
     lua::LuaTable m_multitouchSweep;
     lua::LuaTable m_multitouchZoom;
 
-    bool m_captureRequested;
-    std::string m_captureFileName;
-    unsigned m_bgColor;
-
-    std::vector<ThemeLayerData> m_bgLayers;
-    std::vector<ThemeLayerData> m_fgLayers;
-    float m_themeColour[3];
-    float m_groundColour[3];
+    Theme m_theme;
 
     lua::LuaTable m_objects;
     // The scripts' blockTable as of the last createAssets, loadLevel or
     // setTheme; the damage rule reads it.
     lua::LuaTable m_blockTable;
-    lua::LuaTable m_clippedText;
+    UIText m_uiText;
+    SpriteImages m_spriteImages;
 
     Camera m_camera;
 
@@ -573,7 +454,6 @@ private:
     // Joints and links, after the objects they listen to.
     Joints m_joints;
     bool m_gameScriptLoaded;
-    bool m_menuParticlesDrawnInAdvance;
 
     std::vector<unsigned char> m_saveKey;
 
@@ -607,13 +487,8 @@ private:
     int64_t m_timerPauseStart;
     int64_t m_timerPausedTotal;
 
-    // Scene drawing (GameLuaScene.cpp)
-    bool m_editing = false;
-    std::vector<math::float2> m_trajectoryPoints[6];
-    std::vector<math::float2> m_trajectoryPuffs[6];
-    std::vector<std::string> m_trajectoryNames[2];
-    int m_trajectoryBase = 0;
-    lang::Ptr<MaskedImage> m_maskedImage;
+    // Scene drawing; its masked-image renderer goes before the objects.
+    SceneDrawing m_scene;
     // Platform bridge state. Declared last, so the handler and the workers
     // go before the resource manager and the facades they use; the online
     // checks, last of all, cancel and join their workers first.

@@ -1,5 +1,5 @@
 #include "GameLua.h"
-#include "Particles.h"
+#include "particles/Particles.h"
 
 #include "io/ByteArrayInputStream.h"
 #include "io/ByteArrayOutputStream.h"
@@ -100,12 +100,12 @@ void GameLua::loadLevel(std::string name, std::string key)
     // next level on an empty world whatever happens below.
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Removing physics objects...\n");
     m_gameObjects.clearObjects();
-    if (m_particles) {
-        m_particles->clearAll();
-        m_particles->setSoftLimit(40, 0.5f);
-        m_particles->setHardLimit(125);
+    if (particles()) {
+        particles()->clearAll();
+        particles()->setSoftLimit(40, 0.5f);
+        particles()->setHardLimit(125);
     }
-    clearTrajectories();
+    m_scene.trajectories().clear();
 
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Loading level from file...\n");
     try {

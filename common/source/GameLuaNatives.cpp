@@ -13,7 +13,7 @@ void GameLua::registerNatives()
     registerUITextNatives();
     registerSceneNatives();
     registerPlatformNatives();
-    initSceneDrawing();
+    m_scene.initDrawing();
 }
 
 void GameLua::registerCoreNatives()
@@ -81,54 +81,54 @@ void GameLua::registerJointNatives()
 
 void GameLua::registerParticleNatives()
 {
-    registerMethod("clearParticles", this, &GameLua::clearParticles);
-    registerMethod("drawParticlesNative", this, &GameLua::drawParticles);
-    registerMethod("drawLevelParticlesNative", this, &GameLua::drawLevelParticles);
-    registerMethod("drawMenuParticlesInAdvance", this, &GameLua::drawMenuParticlesInAdvance);
+    registerMethod("clearParticles", &m_particles, &ParticlesBinding::clearParticles);
+    registerMethod("drawParticlesNative", &m_particles, &ParticlesBinding::drawParticles);
+    registerMethod("drawLevelParticlesNative", &m_particles, &ParticlesBinding::drawLevelParticles);
+    registerMethod("drawMenuParticlesInAdvance", &m_particles, &ParticlesBinding::drawMenuParticlesInAdvance);
 }
 
 void GameLua::registerThemeNatives()
 {
-    registerMethod("setTheme", this, &GameLua::setTheme);
-    registerMethod("drawBackgroundNative", this, &GameLua::drawBackgroundNative);
-    registerMethod("drawLayer", this, &GameLua::drawLayer);
-    registerMethod("drawForegroundNative", this, &GameLua::drawForegroundNative);
-    registerMethod("createThemeSprite", this, &GameLua::createThemeSprite);
-    registerMethod("removeThemeSprite", this, &GameLua::removeThemeSprite);
-    registerMethod("modifyThemeSprite", this, &GameLua::modifyThemeSprite);
-    registerMethod("setThemeRectColour", this, &GameLua::setThemeRectColour);
-    registerMethod("setThemeForegroundOffsetY", this, &GameLua::setThemeForegroundOffsetY);
+    registerMethod("setTheme", &m_theme, &Theme::setTheme);
+    registerMethod("drawBackgroundNative", &m_theme, &Theme::drawBackgroundNative);
+    registerMethod("drawLayer", &m_theme, &Theme::drawLayer);
+    registerMethod("drawForegroundNative", &m_theme, &Theme::drawForegroundNative);
+    registerMethod("createThemeSprite", &m_theme, &Theme::createThemeSprite);
+    registerMethod("removeThemeSprite", &m_theme, &Theme::removeThemeSprite);
+    registerMethod("modifyThemeSprite", &m_theme, &Theme::modifyThemeSprite);
+    registerMethod("setThemeRectColour", &m_theme, &Theme::setThemeRectColour);
+    registerMethod("setThemeForegroundOffsetY", &m_theme, &Theme::setThemeForegroundOffsetY);
 }
 
 void GameLua::registerUITextNatives()
 {
-    registerMethod("clipText", this, &GameLua::clipText);
-    registerLuaMethod("drawBoxNative", this, &GameLua::drawBox);
-    registerLuaMethod("drawUITextNative", this, &GameLua::drawUIText);
+    registerMethod("clipText", &m_uiText, &UIText::clipText);
+    registerLuaMethod("drawBoxNative", &m_uiText, &UIText::drawBox);
+    registerLuaMethod("drawUITextNative", &m_uiText, &UIText::drawUIText);
 }
 
 void GameLua::registerSceneNatives()
 {
-    registerMethod("setBGColor", this, &GameLua::setBGColor);
-    registerMethod("setTopLeft", this, &GameLua::setTopLeft);
-    registerMethod("setWorldScale", this, &GameLua::setWorldScale);
-    registerMethod("setEditing", this, &GameLua::setEditing);
-    registerMethod("drawRect", this, &GameLua::drawRect);
-    registerMethod("drawTexturedRect", this, &GameLua::drawTexturedRect);
-    registerLuaMethod("setRenderState", this, &GameLua::setRenderState);
-    registerMethod("setAlpha", this, &GameLua::setAlpha);
-    registerMethod("drawGameNative", this, &GameLua::drawGame);
-    registerMethod("setSprite", this, &GameLua::setSprite);
-    registerMethod("setRollingSound", this, &GameLua::setRollingSound);
-    registerMethod("setTexture", this, &GameLua::setTexture);
-    registerMethod("drawLine2D", this, &GameLua::drawLine2D);
-    registerMethod("drawRectLines", this, &GameLua::drawRectLines);
-    registerMethod("drawSlingScopeNative", this, &GameLua::drawSlingScope);
-    registerMethod("drawRubberband", this, &GameLua::drawRubberband);
-    registerMethod("startNewTrajectory", this, &GameLua::startNewTrajectory);
-    registerMethod("addToTrajectory", this, &GameLua::addToTrajectory);
-    registerMethod("addPuffToTrajectory", this, &GameLua::addPuffToTrajectory);
-    registerMethod("captureScreen", this, &GameLua::captureScreen);
+    registerMethod("setBGColor", &m_scene, &SceneDrawing::setBGColor);
+    registerMethod("setTopLeft", &m_scene, &SceneDrawing::setTopLeft);
+    registerMethod("setWorldScale", &m_scene, &SceneDrawing::setWorldScale);
+    registerMethod("setEditing", &m_scene, &SceneDrawing::setEditing);
+    registerMethod("drawRect", &m_scene, &SceneDrawing::drawRect);
+    registerMethod("drawTexturedRect", &m_scene, &SceneDrawing::drawTexturedRect);
+    registerLuaMethod("setRenderState", &m_scene, &SceneDrawing::setRenderState);
+    registerMethod("setAlpha", &m_scene, &SceneDrawing::setAlpha);
+    registerMethod("drawGameNative", &m_scene, &SceneDrawing::drawGame);
+    registerMethod("setSprite", &m_scene, &SceneDrawing::setSprite);
+    registerMethod("setRollingSound", &m_scene, &SceneDrawing::setRollingSound);
+    registerMethod("setTexture", &m_scene, &SceneDrawing::setTexture);
+    registerMethod("drawLine2D", &m_scene, &SceneDrawing::drawLine2D);
+    registerMethod("drawRectLines", &m_scene, &SceneDrawing::drawRectLines);
+    registerMethod("drawSlingScopeNative", &m_scene, &SceneDrawing::drawSlingScope);
+    registerMethod("drawRubberband", &m_scene, &SceneDrawing::drawRubberband);
+    registerMethod("startNewTrajectory", &m_scene.trajectories(), &Trajectories::startNewTrajectory);
+    registerMethod("addToTrajectory", &m_scene.trajectories(), &Trajectories::addToTrajectory);
+    registerMethod("addPuffToTrajectory", &m_scene.trajectories(), &Trajectories::addPuffToTrajectory);
+    registerMethod("captureScreen", &m_scene, &SceneDrawing::captureScreen);
 }
 
 void GameLua::registerPlatformNatives()

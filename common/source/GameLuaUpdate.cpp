@@ -1,7 +1,7 @@
 #include "GameApp.h"
 #include "GameLua.h"
 #include "objects/GameObject.h"
-#include "Particles.h"
+#include "particles/Particles.h"
 
 #include "audio/AudioOutput.h"
 #include "framework/OSInterface.h"
@@ -77,14 +77,14 @@ void GameLua::update(float dt)
     callScript("update", dt, dt);
 
     if (m_gameObjects.isPhysicsEnabled()) {
-        scrollTheme(dt);
-        if (m_particles) {
-            m_particles->update(dt, false);
-            m_particles->updateLevelParticles(dt);
+        m_theme.scrollTheme(dt);
+        if (particles()) {
+            particles()->update(dt, false);
+            particles()->updateLevelParticles(dt);
         }
     }
-    if (m_particles)
-        m_particles->update(dt, true);
+    if (particles())
+        particles()->update(dt, true);
     drawFrameOverlays();
 }
 
@@ -117,7 +117,7 @@ void GameLua::publishFrameValues()
     if (app && app->zoom() != app->lastWheelZoom())
         setNumber("zoomLevel", getNumber("zoomLevel") + (app->zoom() - app->lastWheelZoom()) * 0.5f);
 
-    m_menuParticlesDrawnInAdvance = false;
+    m_particles.clearMenuParticlesDrawnInAdvance();
 
     lua::LuaTable touches(luaState());
     int count = 0;
@@ -440,13 +440,13 @@ void GameLua::drawFrameOverlays()
 {
     if (!m_context)
         return;
-    if (!m_menuParticlesDrawnInAdvance && m_particles) {
+    if (!m_particles.menuParticlesDrawnInAdvance() && particles()) {
         gr::RenderState2D& state = m_context->getRenderState2D();
         state.tx = 0.0f;
         state.ty = 0.0f;
         state.sx = 1.0f;
         state.sy = 1.0f;
-        m_particles->draw(m_context, true);
+        particles()->draw(m_context, true);
     }
     framework::OSInterface* os = m_app ? m_app->getOSInterface() : nullptr;
     if (os && !os->isFullscreen()) {
@@ -455,10 +455,4 @@ void GameLua::drawFrameOverlays()
             m_resourceManager->drawSprite("RESIZER", float(m_context->width()), float(m_context->height()),
                                           game::Anchor(game::Anchor::VPIVOT, game::Anchor::HPIVOT));
     }
-}
-
-void GameLua::clearCaptureRequest()
-{
-    m_captureRequested = false;
-    m_captureFileName.clear();
 }

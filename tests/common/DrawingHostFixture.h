@@ -6,7 +6,7 @@
 // fixed character widths.
 
 #include "GameLua.h"
-#include "Particles.h"
+#include "particles/Particles.h"
 #include "game/IFont.h"
 #include "game/LuaResources.h"
 #include "game/SpriteSheet.h"

@@ -4,7 +4,7 @@
 #include "HostFixture.h"
 
 #include "objects/GameObject.h"
-#include "Particles.h"
+#include "particles/Particles.h"
 #include "io/ByteArrayInputStream.h"
 #include "io/InputStream.h"
 #include "lua/LuaTable.h"

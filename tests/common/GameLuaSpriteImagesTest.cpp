@@ -54,7 +54,7 @@ TEST_F(SpriteImagesTest, HasSpriteImageWantsTheSheetAndTheSprite)
         {"sheet", "S", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.found, host().hasSpriteImage(c.sprite, c.sheet)) << c.sprite << " in " << c.sheet;
+        EXPECT_EQ(c.found, host().spriteImages().hasSpriteImage(c.sprite, c.sheet)) << c.sprite << " in " << c.sheet;
 }
 
 TEST_F(SpriteImagesTest, RefusedInputsGiveFalseAndRegisterNothing)
@@ -64,10 +64,10 @@ TEST_F(SpriteImagesTest, RefusedInputsGiveFalseAndRegisterNothing)
     const std::vector<uint32_t> pixels(4, 0xffffffffu);
 
     // Only JPEG files are taken, without a word about others.
-    EXPECT_FALSE(host().createSpriteImage(notJpeg.data(), int(notJpeg.size()), io::PNG, "S", "sheet", 0, 0));
+    EXPECT_FALSE(host().spriteImages().createSpriteImage(notJpeg.data(), int(notJpeg.size()), io::PNG, "S", "sheet", 0, 0));
     EXPECT_EQ(0, errorLines(log, "Failed to create image S for sheet sheet!\n"));
     // A file that does not decode is logged.
-    EXPECT_FALSE(host().createSpriteImage(notJpeg.data(), int(notJpeg.size()), io::JPG, "S", "sheet", 0, 0));
+    EXPECT_FALSE(host().spriteImages().createSpriteImage(notJpeg.data(), int(notJpeg.size()), io::JPG, "S", "sheet", 0, 0));
     EXPECT_EQ(1, errorLines(log, "Failed to create image S for sheet sheet!\n"));
 
     struct Case
@@ -84,7 +84,7 @@ TEST_F(SpriteImagesTest, RefusedInputsGiveFalseAndRegisterNothing)
         {"no image from the context", pixels.data(), 2, 2},
     };
     for (const Case& c : cases)
-        EXPECT_FALSE(host().createSpriteFromData(c.pixels, c.width, c.height, "S", "sheet", 0.5f, 0.5f)) << c.name;
+        EXPECT_FALSE(host().spriteImages().createSpriteFromData(c.pixels, c.width, c.height, "S", "sheet", 0.5f, 0.5f)) << c.name;
     EXPECT_EQ(nullptr, host().resourceManager()->getSpriteSheet("sheet"));
-    EXPECT_FALSE(host().hasSpriteImage("S", "sheet"));
+    EXPECT_FALSE(host().spriteImages().hasSpriteImage("S", "sheet"));
 }

@@ -1,5 +1,5 @@
 #include "FrameFixture.h"
-#include "Particles.h"
+#include "particles/Particles.h"
 
 #include <cmath>
 #include <string>

@@ -1,6 +1,10 @@
 #include "DrawingHostFixture.h"
 
 #include "HostFixture.h"
+#include "scene/Camera.h"
+
+#include "lua/LuaObject.h"
+#include "lua/LuaState.h"
 
 #include <cmath>
 
@@ -361,7 +365,7 @@ TEST_F(ParticlesTest, MenuParticlesDrawInScreenSpace)
     // Without g_menu_particle_scale the scale is 0: nothing to see.
     run("drawMenuParticlesInAdvance()");
     EXPECT_TRUE(sprites().empty());
-    EXPECT_TRUE(host().menuParticlesDrawnInAdvance());
+    EXPECT_TRUE(host().particlesBinding().menuParticlesDrawnInAdvance());
 
     // With it, the camera does not apply: window position = (x, y).
     run("g_menu_particle_scale = 1.5");
@@ -373,6 +377,45 @@ TEST_F(ParticlesTest, MenuParticlesDrawInScreenSpace)
     EXPECT_FLOAT_EQ(0.0f, drawn[0].state.tx);
     EXPECT_FLOAT_EQ(30.0f, (drawn[0].x + 4.0f) * drawn[0].state.sx);
     EXPECT_FLOAT_EQ(40.0f, (drawn[0].y + 4.0f) * drawn[0].state.sy);
+}
+
+// The particle system needs no host: its definitions come from the
+// environment table it is given (not the globals) and its world from the
+// camera.
+TEST(ParticlesAloneTest, ReadsTheEnvironmentItIsGiven)
+{
+    lua::LuaState state;
+    lua::LuaObject env(&state);
+    lua::LuaTable box(&state);
+    box.setNumber("minVelX", 3);
+    box.setNumber("maxVelX", 3);
+    box.setNumber("minVelY", 0);
+    box.setNumber("maxVelY", 0);
+    lua::LuaTable drift(&state);
+    drift.setTable("sprites", lua::LuaTable(&state));
+    drift.setBoolean("randomizeBirthPosition", false);
+    drift.setTable("emitter_box", box);
+    drift.setNumber("lifeTime", 1);
+    lua::LuaTable systems(&state);
+    systems.setTable("drift", drift);
+    lua::LuaTable table(&state);
+    table.setTable("particles", systems);
+    env.setTable("particleTable", table);
+
+    Camera camera;
+    Particles particles(&state, env, camera, nullptr, nullptr);
+    EXPECT_FALSE(state.globals().isTable("particleTable"));
+    EXPECT_TRUE(state.globals().isTable("particles"));
+
+    particles.createParticles(Particles::INGAME, "drift", 0, 1, 5, -100, 0, 0, 0, true);
+    const std::vector<ParticleData>& live = particles.particles(Particles::INGAME);
+    ASSERT_EQ(1u, live.size());
+    EXPECT_EQ(5.0f, live[0].x);
+    EXPECT_EQ(3.0f, live[0].vx);
+
+    lua::LuaObject other(&state);
+    Particles without(&state, other, camera, nullptr, nullptr);
+    EXPECT_ANY_THROW(without.createParticles(Particles::INGAME, "drift", 0, 1, 5, -100, 0, 0, 0, true));
 }
 
 } // namespace

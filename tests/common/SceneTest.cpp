@@ -90,7 +90,7 @@ TEST_F(SceneTest, PassMembershipAndNameOrder)
         "front", "heavyFront",                              // pass 4
     };
     EXPECT_EQ(expected, drawnNames());
-    EXPECT_EQ(0, host().maskedImage()->vertexCount()) << "the batch is rendered and emptied within the frame";
+    EXPECT_EQ(0, host().scene().maskedImage()->vertexCount()) << "the batch is rendered and emptied within the frame";
 }
 
 // Between frames the drawn set follows removal (an asleep body's too),
@@ -343,19 +343,19 @@ TEST_F(SceneTest, TrajectoriesAlternateGroupsAndTrailSprites)
               drawnNames());
 
     run("startNewTrajectory() addToTrajectory(3, 7, 7)");
-    EXPECT_EQ(3, host().trajectoryBase());
-    EXPECT_EQ(4u, host().trajectoryPoints(0).size()) << "the previous flight stays";
-    EXPECT_EQ(1u, host().trajectoryPoints(5).size());
+    EXPECT_EQ(3, host().scene().trajectories().base());
+    EXPECT_EQ(4u, host().scene().trajectories().points(0).size()) << "the previous flight stays";
+    EXPECT_EQ(1u, host().scene().trajectories().points(5).size());
     m_context.events.clear();
     run("drawGameNative()");
     EXPECT_EQ(6u, sprites().size());
 
     run("startNewTrajectory() startNewTrajectory()");
     for (int i = 0; i < 6; ++i) {
-        EXPECT_TRUE(host().trajectoryPoints(i).empty()) << i;
-        EXPECT_TRUE(host().trajectoryPuffs(i).empty()) << i;
+        EXPECT_TRUE(host().scene().trajectories().points(i).empty()) << i;
+        EXPECT_TRUE(host().scene().trajectories().puffs(i).empty()) << i;
     }
-    EXPECT_EQ(3, host().trajectoryBase());
+    EXPECT_EQ(3, host().scene().trajectories().base());
 }
 
 TEST_F(SceneTest, DrawingDataForMissingObjectsAddsNoEntry)
@@ -392,15 +392,15 @@ TEST_F(SceneTest, CaptureNamesStayInTheApplicationDataFolder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        host().clearCaptureRequest();
+        host().scene().clearCaptureRequest();
         run(std::string("captureScreen([[") + c.name + "]])");
-        EXPECT_EQ(c.accepted, host().captureRequested());
+        EXPECT_EQ(c.accepted, host().scene().captureRequested());
         if (c.accepted)
-            EXPECT_EQ(m_folder.path() + "/" + c.name, host().captureFileName());
+            EXPECT_EQ(m_folder.path() + "/" + c.name, host().scene().captureFileName());
     }
     // The last of several requests names the file.
     run("captureScreen('first.png') captureScreen('../x.png') captureScreen('last.png')");
-    EXPECT_EQ(m_folder.path() + "/last.png", host().captureFileName());
+    EXPECT_EQ(m_folder.path() + "/last.png", host().scene().captureFileName());
 }
 
 // The image of a sheet drawn with four corners: keeps the last quad.
@@ -464,7 +464,7 @@ TEST_F(SceneHostTest, TheFrameCapturesAfterPresentingOnce)
     frame();
     ASSERT_EQ(1u, m_context.captures.size());
     EXPECT_EQ(m_appdata + "/b.png", m_context.captures[0]);
-    EXPECT_FALSE(host().captureRequested());
+    EXPECT_FALSE(host().scene().captureRequested());
 }
 
 } // namespace
@@ -497,11 +497,11 @@ TEST_F(SceneHostTest, LoadingALevelEmptiesTheTrajectories)
     run("addToTrajectory(1, 1, 1) addPuffToTrajectory(2, 1, 1) startNewTrajectory() addToTrajectory(3, 2, 2)");
     run("loadLevel('/levels/first', '')");
     for (int i = 0; i < 6; ++i) {
-        EXPECT_TRUE(host().trajectoryPoints(i).empty()) << i;
-        EXPECT_TRUE(host().trajectoryPuffs(i).empty()) << i;
+        EXPECT_TRUE(host().scene().trajectories().points(i).empty()) << i;
+        EXPECT_TRUE(host().scene().trajectories().puffs(i).empty()) << i;
     }
-    EXPECT_EQ(3, host().trajectoryBase());
-    EXPECT_EQ(4u, host().trajectoryNames(1).size());
+    EXPECT_EQ(3, host().scene().trajectories().base());
+    EXPECT_EQ(4u, host().scene().trajectories().names(1).size());
 }
 
 } // namespace

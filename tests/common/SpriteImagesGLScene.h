@@ -39,11 +39,11 @@ inline void drawSpritesFromMemory(gr::Context* context)
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x)
             raw[size_t(y * 8 + x)] = x < 4 ? 0xff0000ffu : 0xffff0000u;
-    EXPECT_FALSE(host->hasSpriteImage("RAW", "rawSheet"));
-    ASSERT_TRUE(host->createSpriteFromData(raw.data(), 8, 4, "RAW", "rawSheet", 0.5f, 0.5f));
-    EXPECT_TRUE(host->hasSpriteImage("RAW", "rawSheet"));
-    EXPECT_FALSE(host->hasSpriteImage("RAW", "otherSheet"));
-    EXPECT_FALSE(host->hasSpriteImage("OTHER", "rawSheet"));
+    EXPECT_FALSE(host->spriteImages().hasSpriteImage("RAW", "rawSheet"));
+    ASSERT_TRUE(host->spriteImages().createSpriteFromData(raw.data(), 8, 4, "RAW", "rawSheet", 0.5f, 0.5f));
+    EXPECT_TRUE(host->spriteImages().hasSpriteImage("RAW", "rawSheet"));
+    EXPECT_FALSE(host->spriteImages().hasSpriteImage("RAW", "otherSheet"));
+    EXPECT_FALSE(host->spriteImages().hasSpriteImage("OTHER", "rawSheet"));
     game::Sprite* rawSprite = resources.getSprite("RAW");
     ASSERT_NE(rawSprite, nullptr);
     EXPECT_EQ(4, rawSprite->getPivotX());
@@ -56,8 +56,8 @@ inline void drawSpritesFromMemory(gr::Context* context)
             argb[size_t(y * 16 + x)] = x < 8 ? 0xff00ff00u : 0xff0000ffu;
     io::ByteArrayOutputStream jpeg;
     img::ImageWriter::writeJPG(jpeg, argb.data(), 16, 16, gr::SurfaceFormat::A8R8G8B8, 100);
-    ASSERT_TRUE(host->createSpriteImage(jpeg.data().data(), jpeg.size(), io::JPG, "JPEG", "jpegSheet", 0.25f, 1.0f));
-    EXPECT_TRUE(host->hasSpriteImage("JPEG", "jpegSheet"));
+    ASSERT_TRUE(host->spriteImages().createSpriteImage(jpeg.data().data(), jpeg.size(), io::JPG, "JPEG", "jpegSheet", 0.25f, 1.0f));
+    EXPECT_TRUE(host->spriteImages().hasSpriteImage("JPEG", "jpegSheet"));
     game::Sprite* jpegSprite = resources.getSprite("JPEG");
     ASSERT_NE(jpegSprite, nullptr);
     EXPECT_EQ(4, jpegSprite->getPivotX());

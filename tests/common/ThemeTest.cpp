@@ -44,8 +44,8 @@ TEST_F(ThemeTest, DescriptionGivesTheLayersWithTheirDefaults)
     theme("{ rect = { r = 263, g = -1, b = 3.9 } }, { 'hills', 'HILLS', 0.5, 2, false, 12, v = 3, scaleWobbleY = 0.1 },"
           "{ 'bare', 'HILLS', 'fast', nil, 'yes' }",
         "{ 'ground', 'GROUND', 0.8, 1.5, water = true, v = -2 }, { 'front', 'NOSUCH' }");
-    const auto& bg = host().backgroundLayers();
-    const auto& fg = host().foregroundLayers();
+    const auto& bg = host().theme().backgroundLayers();
+    const auto& fg = host().theme().foregroundLayers();
     ASSERT_EQ(3u, bg.size());
     ASSERT_EQ(2u, fg.size());
     EXPECT_TRUE(bg[0].plainColour);
@@ -364,8 +364,8 @@ TEST_F(ThemeTest, ThemeSpriteLayerNumbers)
     for (const Case& c : cases) {
         run("createThemeSprite('s', 'CLOUD', 1, 2, 3, 1, 1, 0, " + std::to_string(c.number) + ")");
         for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(i == c.background ? 1u : 0u, host().backgroundLayers()[size_t(i)].sprites.size()) << c.number;
-        EXPECT_EQ(c.foreground == 0 ? 1u : 0u, host().foregroundLayers()[0].sprites.size()) << c.number;
+            EXPECT_EQ(i == c.background ? 1u : 0u, host().theme().backgroundLayers()[size_t(i)].sprites.size()) << c.number;
+        EXPECT_EQ(c.foreground == 0 ? 1u : 0u, host().theme().foregroundLayers()[0].sprites.size()) << c.number;
         run("removeThemeSprite('s', " + std::to_string(c.number) + ")");
     }
     for (const char* code : {"createThemeSprite('s', 'CLOUD', 1, 2, 3, 1, 1, 0, 3)",
@@ -392,7 +392,7 @@ TEST_F(ThemeTest, LayerNumbersAreTruncatedAlikeByEveryNative)
         {"-0.5", true}, {"-0.99", true}, {"0", true}, {"0.7", true},
         {"-1", false}, {"1", false}, {"0/0", false}, {"1/0", false}, {"-1/0", false},
     };
-    const auto& added = host().foregroundLayers()[0].sprites;
+    const auto& added = host().theme().foregroundLayers()[0].sprites;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
         const std::string n = c.number;
@@ -435,7 +435,7 @@ TEST_F(ThemeTest, ThemeSpritesByName)
         "createThemeSprite('s', 'CLOUD', 3, 0, 0, 1, 1, 0, 0)"
         "createThemeSprite('u', 'NOSUCH', 4, 0, 0, 1, 1, 0, 0)");
     run("modifyThemeSprite('s', 10, 11, 2, 3, 0.5, 0) modifyThemeSprite('none', 0, 0, 0, 0, 0, 0)");
-    const auto& s = host().backgroundLayers()[0].sprites;
+    const auto& s = host().theme().backgroundLayers()[0].sprites;
     ASSERT_EQ(4u, s.size());
     EXPECT_FLOAT_EQ(10.0f, s[0].x);
     EXPECT_FLOAT_EQ(11.0f, s[0].y);
@@ -466,7 +466,7 @@ TEST_F(ThemeTest, ThemeSpritesByName)
 
     // A new theme drops every theme sprite, also of the same name.
     theme("{ 'a', 'HILLS' }", "");
-    EXPECT_TRUE(host().backgroundLayers()[0].sprites.empty());
+    EXPECT_TRUE(host().theme().backgroundLayers()[0].sprites.empty());
 }
 
 TEST_F(ThemeTest, ScrollWrapsBackgroundThemeSprites)
@@ -488,11 +488,11 @@ TEST_F(ThemeTest, ScrollWrapsBackgroundThemeSprites)
     for (const Case& c : cases) {
         run("createThemeSprite('c', 'CLOUD', " + std::to_string(c.x) + ", 0, " + std::to_string(c.speed) +
             ", 1, 1, 0, 0) createThemeSprite('c', 'CLOUD', -5000, 0, 0, 1, 1, 0, 1)");
-        host().scrollTheme(1.0f);
-        EXPECT_FLOAT_EQ(c.after1, host().backgroundLayers()[0].sprites[0].x) << c.x << " " << c.speed;
-        host().scrollTheme(1.0f);
-        EXPECT_FLOAT_EQ(c.after2, host().backgroundLayers()[0].sprites[0].x) << c.x << " " << c.speed;
-        EXPECT_FLOAT_EQ(-5000.0f, host().foregroundLayers()[0].sprites[0].x);
+        host().theme().scrollTheme(1.0f);
+        EXPECT_FLOAT_EQ(c.after1, host().theme().backgroundLayers()[0].sprites[0].x) << c.x << " " << c.speed;
+        host().theme().scrollTheme(1.0f);
+        EXPECT_FLOAT_EQ(c.after2, host().theme().backgroundLayers()[0].sprites[0].x) << c.x << " " << c.speed;
+        EXPECT_FLOAT_EQ(-5000.0f, host().theme().foregroundLayers()[0].sprites[0].x);
         run("removeThemeSprite('c', 0) removeThemeSprite('c', 1)");
     }
 }
@@ -519,7 +519,7 @@ TEST_F(ThemeLoadTest, SetThemeLoadsTheBlocksFileWhenThereIsNoBlockTable)
         " bgLayers = { { 'a', 'HILLS' } }, fgLayers = {} } }");
     start();
     run("blockTable = nil setTheme('t')");
-    EXPECT_EQ(1u, host().backgroundLayers().size());
+    EXPECT_EQ(1u, host().theme().backgroundLayers().size());
     run("drawBackgroundNative()");
     EXPECT_EQ(0x00010203u, host().getBGColor());
 }

@@ -405,7 +405,7 @@ TEST_F(UITextTest, StringOnScreen)
         {-61, 0, 2, 1, Anchor::TOP, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.on, host().isStringOnScreen("abc", c.x, c.y, c.sx, c.sy, Anchor(c.vertical, Anchor::RIGHT)))
+        EXPECT_EQ(c.on, host().uiText().isStringOnScreen("abc", c.x, c.y, c.sx, c.sy, Anchor(c.vertical, Anchor::RIGHT)))
             << c.x << ", " << c.y << " scale " << c.sx << " x " << c.sy << " vertical " << c.vertical;
     }
 }

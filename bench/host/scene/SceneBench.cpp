@@ -91,7 +91,7 @@ void BM_DrawGame(benchmark::State& state)
     const gr::Rect clip = s.context->getRenderState2D().clipRect;
     s.context->getRenderState2D().clipRect = gr::Rect(0, 0, 1, 1);
     for (auto _ : state) {
-        s.host->drawGame();
+        s.host->scene().drawGame();
         s.context->flush();
     }
     glFinish();
@@ -109,7 +109,7 @@ void BM_DrawGameAndFinish(benchmark::State& state)
     s.context->statistics.reset();
     for (auto _ : state) {
         s.context->clear(0xFF000000, true, false, false);
-        s.host->drawGame();
+        s.host->scene().drawGame();
         s.context->flush();
         glFinish();
     }

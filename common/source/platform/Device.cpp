@@ -14,7 +14,10 @@
 #include <algorithm>
 #include <vector>
 
-Device::Device(framework::App* app, game::Resources* resources) : m_app(app), m_resources(resources) {}
+Device::Device(framework::App* app, game::Resources* resources, float& accelerometerX)
+    : m_app(app), m_resources(resources), m_accelerometerX(accelerometerX)
+{
+}
 
 Device::~Device() = default;
 

@@ -26,7 +26,8 @@ class Device
 public:
     // app must outlive this; resources may be null (no locale is chosen and no
     // limit set then).
-    Device(framework::App* app, game::Resources* resources);
+    // accelerometerX receives the filtered sensor value.
+    Device(framework::App* app, game::Resources* resources, float& accelerometerX);
     ~Device();
 
     Device(const Device&) = delete;
@@ -68,5 +69,5 @@ private:
     game::Resources* m_resources;
     lang::Ptr<pf::Accelerometer> m_accelerometer;
     bool m_accelerometerActive = false;
-    float m_accelerometerX = 0.0f;
+    float& m_accelerometerX;
 };

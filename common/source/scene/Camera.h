@@ -15,4 +15,10 @@ struct Camera
     float physicsScale = 1.0f;
     // Seconds since the level was loaded; drives theme drift and wobble.
     float levelTime = 0.0f;
+    // The accelerometer's filtered x (written by the device bridge), which
+    // tilts the theme layers.
+    float tilt = 0.0f;
+    // The frame's clear colour, 0xAARRGGBB: the scripts' setBGColor or the
+    // theme colour of the last background drawn.
+    unsigned backgroundColour = 0xFFFFFFFFu;
 };

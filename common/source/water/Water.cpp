@@ -1,8 +1,8 @@
 #include "water/Water.h"
 
-#include "Particles.h"
 #include "objects/GameObject.h"
 #include "objects/GameObjects.h"
+#include "particles/Particles.h"
 #include "script/ScriptCall.h"
 
 #include "lang/log.h"

@@ -1,8 +1,11 @@
+#include "scene/SceneDrawing.h"
+
 #include "GameApp.h"
-#include "GameLua.h"
 #include "HostNumbers.h"
-#include "objects/GameObject.h"
-#include "MaskedImage.h"
+#include "objects/GameObjects.h"
+#include "particles/ParticlesBinding.h"
+#include "scene/Camera.h"
+#include "scene/Rotation.h"
 
 #include "game/Resources.h"
 #include "game/Sprite.h"
@@ -13,6 +16,7 @@
 #include "io/detail.h"
 #include "lang/Exception.h"
 #include "lang/log.h"
+#include "lua/LuaObject.h"
 #include "lua/LuaState.h"
 #include "physics/b2Body.h"
 #include "physics/b2Settings.h"
@@ -73,9 +77,21 @@ bool unsafeFileName(const std::string& name)
 
 } // namespace
 
+SceneDrawing::SceneDrawing(Camera& camera, framework::App* app, gr::Context* context, game::Resources* resources,
+                           lua::LuaObject& env, GameObjects& objects, ParticlesBinding& particles)
+    : m_camera(camera),
+      m_app(app),
+      m_context(context),
+      m_resourceManager(resources),
+      m_env(env),
+      m_objects(objects),
+      m_particles(particles)
+{
+}
+
 // --- Camera ------------------------------------------------------------------
 
-void GameLua::setBGColor(float r, float g, float b)
+void SceneDrawing::setBGColor(float r, float g, float b)
 {
     const auto component = [](float c) -> unsigned {
         if (std::isnan(c) || c < 0.0f)
@@ -84,31 +100,31 @@ void GameLua::setBGColor(float r, float g, float b)
             return 255;
         return unsigned(c);
     };
-    m_bgColor = component(r) << 16 | component(g) << 8 | component(b);
+    m_camera.backgroundColour = component(r) << 16 | component(g) << 8 | component(b);
 }
 
-void GameLua::setTopLeft(float x, float y)
+void SceneDrawing::setTopLeft(float x, float y)
 {
     m_camera.topLeftX = x;
     m_camera.topLeftY = y;
 }
 
-void GameLua::setWorldScale(float scale)
+void SceneDrawing::setWorldScale(float scale)
 {
     m_camera.worldScale = scale;
-    m_camera.minWorldScale = isNumber("minWorldScale") ? getNumber("minWorldScale") : 1.0f;
+    m_camera.minWorldScale = m_env.isNumber("minWorldScale") ? m_env.getNumber("minWorldScale") : 1.0f;
     if (GameApp* app = dynamic_cast<GameApp*>(m_app))
         app->setZoom(scale);
 }
 
-void GameLua::setEditing(bool editing)
+void SceneDrawing::setEditing(bool editing)
 {
     m_editing = editing;
 }
 
 // --- Render state, rectangles and lines --------------------------------------
 
-int GameLua::setRenderState(lua::LuaState* state)
+int SceneDrawing::setRenderState(lua::LuaState* state)
 {
     const int n = state->top();
     if (n < 2)
@@ -121,11 +137,7 @@ int GameLua::setRenderState(lua::LuaState* state)
         rs.sy = state->toNumber(4);
     }
     if (n >= 5) {
-        rs.angle = state->toNumber(5);
-        rs.m00 = std::cos(rs.angle);
-        rs.m01 = std::sin(rs.angle);
-        rs.m10 = -rs.m01;
-        rs.m11 = rs.m00;
+        setRotation(rs, state->toNumber(5));
     }
     if (n >= 7) {
         rs.px = state->toNumber(6);
@@ -136,12 +148,12 @@ int GameLua::setRenderState(lua::LuaState* state)
     return 0;
 }
 
-void GameLua::setAlpha(float alpha)
+void SceneDrawing::setAlpha(float alpha)
 {
     m_context->getRenderState2D().alpha = alpha;
 }
 
-void GameLua::drawRect(float r, float g, float b, float a, float x1, float y1, float x2, float y2, bool keepState)
+void SceneDrawing::drawRect(float r, float g, float b, float a, float x1, float y1, float x2, float y2, bool keepState)
 {
     if (!keepState)
         m_context->getRenderState2D() = gr::RenderState2D();
@@ -149,7 +161,7 @@ void GameLua::drawRect(float r, float g, float b, float a, float x1, float y1, f
                           truncateToInt(x2 - x1), truncateToInt(y2 - y1));
 }
 
-void GameLua::drawTexturedRect(std::string sprite, float x1, float y1, float x2, float y2, bool flag)
+void SceneDrawing::drawTexturedRect(std::string sprite, float x1, float y1, float x2, float y2, bool flag)
 {
     (void)flag;
     m_context->getRenderState2D() = gr::RenderState2D();
@@ -166,12 +178,12 @@ void GameLua::drawTexturedRect(std::string sprite, float x1, float y1, float x2,
                                truncateToInt(x1), truncateToInt(y1), truncateToInt(x2 - x1), truncateToInt(y2 - y1));
 }
 
-void GameLua::drawLine2D(float x1, float y1, float x2, float y2, float width, float r, float g, float b, float a)
+void SceneDrawing::drawLine2D(float x1, float y1, float x2, float y2, float width, float r, float g, float b, float a)
 {
     m_context->drawLine2D(argb(a, r, g, b), truncateToInt(x1), truncateToInt(y1), truncateToInt(x2), truncateToInt(y2), truncateToInt(width));
 }
 
-void GameLua::drawRectLines(float x1, float y1, float x2, float y2, float width, float r, float g, float b, float a)
+void SceneDrawing::drawRectLines(float x1, float y1, float x2, float y2, float width, float r, float g, float b, float a)
 {
     drawLine2D(x1, y1, x2, y1, width, r, g, b, a);
     drawLine2D(x1, y1, x1, y2, width, r, g, b, a);
@@ -181,23 +193,23 @@ void GameLua::drawRectLines(float x1, float y1, float x2, float y2, float width,
 
 // --- Objects' drawing data ----------------------------------------------------
 
-void GameLua::setSprite(std::string name, std::string sprite)
+void SceneDrawing::setSprite(std::string name, std::string sprite)
 {
-    if (GameObject* object = m_gameObjects.objectFor("setSprite", name)) {
+    if (GameObject* object = m_objects.objectFor("setSprite", name)) {
         object->spriteName = sprite;
         object->spriteRef = m_resourceManager ? m_resourceManager->getSprite(sprite) : nullptr;
     }
 }
 
-void GameLua::setRollingSound(std::string name, std::string sound)
+void SceneDrawing::setRollingSound(std::string name, std::string sound)
 {
-    if (GameObject* object = m_gameObjects.objectFor("setRollingSound", name))
+    if (GameObject* object = m_objects.objectFor("setRollingSound", name))
         object->rollingSound = sound;
 }
 
-void GameLua::setTexture(std::string name, std::string sheet)
+void SceneDrawing::setTexture(std::string name, std::string sheet)
 {
-    GameObject* object = m_gameObjects.objectFor("setTexture", name);
+    GameObject* object = m_objects.objectFor("setTexture", name);
     if (!object)
         return;
     // A sheet that is not loaded leaves the object with its plain sprite.
@@ -207,148 +219,150 @@ void GameLua::setTexture(std::string name, std::string sheet)
 
 // --- The scene ---------------------------------------------------------------
 
-void GameLua::setObjectPose(const GameObject& object)
+void SceneDrawing::setObjectPose(const GameObject& object)
 {
     gr::RenderState2D& rs = m_context->getRenderState2D();
-    rs.angle = object.angle;
-    rs.m00 = std::cos(object.angle);
-    rs.m01 = std::sin(object.angle);
-    rs.m10 = -rs.m01;
-    rs.m11 = rs.m00;
+    setRotation(rs, object.angle);
     rs.px = float(object.spriteRef->getPivotX());
     rs.py = float(object.spriteRef->getPivotY());
 }
 
-void GameLua::drawGame()
+void SceneDrawing::applyCamera()
+{
+    gr::RenderState2D& rs = m_context->getRenderState2D();
+    rs.tx = -m_camera.topLeftX;
+    rs.ty = -m_camera.topLeftY;
+    rs.sx = rs.sy = m_camera.worldScale;
+}
+
+void SceneDrawing::drawPass(const Pass& pass)
+{
+    for (const GameObject* object : m_objects.objectList()) {
+        if (!object->spriteRef || !pass.takes(*object))
+            continue;
+        setObjectPose(*object);
+        (this->*pass.draw)(*object);
+    }
+}
+
+// Textured ones go to the masked batch; bullets are drawn with their pass.
+void SceneDrawing::drawStatic(const GameObject& o)
+{
+    if (o.maskImage) {
+        if (m_maskedImage)
+            m_maskedImage->add(20.0f * o.x, 20.0f * o.y, o.maskImage.get(), o.spriteRef.get());
+    } else if (o.colliderType != COLLIDER_VORP_BULLET) {
+        o.spriteRef->draw(m_context, 20.0f * o.x, 20.0f * o.y, PIVOT);
+    }
+}
+
+void SceneDrawing::drawPlain(const GameObject& o)
+{
+    o.spriteRef->draw(m_context, 20.0f * o.x, 20.0f * o.y, PIVOT);
+}
+
+// An object's own draw scale, or its scale, about the camera.
+void SceneDrawing::drawScaled(const GameObject& o)
 {
     gr::RenderState2D& rs = m_context->getRenderState2D();
     const float left = m_camera.topLeftX;
     const float top = m_camera.topLeftY;
     const float scale = m_camera.worldScale;
-    const auto camera = [&] {
-        rs.tx = -left;
-        rs.ty = -top;
-        rs.sx = rs.sy = scale;
-    };
-    camera();
-
-    const std::vector<GameObject*>& objects = m_gameObjects.objectList();
-
-    // Pass 1: static objects; textured ones go to the masked batch.
-    for (const GameObject* object : objects) {
-        const GameObject& o = *object;
-        if (!o.spriteRef || massOf(o) != 0.0f || zOrderOf(o) > 4)
-            continue;
-        setObjectPose(o);
-        if (o.maskImage) {
-            if (m_maskedImage)
-                m_maskedImage->add(20.0f * o.x, 20.0f * o.y, o.maskImage.get(), o.spriteRef.get());
-        } else if (o.colliderType != COLLIDER_VORP_BULLET) {
-            o.spriteRef->draw(m_context, 20.0f * o.x, 20.0f * o.y, PIVOT);
-        }
+    if (o.useDrawScale) {
+        const float kx = o.drawScale[0];
+        const float ky = o.drawScale[1];
+        const float tx = rs.tx, ty = rs.ty, sx = rs.sx, sy = rs.sy;
+        rs.sx = scale * kx;
+        rs.sy = scale * ky;
+        rs.tx = rs.ty = 0.0f;
+        o.spriteRef->draw(m_context, (20.0f * o.x - left) / kx, (20.0f * o.y - top) / ky, PIVOT);
+        rs.tx = tx;
+        rs.ty = ty;
+        rs.sx = sx;
+        rs.sy = sy;
+    } else if (o.scale != 1.0f) {
+        const float s = o.scale;
+        rs.tx = -left / s;
+        rs.ty = -top / s;
+        rs.sx = rs.sy = scale * s;
+        o.spriteRef->draw(m_context, 20.0f * o.x / s, 20.0f * o.y / s, PIVOT);
+        applyCamera();
+    } else {
+        drawPlain(o);
     }
+}
+
+// The Vorp at twice the scale; a spinner as two sprites either side of its
+// spin.
+void SceneDrawing::drawForeground(const GameObject& o)
+{
+    if (o.colliderType == COLLIDER_VORP) {
+        gr::RenderState2D& rs = m_context->getRenderState2D();
+        rs.tx = -0.5f * m_camera.topLeftX;
+        rs.ty = -0.5f * m_camera.topLeftY;
+        rs.sx = rs.sy = 2.0f * m_camera.worldScale;
+        o.spriteRef->draw(m_context, 10.0f * o.x, 10.0f * o.y, PIVOT);
+        applyCamera();
+        return;
+    }
+    applyCamera();
+    if (o.colliderType == COLLIDER_SPINNER) {
+        const float c = 5.0f * std::cos(o.spinAngle);
+        const float s = 5.0f * std::sin(o.spinAngle);
+        o.spriteRef->draw(m_context, 20.0f * o.x - c, 20.0f * o.y - s, PIVOT);
+        o.spriteRef->draw(m_context, 20.0f * o.x + c, 20.0f * o.y + s, PIVOT);
+    } else {
+        drawPlain(o);
+    }
+}
+
+void SceneDrawing::drawGame()
+{
+    static const Pass STATIC = {[](const GameObject& o) { return massOf(o) == 0.0f && zOrderOf(o) <= 4; },
+                                &SceneDrawing::drawStatic};
+    static const Pass MOVING = {[](const GameObject& o) {
+                                    return o.colliderType != COLLIDER_VORP_BULLET &&
+                                           o.colliderType != COLLIDER_DROWNABLE && massOf(o) != 0.0f &&
+                                           zOrderOf(o) <= 4;
+                                },
+                                &SceneDrawing::drawPlain};
+    // Bullets and drownables of any mass.
+    static const Pass BULLETS = {[](const GameObject& o) {
+                                     return (o.colliderType == COLLIDER_VORP_BULLET ||
+                                             o.colliderType == COLLIDER_DROWNABLE) &&
+                                            zOrderOf(o) <= 4;
+                                 },
+                                 &SceneDrawing::drawScaled};
+    // Any class and mass.
+    static const Pass FOREGROUND = {[](const GameObject& o) { return zOrderOf(o) >= 5; },
+                                    &SceneDrawing::drawForeground};
+
+    applyCamera();
+    drawPass(STATIC);
     if (m_maskedImage && m_maskedImage->vertexCount() > 0) {
         // What the batcher holds lies below the masked objects.
         m_context->flush();
         m_maskedImage->render();
     }
-
-    // Pass 2: moving objects.
-    for (const GameObject* object : objects) {
-        const GameObject& o = *object;
-        if (!o.spriteRef || o.colliderType == COLLIDER_VORP_BULLET || o.colliderType == COLLIDER_DROWNABLE ||
-            massOf(o) == 0.0f || zOrderOf(o) > 4)
-            continue;
-        setObjectPose(o);
-        o.spriteRef->draw(m_context, 20.0f * o.x, 20.0f * o.y, PIVOT);
-    }
-
-    rs.angle = 0.0f;
-    rs.m00 = rs.m11 = 1.0f;
-    rs.m01 = rs.m10 = 0.0f;
-
-    if (m_resourceManager) {
-        for (int i = 0; i < 6; ++i) {
-            const std::vector<std::string>& names = m_trajectoryNames[i / 3];
-            if (names.size() < 4)
-                continue;
-            const std::vector<math::float2>& points = m_trajectoryPoints[i];
-            for (size_t k = 0; k < points.size(); ++k)
-                m_resourceManager->drawSprite(names[k % 3], points[k].x, points[k].y, PIVOT);
-            for (const math::float2& puff : m_trajectoryPuffs[i])
-                m_resourceManager->drawSprite(names[3], puff.x, puff.y, PIVOT);
-        }
-    }
-
-    // Pass 3: bullets and drownables of any mass.
-    for (const GameObject* object : objects) {
-        const GameObject& o = *object;
-        if (!o.spriteRef || (o.colliderType != COLLIDER_VORP_BULLET && o.colliderType != COLLIDER_DROWNABLE) ||
-            zOrderOf(o) > 4)
-            continue;
-        setObjectPose(o);
-        if (o.useDrawScale) {
-            const float kx = o.drawScale[0];
-            const float ky = o.drawScale[1];
-            const float tx = rs.tx, ty = rs.ty, sx = rs.sx, sy = rs.sy;
-            rs.sx = scale * kx;
-            rs.sy = scale * ky;
-            rs.tx = rs.ty = 0.0f;
-            o.spriteRef->draw(m_context, (20.0f * o.x - left) / kx, (20.0f * o.y - top) / ky, PIVOT);
-            rs.tx = tx;
-            rs.ty = ty;
-            rs.sx = sx;
-            rs.sy = sy;
-        } else if (o.scale != 1.0f) {
-            const float s = o.scale;
-            rs.tx = -left / s;
-            rs.ty = -top / s;
-            rs.sx = rs.sy = scale * s;
-            o.spriteRef->draw(m_context, 20.0f * o.x / s, 20.0f * o.y / s, PIVOT);
-            camera();
-        } else {
-            o.spriteRef->draw(m_context, 20.0f * o.x, 20.0f * o.y, PIVOT);
-        }
-    }
-
-    // Pass 4: the foreground, any class and mass.
-    for (const GameObject* object : objects) {
-        const GameObject& o = *object;
-        if (!o.spriteRef || zOrderOf(o) < 5)
-            continue;
-        setObjectPose(o);
-        if (o.colliderType == COLLIDER_VORP) {
-            rs.tx = -0.5f * left;
-            rs.ty = -0.5f * top;
-            rs.sx = rs.sy = 2.0f * scale;
-            o.spriteRef->draw(m_context, 10.0f * o.x, 10.0f * o.y, PIVOT);
-            camera();
-        } else {
-            camera();
-            if (o.colliderType == COLLIDER_SPINNER) {
-                const float c = 5.0f * std::cos(o.spinAngle);
-                const float s = 5.0f * std::sin(o.spinAngle);
-                o.spriteRef->draw(m_context, 20.0f * o.x - c, 20.0f * o.y - s, PIVOT);
-                o.spriteRef->draw(m_context, 20.0f * o.x + c, 20.0f * o.y + s, PIVOT);
-            } else {
-                o.spriteRef->draw(m_context, 20.0f * o.x, 20.0f * o.y, PIVOT);
-            }
-        }
-    }
-
-    drawParticles();
+    drawPass(MOVING);
+    resetRotation(m_context->getRenderState2D());
+    if (m_resourceManager)
+        m_trajectories.draw(*m_resourceManager);
+    drawPass(BULLETS);
+    drawPass(FOREGROUND);
+    m_particles.drawParticles();
 }
 
 // --- Sling scope and rubber band ----------------------------------------------
 
-void GameLua::drawSlingScope(float vx, float vy, float force)
+void SceneDrawing::drawSlingScope(float vx, float vy, float force)
 {
-    const lua::LuaTable launch = getTable("rubberBandPos");
+    const lua::LuaTable launch = m_env.getTable("rubberBandPos");
     const float rx = launch.getNumber("x");
     const float ry = launch.getNumber("y");
-    const float phase = getNumber("g_sling_scope_animation");
-    const float toWorld = getNumber("physicsToWorld");
-    const float g = m_gameObjects.world()->GetGravity().y;
+    const float phase = m_env.getNumber("g_sling_scope_animation");
+    const float toWorld = m_env.getNumber("physicsToWorld");
+    const float g = m_objects.world()->GetGravity().y;
 
     const float maxSpeed = 30.0f * b2_maxTranslation;
     const float speed = std::sqrt(vx * vx + vy * vy);
@@ -358,8 +372,8 @@ void GameLua::drawSlingScope(float vx, float vy, float force)
     }
 
     float e = 0.0f;
-    if (std::fabs(force) > 0.01f && isString("currentVorpName")) {
-        const GameObject* vorp = m_gameObjects.findObject(getString("currentVorpName"));
+    if (std::fabs(force) > 0.01f && m_env.isString("currentVorpName")) {
+        const GameObject* vorp = m_objects.findObject(m_env.getString("currentVorpName"));
         if (vorp && vorp->body)
             e = force * STEP_SQUARED / vorp->body->GetMass();
     }
@@ -394,7 +408,7 @@ void GameLua::drawSlingScope(float vx, float vy, float force)
     rs.sy = sy;
 }
 
-void GameLua::drawRubberband(float x1, float y1, float x2, float y2, float width, std::string sprite)
+void SceneDrawing::drawRubberband(float x1, float y1, float x2, float y2, float width, std::string sprite)
 {
     game::SpriteSheet* sheet = m_resourceManager ? m_resourceManager->findSpriteSheet(sprite) : nullptr;
     game::Sprite* s = sheet ? sheet->getSprite(sprite) : nullptr;
@@ -424,43 +438,9 @@ void GameLua::drawRubberband(float x1, float y1, float x2, float y2, float width
     image->draw(m_context, corners, uv, nullptr, nullptr);
 }
 
-// --- Trajectories --------------------------------------------------------------
-
-void GameLua::startNewTrajectory()
-{
-    m_trajectoryBase = m_trajectoryBase > 0 ? 0 : m_trajectoryBase + 3;
-    for (int i = m_trajectoryBase; i < m_trajectoryBase + 3; ++i) {
-        m_trajectoryPoints[i].clear();
-        m_trajectoryPuffs[i].clear();
-    }
-    m_trajectoryNames[m_trajectoryBase / 3] = {"TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3", "VORP_SPECIAL"};
-}
-
-void GameLua::addToTrajectory(float slot, float x, float y)
-{
-    const int s = truncateToInt(slot);
-    if (s >= 1 && s <= 3)
-        m_trajectoryPoints[m_trajectoryBase + s - 1].push_back(math::float2(x, y));
-}
-
-void GameLua::addPuffToTrajectory(float slot, float x, float y)
-{
-    const int s = truncateToInt(slot);
-    if (s >= 1 && s <= 3)
-        m_trajectoryPuffs[m_trajectoryBase + s - 1].push_back(math::float2(x, y));
-}
-
-void GameLua::clearTrajectories()
-{
-    for (int i = 0; i < 6; ++i) {
-        m_trajectoryPoints[i].clear();
-        m_trajectoryPuffs[i].clear();
-    }
-}
-
 // --- Capture -------------------------------------------------------------------
 
-void GameLua::captureScreen(std::string name)
+void SceneDrawing::captureScreen(std::string name)
 {
     std::string path;
     if (!unsafeFileName(name)) {
@@ -480,10 +460,14 @@ void GameLua::captureScreen(std::string name)
     m_captureFileName = path;
 }
 
-void GameLua::initSceneDrawing()
+void SceneDrawing::clearCaptureRequest()
 {
-    m_trajectoryNames[0] = {"TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3", "VORP_SPECIAL"};
+    m_captureRequested = false;
+    m_captureFileName.clear();
+}
 
+void SceneDrawing::initDrawing()
+{
     if (m_context) {
         // A renderer whose effect cannot be made still runs; masked objects
         // are then not drawn.

@@ -1,13 +1,18 @@
-#include "GameLua.h"
+#include "theme/Theme.h"
+#include "scene/Camera.h"
+#include "scene/Rotation.h"
 
 #include "game/Resources.h"
 #include "game/Sprite.h"
 #include "gr/Context.h"
 #include "lang/log.h"
 #include "lua/LuaException.h"
+#include "lua/LuaObject.h"
+#include "lua/LuaTable.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -44,15 +49,6 @@ unsigned char lowByte(float v)
 
 int toPixel(double v) { return int(std::max(-1e9, std::min(v, 1e9))); }
 
-void resetRotation(gr::RenderState2D& rs)
-{
-    rs.angle = 0.0f;
-    rs.m00 = 1.0f;
-    rs.m01 = 0.0f;
-    rs.m10 = 0.0f;
-    rs.m11 = 1.0f;
-}
-
 void readRGB(const lua::LuaTable& table, float rgb[3])
 {
     rgb[0] = table.getNumber("r");
@@ -84,21 +80,37 @@ std::string stringAt(const lua::LuaTable& table, int index)
     return table.isString(index) ? table.getString(index) : std::string();
 }
 
-} // namespace
-
-void GameLua::setCamera(float topLeftX, float topLeftY, float worldScale, float minWorldScale)
+void place(ThemeSpriteData& s, float x, float y, float scaleX, float scaleY, float angle)
 {
-    m_camera.topLeftX = topLeftX;
-    m_camera.topLeftY = topLeftY;
-    m_camera.worldScale = worldScale;
-    m_camera.minWorldScale = minWorldScale;
+    s.x = x;
+    s.y = y;
+    s.scaleX = scaleX;
+    s.scaleY = scaleY;
+    s.angle = angle;
 }
 
-void GameLua::setTheme(std::string name)
+} // namespace
+
+Theme::Theme(Camera& camera, gr::Context* context, game::Resources* resources, lua::LuaObject& env,
+             lua::LuaTable& blockTable, const lua::LuaTable& objects, const float& tilt, TableLoader loadTable)
+    : m_camera(camera),
+      m_context(context),
+      m_resourceManager(resources),
+      m_env(env),
+      m_blockTable(blockTable),
+      m_objects(objects),
+      m_tilt(tilt),
+      m_loadTable(std::move(loadTable)),
+      m_themeColour{0, 0, 0},
+      m_groundColour{0, 0, 0}
 {
-    if (!isTable("blockTable"))
-        loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
-    m_blockTable = getTable("blockTable");
+}
+
+void Theme::setTheme(std::string name)
+{
+    if (!m_env.isTable("blockTable"))
+        m_loadTable(m_env.getString("scriptPath") + "/blocks.lua", "blockTable");
+    m_blockTable = m_env.getTable("blockTable");
     const lua::LuaTable theme = m_blockTable.getTable("themes").getTable(name);
     const lua::LuaTable colour = theme.getTable("color");
     const lua::LuaTable ground = theme.getTable("groundColor");
@@ -157,7 +169,7 @@ void GameLua::setTheme(std::string name)
 
 // Background layers first, then foreground layers, numbered by the truncated
 // number; null outside both (a number between -1 and 0 truncates to 0).
-GameLua::ThemeLayerData* GameLua::findThemeLayer(float number, bool* background)
+ThemeLayerData* Theme::findThemeLayer(float number, bool* background)
 {
     if (!std::isfinite(number))
         return nullptr;
@@ -176,7 +188,7 @@ GameLua::ThemeLayerData* GameLua::findThemeLayer(float number, bool* background)
     return nullptr;
 }
 
-std::vector<ThemeSpriteData>& GameLua::themeSprites(float number)
+std::vector<ThemeSpriteData>& Theme::themeSprites(float number)
 {
     bool background = false;
     ThemeLayerData* layer = findThemeLayer(number, &background);
@@ -185,23 +197,19 @@ std::vector<ThemeSpriteData>& GameLua::themeSprites(float number)
     return layer->sprites;
 }
 
-void GameLua::createThemeSprite(std::string name, std::string sprite, float x, float y, float speed, float scaleX,
+void Theme::createThemeSprite(std::string name, std::string sprite, float x, float y, float speed, float scaleX,
     float scaleY, float angle, float layer)
 {
     std::vector<ThemeSpriteData>* sprites = &themeSprites(layer);
     ThemeSpriteData data;
     data.sprite = m_resourceManager ? m_resourceManager->getSprite(sprite) : nullptr;
-    data.x = x;
-    data.y = y;
     data.speed = speed;
-    data.scaleX = scaleX;
-    data.scaleY = scaleY;
-    data.angle = angle;
     data.name = name;
+    place(data, x, y, scaleX, scaleY, angle);
     sprites->push_back(std::move(data));
 }
 
-void GameLua::removeThemeSprite(std::string name, float layer)
+void Theme::removeThemeSprite(std::string name, float layer)
 {
     std::vector<ThemeSpriteData>* sprites = &themeSprites(layer);
     const auto found = std::find_if(sprites->begin(), sprites->end(),
@@ -210,23 +218,19 @@ void GameLua::removeThemeSprite(std::string name, float layer)
         sprites->erase(found);
 }
 
-void GameLua::modifyThemeSprite(std::string name, float x, float y, float scaleX, float scaleY, float angle,
+void Theme::modifyThemeSprite(std::string name, float x, float y, float scaleX, float scaleY, float angle,
     float layer)
 {
     std::vector<ThemeSpriteData>* sprites = &themeSprites(layer);
     for (ThemeSpriteData& s : *sprites) {
         if (s.name == name) {
-            s.x = x;
-            s.y = y;
-            s.scaleX = scaleX;
-            s.scaleY = scaleY;
-            s.angle = angle;
+            place(s, x, y, scaleX, scaleY, angle);
             return;
         }
     }
 }
 
-void GameLua::setThemeRectColour(int index, unsigned char r, unsigned char g, unsigned char b, unsigned char a)
+void Theme::setThemeRectColour(int index, unsigned char r, unsigned char g, unsigned char b, unsigned char a)
 {
     if (index < 0 || size_t(index) >= m_bgLayers.size())
         throw lua::LuaException(lang::Format("No background theme layer {0}", index));
@@ -237,7 +241,7 @@ void GameLua::setThemeRectColour(int index, unsigned char r, unsigned char g, un
     layer.a = a;
 }
 
-void GameLua::setThemeForegroundOffsetY(int index, float y)
+void Theme::setThemeForegroundOffsetY(int index, float y)
 {
     if (index < 0 || size_t(index) >= m_fgLayers.size())
         throw lua::LuaException(lang::Format("No foreground theme layer {0}", index));
@@ -247,7 +251,7 @@ void GameLua::setThemeForegroundOffsetY(int index, float y)
 // The layer's sprite at first, first + step ... while left of the window's
 // right end in layer units. The render state's scale and translation are
 // set by the caller.
-void GameLua::drawTiles(const ThemeLayerData& layer, float first, float step)
+void Theme::drawTiles(const ThemeLayerData& layer, float first, float step)
 {
     const float k = layer.layerScale;
     const float end = float(m_context->width()) / (k * m_camera.worldScale) + layer.pivotX;
@@ -259,7 +263,7 @@ void GameLua::drawTiles(const ThemeLayerData& layer, float first, float step)
         m_resourceManager->drawSprite(layer.sprite, first + float(j) * step, 0.0f, PIVOT);
 }
 
-void GameLua::drawThemeSprites(const ThemeLayerData& layer, float translationX)
+void Theme::drawThemeSprites(const ThemeLayerData& layer, float translationX)
 {
     gr::RenderState2D& rs = m_context->getRenderState2D();
     for (const ThemeSpriteData& s : layer.sprites) {
@@ -272,13 +276,7 @@ void GameLua::drawThemeSprites(const ThemeLayerData& layer, float translationX)
         rs.ty = -m_camera.topLeftY / s.scaleY;
         rs.px = float(s.sprite->getPivotX());
         rs.py = float(s.sprite->getPivotY());
-        rs.angle = s.angle;
-        const float c = std::cos(s.angle);
-        const float sn = std::sin(s.angle);
-        rs.m00 = c;
-        rs.m01 = sn;
-        rs.m10 = -sn;
-        rs.m11 = c;
+        setRotation(rs, s.angle);
         s.sprite->draw(m_context, s.x * m_camera.physicsScale / s.scaleX, s.y * m_camera.physicsScale / s.scaleY, PIVOT);
     }
 }
@@ -301,9 +299,9 @@ float scrollStart(const ThemeLayerData& layer, float topLeftX, float time, float
 
 } // namespace
 
-void GameLua::drawBackgroundNative()
+void Theme::drawBackgroundNative()
 {
-    m_bgColor = packColour(m_themeColour);
+    m_camera.backgroundColour = packColour(m_themeColour);
     if (!m_context)
         return;
     gr::RenderState2D& rs = m_context->getRenderState2D();
@@ -343,12 +341,12 @@ void GameLua::drawBackgroundNative()
             rs.alpha = float(layer.a) / 255.0f;
         rs.ty = -m_camera.topLeftY / k;
         if (layer.tiled) {
-            const float x = scrollStart(layer, m_camera.topLeftX, m_camera.levelTime, accelerometerX());
+            const float x = scrollStart(layer, m_camera.topLeftX, m_camera.levelTime, m_tilt);
             const float xi = std::trunc(x);
             rs.tx = x - xi;
             drawTiles(layer, xi, layer.spriteWidth);
         } else {
-            const float x = layer.untiledX - (m_camera.topLeftX * p + accelerometerX() * 500.0f * (1.0f - p)) / k;
+            const float x = layer.untiledX - (m_camera.topLeftX * p + m_tilt * 500.0f * (1.0f - p)) / k;
             const float xi = std::trunc(x);
             rs.tx = x - xi;
             if (std::isfinite(x) && m_resourceManager)
@@ -360,14 +358,14 @@ void GameLua::drawBackgroundNative()
     }
 }
 
-void GameLua::drawLayer(float index)
+void Theme::drawLayer(float index)
 {
     bool background = false;
     const ThemeLayerData* layer = findThemeLayer(index, &background);
     if (!m_context || !layer)
         return;
     if (background) {
-        m_bgColor = packColour(m_themeColour);
+        m_camera.backgroundColour = packColour(m_themeColour);
     } else {
         fillGround(0xFF000000u | packColour(m_groundColour));
     }
@@ -376,7 +374,7 @@ void GameLua::drawLayer(float index)
 
 // A layer of drawLayer: no drift, tilt, wobble, alpha or water; background
 // layers scroll with the camera, foreground layers at their parallax.
-void GameLua::drawStraightLayer(const ThemeLayerData& layer, bool background)
+void Theme::drawStraightLayer(const ThemeLayerData& layer, bool background)
 {
     gr::RenderState2D& rs = m_context->getRenderState2D();
     resetRotation(rs);
@@ -398,7 +396,7 @@ void GameLua::drawStraightLayer(const ThemeLayerData& layer, bool background)
     drawThemeSprites(layer, -m_camera.topLeftX);
 }
 
-float GameLua::groundLine() const
+float Theme::groundLine() const
 {
     if (m_fgLayers.empty())
         return -m_camera.topLeftY;
@@ -406,7 +404,7 @@ float GameLua::groundLine() const
     return std::trunc(first.spriteHeight - first.pivotY) * first.layerScale - m_camera.topLeftY;
 }
 
-void GameLua::fillGround(unsigned colour)
+void Theme::fillGround(unsigned colour)
 {
     const double y0 = std::floor(double(m_camera.worldScale * groundLine()));
     m_context->getRenderState2D() = gr::RenderState2D();
@@ -416,7 +414,7 @@ void GameLua::fillGround(unsigned colour)
         m_context->fillRect2D(colour, 0, top, m_context->width(), height);
 }
 
-void GameLua::drawForegroundNative()
+void Theme::drawForegroundNative()
 {
     if (!m_context)
         return;
@@ -440,7 +438,7 @@ void GameLua::drawForegroundNative()
             rs.ty -= m_camera.physicsScale * waterLevel / k;
             water = true;
         }
-        const float x = scrollStart(layer, m_camera.topLeftX, m_camera.levelTime, accelerometerX());
+        const float x = scrollStart(layer, m_camera.topLeftX, m_camera.levelTime, m_tilt);
         const float xi = std::trunc(x);
         rs.tx = x - xi;
         drawTiles(layer, xi, std::trunc(layer.spriteWidth));
@@ -450,7 +448,7 @@ void GameLua::drawForegroundNative()
         fillGround(0xFC6EA0ACu);
 }
 
-void GameLua::scrollTheme(float dt)
+void Theme::scrollTheme(float dt)
 {
     const float windowWidth = m_context ? float(m_context->width()) : 0.0f;
     for (ThemeLayerData& layer : m_bgLayers) {

@@ -1,7 +1,5 @@
-// Sprites made at run time from bytes in memory: a JPEG file or raw pixels,
-// each becoming a sheet of one whole-image sprite.
+#include "scene/SpriteImages.h"
 
-#include "GameLua.h"
 #include "HostNumbers.h"
 
 #include "game/Resources.h"
@@ -43,7 +41,12 @@ lang::Ptr<game::SpriteSheet> wholeImageSheet(gr::Image* image, const std::string
 
 } // namespace
 
-bool GameLua::hasSpriteImage(const std::string& sprite, const std::string& sheet) const
+SpriteImages::SpriteImages(gr::Context* context, game::Resources* resources)
+    : m_context(context), m_resourceManager(resources)
+{
+}
+
+bool SpriteImages::hasSpriteImage(const std::string& sprite, const std::string& sheet) const
 {
     if (!m_resourceManager)
         return false;
@@ -51,7 +54,7 @@ bool GameLua::hasSpriteImage(const std::string& sprite, const std::string& sheet
     return found && found->getSprite(sprite);
 }
 
-bool GameLua::createSpriteImage(const void* data, int length, io::FileFormat format, const std::string& sprite,
+bool SpriteImages::createSpriteImage(const void* data, int length, io::FileFormat format, const std::string& sprite,
                                 const std::string& sheet, float pivotX, float pivotY)
 {
     if (format != io::JPG)
@@ -87,7 +90,7 @@ bool GameLua::createSpriteImage(const void* data, int length, io::FileFormat for
     }
 }
 
-bool GameLua::createSpriteFromData(const void* pixels, int width, int height, const std::string& sprite,
+bool SpriteImages::createSpriteFromData(const void* pixels, int width, int height, const std::string& sprite,
                                    const std::string& sheet, float pivotX, float pivotY)
 {
     if (!pixels || width <= 0 || height <= 0)

@@ -1,6 +1,7 @@
-#include "Particles.h"
+#include "particles/Particles.h"
 
-#include "GameLua.h"
+#include "scene/Camera.h"
+#include "scene/Rotation.h"
 #include "game/Resources.h"
 #include "game/Sprite.h"
 #include "gr/Context.h"
@@ -27,9 +28,12 @@ float numberOr(const lua::LuaTable& table, const char* key, float fallback)
 
 } // namespace
 
-Particles::Particles(lua::LuaState* state, GameLua* host, game::Resources* resources)
+Particles::Particles(lua::LuaState* state, const lua::LuaObject& env, const Camera& camera, gr::Context* context,
+                     game::Resources* resources)
     : lua::LuaObject(state),
-      m_host(host),
+      m_env(env),
+      m_camera(camera),
+      m_context(context),
       m_resources(resources),
       m_softLimitFraction(0.5f),
       m_softLimit(40),
@@ -97,7 +101,7 @@ const ParticleSystemData& Particles::definition(const std::string& system)
 
     // Each getTable raises the table-access error for a value that is not a
     // table, which reaches the script that asked for the particles.
-    const lua::LuaTable table = m_host->getTable("particleTable").getTable("particles").getTable(system);
+    const lua::LuaTable table = m_env.getTable("particleTable").getTable("particles").getTable(system);
     ParticleSystemData d;
     d.name = system;
     const lua::LuaTable sprites = table.getTable("sprites");
@@ -131,9 +135,8 @@ const ParticleSystemData& Particles::definition(const std::string& system)
         d.emitter = ParticleSystemData::EMITTER_BAT;
         if (table.isTable("emitter_bat")) {
             const lua::LuaTable bat = table.getTable("emitter_bat");
-            gr::Context* context = m_host->context();
-            d.targetX = bat.getNumber("targetX") * float(context ? context->width() : 0);
-            d.targetY = bat.getNumber("targetY") * float(context ? context->height() : 0);
+            d.targetX = bat.getNumber("targetX") * float(m_context ? m_context->width() : 0);
+            d.targetY = bat.getNumber("targetY") * float(m_context ? m_context->height() : 0);
         }
     }
     d.minAngleVel = table.getNumber("minAngleVel");
@@ -303,21 +306,15 @@ void Particles::drawParticles(const std::vector<ParticleData>& list, gr::Context
         return;
     gr::RenderState2D& rs = context->getRenderState2D();
     const game::Anchor anchor(game::Anchor::VPIVOT, game::Anchor::HPIVOT);
-    const float tx = m_host->topLeftX();
-    const float ty = m_host->topLeftY();
-    const float w = m_host->worldScale();
-    const float menuScale = inWorld ? 0.0f : m_host->getNumber("g_menu_particle_scale");
+    const float tx = m_camera.topLeftX;
+    const float ty = m_camera.topLeftY;
+    const float w = m_camera.worldScale;
+    const float menuScale = inWorld ? 0.0f : m_env.getNumber("g_menu_particle_scale");
     for (const ParticleData& p : list) {
         if (!p.sprite || (layer != 0 && p.layer != layer))
             continue;
         const float s = p.scale;
-        rs.angle = p.angle;
-        const float c = std::cos(p.angle);
-        const float sn = std::sin(p.angle);
-        rs.m00 = c;
-        rs.m01 = sn;
-        rs.m10 = -sn;
-        rs.m11 = c;
+        setRotation(rs, p.angle);
         rs.px = float(p.sprite->getPivotX());
         rs.py = float(p.sprite->getPivotY());
         if (inWorld) {

@@ -1,9 +1,12 @@
-#include "GameLua.h"
+#include "ui/UIText.h"
+
+#include "scene/Rotation.h"
 
 #include "game/Resources.h"
 #include "gr/Context.h"
 #include "lang/String.h"
 #include "lua/LuaException.h"
+#include "lua/LuaState.h"
 #include "lua/LuaStackRestore.h"
 
 #include <algorithm>
@@ -76,7 +79,12 @@ int toPixel(double v) { return int(std::max(-1e9, std::min(v, 1e9))); }
 
 } // namespace
 
-void GameLua::clipText(std::string group, std::string id, float width)
+UIText::UIText(lua::LuaState* state, gr::Context* context, game::Resources* resources)
+    : m_state(state), m_context(context), m_resourceManager(resources), m_clippedText(state)
+{
+}
+
+void UIText::clipText(std::string group, std::string id, float width)
 {
     const std::basic_string<unsigned> c =
         lang::string::toUTF32string(m_resourceManager ? m_resourceManager->getString(group, id) : id);
@@ -121,58 +129,61 @@ void GameLua::clipText(std::string group, std::string id, float width)
     // Below a width of 0 (or NaN) not even an empty piece fits.
     const bool emptyFits = n > 0 && fits(0, 0);
 
-    lua::LuaTable lines(luaState());
+    // One pass over the words: each is taken onto the line while it fits,
+    // and a line ends before the first that does not (or inside a first word
+    // too long for any line).
+    lua::LuaTable lines(m_state);
     int widest = 0;
     int k = 1;
-    int start = 0;
+    int start = 0; // where the line begins
+    int last = -1; // the end of the words taken onto it, -1 for none
+    int p = 0;     // where the next word begins
+    int brk = 0;   // where that word ends, past a hyphen; kept while p < brk
     while (start < n) {
-        // Words are taken onto the line while they fit: last is the end of
-        // those taken (-1 for none), p where the next word begins.
-        int last = -1;
-        int p = start;
-        int end = -1;
-        int next = start;
-        while (end < 0) {
-            int brk = p;
-            while (brk < n && !isBreak(c[size_t(brk)]))
+        if (p >= brk) {
+            for (brk = p; brk < n && !isBreak(c[size_t(brk)]);)
                 ++brk;
             // A hyphen stays on the line.
             if (brk < n && c[size_t(brk)] == HYPHEN)
                 ++brk;
-            const int reached = reach(start, last >= 0 ? last : start, brk);
-            if (reached < brk || (brk == start && !emptyFits)) {
-                if (last >= 0) {
-                    end = last;
-                    next = p;
-                } else {
-                    // The longest prefix that fits; a first character alone
-                    // as wide as the line still takes it, so the wrap moves on.
-                    end = reached == start && c[size_t(start)] != LINE_FEED ? start + 1 : reached;
-                    next = end;
-                }
-            } else if (brk == n || c[size_t(brk)] == LINE_FEED) {
-                end = brk;
-                next = brk;
+        }
+        const int reached = reach(start, last >= 0 ? last : start, brk);
+        int end = 0;
+        int next = 0;
+        if (reached < brk || (brk == start && !emptyFits)) {
+            if (last >= 0) {
+                end = last;
+                next = p;
             } else {
-                last = brk;
-                for (p = brk; p < n && isSpace(p);)
-                    ++p;
-                if (p == n) {
-                    end = last;
-                    next = n;
-                }
+                // The longest prefix that fits; a first character alone as
+                // wide as the line still takes it, so the wrap moves on.
+                end = reached == start && c[size_t(start)] != LINE_FEED ? start + 1 : reached;
+                next = end;
             }
+        } else if (brk == n || c[size_t(brk)] == LINE_FEED) {
+            end = brk;
+            next = brk;
+        } else {
+            last = brk;
+            for (p = brk; p < n && isSpace(p);)
+                ++p;
+            if (p < n)
+                continue;
+            end = last;
+            next = n;
         }
         lines.setString(k++, lang::string::toUTF8string(c.substr(size_t(start), size_t(end - start))));
         widest = std::max(widest, widthOf(start, end));
         // A line feed ends its line and belongs to none.
         start = next < n && c[size_t(next)] == LINE_FEED ? next + 1 : next;
+        last = -1;
+        p = start;
     }
     m_clippedText.setNumber("widestLine", float(widest));
     m_clippedText.setTable("lines", lines);
 }
 
-int GameLua::drawBox(lua::LuaState* state)
+int UIText::drawBox(lua::LuaState* state)
 {
     const int args = state->top();
     const lua::LuaTable box = state->toTable(1);
@@ -188,9 +199,7 @@ int GameLua::drawBox(lua::LuaState* state)
     gr::RenderState2D& rs = m_context->getRenderState2D();
     rs.tx = rs.ty = 0.0f;
     rs.sx = rs.sy = 1.0f;
-    rs.angle = 0.0f;
-    rs.m00 = rs.m11 = 1.0f;
-    rs.m01 = rs.m10 = 0.0f;
+    resetRotation(rs);
 
     std::string piece[9];
     static const char* const KEYS[9] = {"topMiddle", "bottomMiddle", "left", "right", "topLeft", "topRight",
@@ -246,7 +255,7 @@ int GameLua::drawBox(lua::LuaState* state)
     return 0;
 }
 
-int GameLua::drawUIText(lua::LuaState* state)
+int UIText::drawUIText(lua::LuaState* state)
 {
     const int args = state->top();
     const lua::LuaTable item = state->toTable(1);
@@ -274,7 +283,7 @@ int GameLua::drawUIText(lua::LuaState* state)
             if (!isStringOnScreen(s, (itemX + line.getNumber("x")) * scale + dx,
                     (itemY + line.getNumber("y")) * scale + dy, sx, sy, anchor))
                 continue;
-            lua_State* L = luaState()->getLuaState();
+            lua_State* L = m_state->getLuaState();
             lua::LuaStackRestore guard(L);
             line.pushMember("draw");
             lua::LuaState::pushTable(L, &line);
@@ -283,7 +292,7 @@ int GameLua::drawUIText(lua::LuaState* state)
             lua_pushnumber(L, sx);
             lua_pushnumber(L, sy);
             lua_pushnumber(L, angle);
-            luaState()->call(6, 0);
+            m_state->call(6, 0);
         }
         return 0;
     }
@@ -303,13 +312,7 @@ int GameLua::drawUIText(lua::LuaState* state)
         rs.alpha = alpha;
     rs.sx = sx;
     rs.sy = sy;
-    rs.angle = angle;
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    rs.m00 = c;
-    rs.m01 = s;
-    rs.m10 = -s;
-    rs.m11 = c;
+    setRotation(rs, angle);
     float pivotX = 0.0f;
     float pivotY = 0.0f;
     if (!numberField(item, "rotationPivotX", &pivotX) || !numberField(item, "rotationPivotY", &pivotY))
@@ -322,7 +325,7 @@ int GameLua::drawUIText(lua::LuaState* state)
     return 0;
 }
 
-bool GameLua::isStringOnScreen(const std::string& text, float x, float y, float sx, float sy, game::Anchor anchor)
+bool UIText::isStringOnScreen(const std::string& text, float x, float y, float sx, float sy, game::Anchor anchor)
 {
     if (!m_resourceManager || !m_context)
         return false;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class GameLua;
+struct Camera;
 
 namespace game
 {
@@ -99,8 +99,12 @@ public:
     };
 
     // Registers the natives and sets the global "particles" to this table.
-    // resources may be null: particles then have no sprite.
-    Particles(lua::LuaState* state, GameLua* host, game::Resources* resources);
+    // env is the scripts' environment (particleTable, g_menu_particle_scale);
+    // the camera places the world-space lists; context sizes the bat
+    // emitters' targets. context and resources may be null: particles then
+    // have no target or no sprite.
+    Particles(lua::LuaState* state, const lua::LuaObject& env, const Camera& camera, gr::Context* context,
+              game::Resources* resources);
     // Reports the sprites that were asked for and not found.
     ~Particles() override;
 
@@ -138,7 +142,9 @@ public:
     const std::set<std::string>& missingSprites() const { return m_missingSprites; }
 
 private:
-    GameLua* m_host;
+    const lua::LuaObject& m_env;
+    const Camera& m_camera;
+    gr::Context* m_context;
     game::Resources* m_resources;
     std::vector<ParticleData> m_lists[3];
     std::map<std::string, ParticleSystemData> m_systems;
