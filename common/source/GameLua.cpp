@@ -4,12 +4,17 @@
 #include "DebugConsole.h"
 #include "DynamicHandler.h"
 
+#include "audio/AudioOutput.h"
 #include "framework/App.h"
 #include "game/LuaResources.h"
 #include "game/Resources.h"
 #include "gr/Context.h"
+#include "io/ByteArrayInputStream.h"
+#include "lang/Exception.h"
+#include "lang/Throwable.h"
 #include "lang/Thread.h"
 #include "lang/log.h"
+#include "lua/LuaState.h"
 #include "pf/Accelerometer.h"
 #include "pf/AppSettings.h"
 #include "pf/DeviceID.h"
@@ -45,7 +50,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_levelRight(0),
       m_gameScriptLoaded(false),
       m_menuParticlesDrawnInAdvance(false),
-      m_saveKey(getVariableKey()),
+      m_files(app, *this),
       m_contactsIgnored(false),
       m_webViewInterface(app, state),
       m_safeToQuit(false),
@@ -53,10 +58,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_accelerometerX(0.0f),
       m_physicsAccumulator(0.0f),
       m_historySlot(0),
-      m_updating(true),
-      m_timerStart(0),
-      m_timerPauseStart(0),
-      m_timerPausedTotal(0)
+      m_updating(true)
 {
     for (auto& row : m_collisionTable)
         for (CollisionCell& cell : row)
@@ -87,9 +89,9 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
     try {
         clearCaptureRequest();
         setTable("nuked", lua::LuaTable(state));
-        setTable("highscores", loadPersistentFile("highscores.lua"));
-        setTable("settings", loadPersistentFile("settings.lua"));
-        setTable("bi_data", loadPersistentFile("bi_data.lua"));
+        setTable("highscores", m_files.loadPersistentFile("highscores.lua"));
+        setTable("settings", m_files.loadPersistentFile("settings.lua"));
+        setTable("bi_data", m_files.loadPersistentFile("bi_data.lua"));
         setBoolean("MarlidEnabled", false);
         setupCollisionTable();
 
@@ -124,8 +126,8 @@ GameLua::~GameLua()
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
                        "calculatePlaytime failed at exit: %s\n", e.what());
     }
-    saveAtExit("settings", "settings.lua");
-    saveAtExit("bi_data", "bi_data.lua");
+    m_files.saveAtExit("settings", "settings.lua");
+    m_files.saveAtExit("bi_data", "bi_data.lua");
 
     // Destroying the bodies ends their contacts: no script runs for those
     // while the host goes.
@@ -153,4 +155,40 @@ void GameLua::activate(bool active)
 void GameLua::notify(const std::string& name, lua::LuaTable table)
 {
     callScript("notifyEventManager", name, table);
+}
+
+void GameLua::compile(const std::string& path)
+{
+    std::vector<unsigned char> plain;
+    try {
+        plain = ScriptFiles::readEnciphered(path);
+    } catch (const lang::Exception&) {
+        // A script that cannot be read is dropped; the first callback it
+        // would have defined then fails where the application reports it.
+        lang::Throwable::showExceptionDialog();
+        return;
+    }
+    // The script's own errors, in its syntax or its top level, pass on with
+    // their file, line and message: the start-up fails with them.
+    io::ByteArrayInputStream text(plain.data(), int(plain.size()));
+    luaState()->compile(text, ScriptFiles::chunkName(path), this);
+    try {
+        callScript("updateValues");
+        m_gameScriptLoaded = true;
+    } catch (const lang::Exception&) {
+        lang::Throwable::showExceptionDialog();
+    }
+}
+
+void GameLua::createAssets()
+{
+    m_files.loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
+    m_blockTable = getTable("blockTable");
+    callScript("createStartUpAssets");
+    audio::AudioOutput* output = m_resourceManager ? m_resourceManager->getAudioOutput() : nullptr;
+    if (output) {
+        static const int LIMITS[][2] = {{1, 4}, {2, 6}, {3, 3}, {4, 3}, {5, 3}};
+        for (const auto& limit : LIMITS)
+            output->setClipCountLimit(limit[0], limit[1]);
+    }
 }

@@ -100,8 +100,8 @@ void GameLua::loadLevel(std::string name, std::string key)
     const IgnoreContacts ignoring(m_contactsIgnored);
 
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Loading blocks...\n");
-    loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
-    loadParticleFile();
+    m_files.loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
+    m_files.loadParticleFile();
 
     m_objectsWorld = getTable("objects").getTable("world");
     m_deadBlocks = getTable("deadBlocks");
@@ -124,13 +124,13 @@ void GameLua::loadLevel(std::string name, std::string key)
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Loading level from file...\n");
     try {
         const std::vector<unsigned char> levelKey =
-            key.empty() ? getStaticKey() : std::vector<unsigned char>(key.begin(), key.end());
+            key.empty() ? ScriptFiles::getStaticKey() : std::vector<unsigned char>(key.begin(), key.end());
         util::AES aes(levelKey);
         if (!isLevelName(name))
             throw lang::Exception(lang::Format("Level {0} is not a file under {1}", name, LEVELS_LINK));
 
         lang::Ptr<io::InputStream> in = io::VFS::openRead(io::URI(name + ".lua"));
-        const std::vector<unsigned char> cipher = readWhole(*in);
+        const std::vector<unsigned char> cipher = ScriptFiles::readWhole(*in);
         std::vector<unsigned char> plain;
         if (!aes.decrypt(cipher, plain))
             throw lang::Exception(lang::Format("Failed to decipher {0}", in->toString()));
@@ -189,5 +189,5 @@ void GameLua::saveLevel(std::string name)
 
     io::ByteArrayOutputStream text;
     level.write(text, 0, false);
-    writeAppDataFile(name + ".lua", text.data());
+    m_files.writeAppDataFile(name + ".lua", text.data());
 }

@@ -97,7 +97,7 @@ void GameLua::setCamera(float topLeftX, float topLeftY, float worldScale, float 
 void GameLua::setTheme(std::string name)
 {
     if (!isTable("blockTable"))
-        loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
+        m_files.loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
     m_blockTable = getTable("blockTable");
     const lua::LuaTable theme = m_blockTable.getTable("themes").getTable(name);
     const lua::LuaTable colour = theme.getTable("color");

@@ -374,11 +374,11 @@ TEST(GameLuaReadWhole, ReadsToTheEndHoweverTheStreamDelivers)
     };
     for (const Case c : {Case{7, 3000}, Case{1, 10}, Case{4096, -1}, Case{100, 0}, Case{3000, 3000}}) {
         TrickleStream in(text, c.step, c.claimed);
-        const std::vector<unsigned char> got = GameLua::readWhole(in);
+        const std::vector<unsigned char> got = ScriptFiles::readWhole(in);
         EXPECT_EQ(std::string(got.begin(), got.end()), text) << c.step << " " << c.claimed;
     }
     TrickleStream empty("", 5, 0);
-    EXPECT_TRUE(GameLua::readWhole(empty).empty());
+    EXPECT_TRUE(ScriptFiles::readWhole(empty).empty());
 }
 
 TEST_F(GameLuaLevelTest, SavesRoundTripThroughARestart)
@@ -454,13 +454,13 @@ TEST_F(GameLuaLevelTest, BundleFilesAreOnlyFoundInsideTheBundle)
     for (const std::string& path : std::vector<std::string>{"../../outside.lua", "../../../outside.lua",
                                                             m_root + "/outside.lua", "../../appdata/inappdata.lua"}) {
         hosttest::LogRecorder log;
-        host().loadLuaFile(path, "");
+        host().files().loadLuaFile(path, "");
         EXPECT_TRUE(log.contains("Unable to load lua file " + path)) << path;
         EXPECT_TRUE(host().isNil("leaked")) << path;
-        EXPECT_FALSE(host().checkForLuaFile(path)) << path;
+        EXPECT_FALSE(host().files().checkForLuaFile(path)) << path;
     }
-    EXPECT_TRUE(host().checkForLuaFile("scripts/blocks.lua"));
-    EXPECT_FALSE(host().checkForLuaFile("scripts/none.lua"));
+    EXPECT_TRUE(host().files().checkForLuaFile("scripts/blocks.lua"));
+    EXPECT_FALSE(host().files().checkForLuaFile("scripts/none.lua"));
     run("dirExists = checkDirectory('scripts')\ncreateDirectory('made')");
     EXPECT_FALSE(host().getBoolean("dirExists"));
     EXPECT_FALSE(exists(m_appdata + "/made"));
