@@ -8,7 +8,7 @@
 
 #include "GameApp.h"
 #include "GameLua.h"
-#include "GameObject.h"
+#include "objects/GameObject.h"
 #include "framework/OSInterface.h"
 #include "gr/FakeContext.h"
 #include "io/detail.h"
@@ -133,19 +133,19 @@ struct Level
     GameLua& host() { return *app->getGameLua(); }
     void wakeAll()
     {
-        for (const auto& entry : host().gameObjects())
+        for (const auto& entry : host().objects().gameObjects())
             if (entry.second->body->GetType() == b2_dynamicBody)
                 entry.second->body->SetAwake(true);
     }
     void sleepAll()
     {
-        for (const auto& entry : host().gameObjects())
+        for (const auto& entry : host().objects().gameObjects())
             entry.second->body->SetAwake(false);
     }
     int awakeCount()
     {
         int n = 0;
-        for (const auto& entry : host().gameObjects())
+        for (const auto& entry : host().objects().gameObjects())
             n += entry.second->body->IsAwake() ? 1 : 0;
         return n;
     }
@@ -186,8 +186,8 @@ void StepAwake(benchmark::State& state)
         state.PauseTiming();
         level.wakeAll();
         state.ResumeTiming();
-        level.host().world()->Step(1.0f / 30.0f, 10, 10);
-        level.host().world()->ClearForces();
+        level.host().objects().world()->Step(1.0f / 30.0f, 10, 10);
+        level.host().objects().world()->ClearForces();
     }
 }
 BENCHMARK(StepAwake)->Unit(benchmark::kMicrosecond);
@@ -218,8 +218,8 @@ void StepAtRest(benchmark::State& state)
     Level level;
     level.sleepAll();
     for (auto _ : state) {
-        level.host().world()->Step(1.0f / 30.0f, 10, 10);
-        level.host().world()->ClearForces();
+        level.host().objects().world()->Step(1.0f / 30.0f, 10, 10);
+        level.host().objects().world()->ClearForces();
     }
 }
 BENCHMARK(StepAtRest)->Unit(benchmark::kMicrosecond);

@@ -42,12 +42,10 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_bgColor(0xFFFFFFFFu),
       m_themeColour{0, 0, 0},
       m_groundColour{0, 0, 0},
-      m_world(nullptr),
       m_objects(state),
       m_clippedText(state),
-      m_physicsEnabled(false),
-      m_levelLeft(0),
-      m_levelRight(0),
+      m_gameObjects(m_objects, m_camera, m_resourceManager),
+      m_joints(m_gameObjects, m_objects),
       m_gameScriptLoaded(false),
       m_menuParticlesDrawnInAdvance(false),
       m_files(app, *this),
@@ -81,10 +79,9 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
     setTable("clippedText", m_clippedText);
     setTable("objects", m_objects);
 
-    // y grows downwards on screen, so gravity points to +y.
-    m_world = new b2World(b2Vec2(0.0f, 20.0f), true);
-    m_world->SetContactListener(this);
-    m_world->SetContactFilter(this);
+    m_gameObjects.world()->SetContactListener(this);
+    m_gameObjects.world()->SetContactFilter(this);
+    m_gameObjects.setStepCheck([this] { rethrowContactFailure(); });
 
     try {
         clearCaptureRequest();
@@ -109,8 +106,6 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
     } catch (...) {
         delete m_particles;
         m_particles = nullptr;
-        delete m_world;
-        m_world = nullptr;
         throw;
     }
 }
@@ -131,11 +126,9 @@ GameLua::~GameLua()
 
     // Destroying the bodies ends their contacts: no script runs for those
     // while the host goes.
-    m_world->SetContactListener(nullptr);
-    m_world->SetContactFilter(nullptr);
-    clearObjects();
-    delete m_world;
-    m_world = nullptr;
+    m_gameObjects.world()->SetContactListener(nullptr);
+    m_gameObjects.world()->SetContactFilter(nullptr);
+    m_gameObjects.clearObjects();
     delete m_particles;
     m_particles = nullptr;
 }

@@ -11,6 +11,8 @@
 #include "scene/Camera.h"
 #include "core/GameTimer.h"
 #include "files/ScriptFiles.h"
+#include "objects/GameObjects.h"
+#include "joints/Joints.h"
 #include "game/Anchor.h"
 #include "io/FileFormat.h"
 #include "lua/WebViewLuaInterface.h"
@@ -41,7 +43,7 @@ struct b2Manifold;
 class GameObject;
 class Particles;
 
-// Collision class of a game object, 0 to 5 (see GameObject.h).
+// Collision class of a game object, 0 to 5 (see objects/GameObject.h).
 typedef int ColliderType;
 
 namespace io
@@ -98,6 +100,10 @@ class VideoPlayer;
 // the two online checks, the store and advertising stand-ins, the debug
 // console and the dynamic asset handler's creation). Each concern's natives
 // are thin bindings over its operations.
+//
+// Concerns with a class of their own, held by the host as members:
+// objects/GameObjects (the physics world, the objects and bodies, the removals
+// deferred out of the step) and joints/Joints (the joints and links).
 //
 // Used on one thread at a time (the shell's main thread at start-up,
 // activation, resize and exit; its frame thread during frames); no lock.
@@ -290,97 +296,18 @@ public:
     };
     static WaterForce waterForce(const WaterInput& in);
 
-    // --- Objects (GameLuaObjects.cpp) ---------------------------------------
+    // --- Objects and bodies (objects/GameObjects.h) -------------------------
 
-    // Natives creating one object each; a name already in use replaces that
-    // object whole (body, joints, links and mirror). objects.world must be a
-    // table. Refused while the world steps.
-    void createBoxLua(std::string name, std::string sprite, float x, float y, float width, float height, float density,
-                      float friction, float restitution, bool collides, bool unused, float zOrder);
-    void createCircleLua(std::string name, std::string sprite, float x, float y, float radius, float density,
-                         float friction, float restitution, bool projectile, float zOrder);
-    void createPolygonLua(std::string name, std::string sprite, float x, float y, lua::LuaTable vertices,
-                          float density, float friction, float restitution, bool collides, bool unused, float zOrder);
-    void resizeCircle(std::string name, float radius);
-    void setColliderType(std::string name, int type);
-    // Raw: name, ix, iy [, px, py]; the point defaults to the body's origin.
-    int applyImpulse(lua::LuaState* state);
-    void applyForce(std::string name, float fx, float fy, float px, float py);
-    void setPosition(std::string name, float x, float y);
-    void setRotation(std::string name, float angle);
-    void setVelocity(std::string name, float vx, float vy);
-    void setAngularVelocity(std::string name, float w);
-    void setLinearDamping(std::string name, float damping);
-    void setFriction(std::string name, float value);
-    void setRestitution(std::string name, float value);
-    void setDensity(std::string name, float value);
-    void setPhysicsSimulationScale(float scale);
-    void setPhysicsEnabled(bool enabled);
-    bool isPhysicsEnabled() { return m_physicsEnabled; }
-    // Takes the object off the projectile list, destroys its body and its
-    // joints, and drops the joint and link records naming it (arming the
-    // destroy timer of a link's second end when its first end goes). Inside a
-    // world step the body goes after the step.
-    void removeObject(std::string name);
-    void setSleeping(std::string name, bool sleeping);
-    void setObjectParameter(std::string name, float parameter, float value);
-    void setScale(std::string name, float scale);
-    void setLevelLimits(float left, float top, float right, float bottom);
-    void setWorldGravity(float gx, float gy);
-    // Raw, one name: the drawn angle, or nil for a name no object has.
-    int getAngle(lua::LuaState* state);
-    // Raw, name, x, y: two numbers, or none for a name no object has.
-    int getWorldPoint(lua::LuaState* state);
-    int getLocalPoint(lua::LuaState* state);
-    // Raw, one name: the linear velocity, or none.
-    int getVelocity(lua::LuaState* state);
-    void setMaxTranslation(float translation);
+    // The physics world, the named objects and their bodies; the objects'
+    // natives are its methods.
+    GameObjects& objects() { return m_gameObjects; }
 
-    GameObject* findObject(const std::string& name) const;
-    b2Body* getBody(const std::string& name) const;
-    // The first object in name order whose body it is; "" for none.
-    std::string getBodyName(const b2Body* body) const;
-    void setAngularDamping(const std::string& name, float damping);
-    // Objects by name, in byte-wise name order.
-    const std::map<std::string, GameObject*>& gameObjects() const { return m_gameObjects; }
-    std::vector<GameObject*>& projectiles() { return m_projectiles; }
-    float physicsSimulationScale() const { return m_camera.physicsScale; }
-    int levelLeft() const { return m_levelLeft; }
-    int levelRight() const { return m_levelRight; }
-    // Steps the world, then finishes the removals asked for inside the step
-    // and throws what a contact callback raised in it.
-    void stepWorld(float dt, int velocityIterations, int positionIterations);
-    // Destroys the bodies and joints whose removal was asked for while the
-    // world stepped. Every native that creates or removes does this first.
-    void flushRemovals();
-    // Destroys every object and body and empties the joint, link and
-    // projectile lists; the mirrors are left to the scripts.
-    void clearObjects();
+    // --- Joints and links (joints/Joints.h) ---------------------------------
 
-    // --- Joints (GameLuaJoints.cpp) -----------------------------------------
+    typedef Joints::jointData jointData;
+    // The joint and link records; the joints' natives are its methods.
+    Joints& joints() { return m_joints; }
 
-    // One joint of the game; the world owns the b2Joint (none for a link).
-    struct jointData
-    {
-        std::string name;
-        std::string end1;
-        std::string end2;
-        b2Joint* joint;
-        int coordType;
-    };
-
-    // Raw: the joint table as the last argument (a distance joint with
-    // coordType 1 also takes its world anchors as arguments 6 to 9).
-    int createJointLua(lua::LuaState* state);
-    // Raw: one table with "name" and the keys to change.
-    int setJointParameters(lua::LuaState* state);
-    // Reverses the motor of every joint of that name that has reached its
-    // limit in the motor's direction.
-    void checkJointLimits(std::string name);
-    void destroyJointLua(std::string name);
-
-    const std::vector<jointData>& physicsJoints() const { return m_joints; }
-    const std::vector<jointData>& links() const { return m_links; }
     // --- Particles (GameLuaParticles.cpp) -----------------------------------
 
     // Native "clearParticles": empties the in-game, menu and level lists.
@@ -524,7 +451,6 @@ public:
     framework::App* app() const { return m_app; }
     gr::Context* context() const { return m_context; }
     game::Resources* resourceManager() const { return m_resourceManager; }
-    b2World* world() const { return m_world; }
 
     lua::LuaTable& keyPressed() { return m_keyPressed; }
     lua::LuaTable& keyReleased() { return m_keyReleased; }
@@ -672,25 +598,6 @@ private:
     void registerFileNatives();
     void registerObjectNatives();
     void registerJointNatives();
-
-    // The object of name, or null after one WARNING per native and name.
-    GameObject* objectFor(const char* native, const std::string& name);
-    // objects.world; throws lua::LuaException when it is not a table.
-    lua::LuaTable objectsWorld() const;
-    // Common part of the three creation natives: a new object under name,
-    // replacing any old one, or null when the world is stepping.
-    GameObject* newObject(const char* native, const std::string& name, const std::string& sprite);
-    // Makes the body, files the object and writes its mirror.
-    void finishObject(GameObject* object, lua::LuaTable& world);
-    // Takes the object out of every list and destroys its body (after the
-    // step when the world is stepping) and the object.
-    void discardObject(GameObject* object);
-    const std::vector<GameObject*>& objectList();
-    // Drops the link and joint records naming the object; armTimers arms the
-    // destroy timer of a link's second end when the first end goes.
-    void dropJointRecords(const std::string& name, bool armTimers);
-    void eraseJointRecord(std::vector<jointData>& list, size_t index);
-    void destroyPhysicsJoint(b2Joint* joint);
     void registerParticleNatives();
     void registerThemeNatives();
     void registerUITextNatives();
@@ -758,33 +665,16 @@ private:
     float m_themeColour[3];
     float m_groundColour[3];
 
-    b2World* m_world;
-
     lua::LuaTable m_objects;
     lua::LuaTable m_blockTable;
     lua::LuaTable m_clippedText;
 
-    bool m_physicsEnabled;
     Camera m_camera;
 
-    // Objects (GameLuaObjects.cpp)
-    std::map<std::string, GameObject*> m_gameObjects;
-    // m_gameObjects' values in its order, for the walks of every frame;
-    // rebuilt on the first walk after the map changed.
-    std::vector<GameObject*> m_objectList;
-    bool m_objectListStale = true;
-    std::vector<GameObject*> m_projectiles;
-    // Removed inside a world step: out of every list, user data cleared,
-    // body destroyed by flushRemovals.
-    std::vector<GameObject*> m_doomed;
-    std::set<std::string> m_warnedMissing;
-    int m_levelLeft;
-    int m_levelRight;
-
-    // Joints (GameLuaJoints.cpp)
-    std::vector<jointData> m_joints;
-    std::vector<jointData> m_links;
-    std::vector<b2Joint*> m_doomedJoints;
+    // Objects and bodies; the world goes with them, after the joints.
+    GameObjects m_gameObjects;
+    // Joints and links, after the objects they listen to.
+    Joints m_joints;
     bool m_gameScriptLoaded;
     bool m_menuParticlesDrawnInAdvance;
 

@@ -1,6 +1,6 @@
 #include "GameLua.h"
 
-#include "GameObject.h"
+#include "objects/GameObject.h"
 #include "physics/b2Body.h"
 #include "physics/b2Contact.h"
 #include "physics/b2Fixture.h"
@@ -132,7 +132,7 @@ template <class F> void GameLua::runContactHandler(F&& handler)
 {
     // Outside a step (a body destroyed between steps ends its contacts) the
     // error goes straight to the caller.
-    if (!m_world->IsLocked()) {
+    if (!m_gameObjects.world()->IsLocked()) {
         handler();
         return;
     }
@@ -255,7 +255,7 @@ void GameLua::vorpBlockDamage(b2Contact* contact, GameObject* vorp, GameObject* 
                 m_deadBlocks.setTable(block->name, entry);
                 if (legacy) {
                     const float factor = keptVelocity(after * LEGACY_VELOCITY_FACTOR, mass * damage);
-                    GameObject* named = findObject(vorp->name);
+                    GameObject* named = m_gameObjects.findObject(vorp->name);
                     if (named && named->body && named->body->GetType() != b2_staticBody)
                         named->body->SetLinearVelocity(factor * velocity);
                 } else {

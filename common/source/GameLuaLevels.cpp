@@ -95,7 +95,7 @@ bool GameLua::isLevelName(const std::string& name)
 
 void GameLua::loadLevel(std::string name, std::string key)
 {
-    m_projectiles.clear();
+    m_gameObjects.projectiles().clear();
     resetFrameClock();
     const IgnoreContacts ignoring(m_contactsIgnored);
 
@@ -113,7 +113,7 @@ void GameLua::loadLevel(std::string name, std::string key)
     // Emptied before the level is known to be good: the scripts build the
     // next level on an empty world whatever happens below.
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Removing physics objects...\n");
-    clearObjects();
+    m_gameObjects.clearObjects();
     if (m_particles) {
         m_particles->clearAll();
         m_particles->setSoftLimit(40, 0.5f);

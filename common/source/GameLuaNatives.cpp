@@ -40,43 +40,43 @@ void GameLua::registerFileNatives()
 
 void GameLua::registerObjectNatives()
 {
-    registerMethod("createBox", this, &GameLua::createBoxLua);
-    registerMethod("createCircle", this, &GameLua::createCircleLua);
-    registerMethod("resizeCircle", this, &GameLua::resizeCircle);
-    registerMethod("createPolygon", this, &GameLua::createPolygonLua);
-    registerMethod("setColliderType", this, &GameLua::setColliderType);
-    registerLuaMethod("applyImpulse", this, &GameLua::applyImpulse);
-    registerMethod("applyForceNative", this, &GameLua::applyForce);
-    registerMethod("setPosition", this, &GameLua::setPosition);
-    registerMethod("setRotation", this, &GameLua::setRotation);
-    registerMethod("setVelocity", this, &GameLua::setVelocity);
-    registerMethod("setAngularVelocity", this, &GameLua::setAngularVelocity);
-    registerMethod("setLinearDamping", this, &GameLua::setLinearDamping);
-    registerMethod("setFriction", this, &GameLua::setFriction);
-    registerMethod("setRestitution", this, &GameLua::setRestitution);
-    registerMethod("setDensity", this, &GameLua::setDensity);
-    registerMethod("setPhysicsSimulationScale", this, &GameLua::setPhysicsSimulationScale);
-    registerMethod("setPhysicsEnabled", this, &GameLua::setPhysicsEnabled);
-    registerMethod("isPhysicsEnabled", this, &GameLua::isPhysicsEnabled);
-    registerMethod("removeObject", this, &GameLua::removeObject);
-    registerMethod("setSleeping", this, &GameLua::setSleeping);
-    registerMethod("setObjectParameter", this, &GameLua::setObjectParameter);
-    registerMethod("setScale", this, &GameLua::setScale);
-    registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
-    registerMethod("setWorldGravity", this, &GameLua::setWorldGravity);
-    registerLuaMethod("getAngle", this, &GameLua::getAngle);
-    registerLuaMethod("getWorldPoint", this, &GameLua::getWorldPoint);
-    registerLuaMethod("getLocalPoint", this, &GameLua::getLocalPoint);
-    registerLuaMethod("getVelocity", this, &GameLua::getVelocity);
-    registerMethod("setMaxTranslation", this, &GameLua::setMaxTranslation);
+    registerMethod("createBox", &m_gameObjects, &GameObjects::createBoxLua);
+    registerMethod("createCircle", &m_gameObjects, &GameObjects::createCircleLua);
+    registerMethod("resizeCircle", &m_gameObjects, &GameObjects::resizeCircle);
+    registerMethod("createPolygon", &m_gameObjects, &GameObjects::createPolygonLua);
+    registerMethod("setColliderType", &m_gameObjects, &GameObjects::setColliderType);
+    registerLuaMethod("applyImpulse", &m_gameObjects, &GameObjects::applyImpulse);
+    registerMethod("applyForceNative", &m_gameObjects, &GameObjects::applyForce);
+    registerMethod("setPosition", &m_gameObjects, &GameObjects::setPosition);
+    registerMethod("setRotation", &m_gameObjects, &GameObjects::setRotation);
+    registerMethod("setVelocity", &m_gameObjects, &GameObjects::setVelocity);
+    registerMethod("setAngularVelocity", &m_gameObjects, &GameObjects::setAngularVelocity);
+    registerMethod("setLinearDamping", &m_gameObjects, &GameObjects::setLinearDamping);
+    registerMethod("setFriction", &m_gameObjects, &GameObjects::setFriction);
+    registerMethod("setRestitution", &m_gameObjects, &GameObjects::setRestitution);
+    registerMethod("setDensity", &m_gameObjects, &GameObjects::setDensity);
+    registerMethod("setPhysicsSimulationScale", &m_gameObjects, &GameObjects::setPhysicsSimulationScale);
+    registerMethod("setPhysicsEnabled", &m_gameObjects, &GameObjects::setPhysicsEnabled);
+    registerMethod("isPhysicsEnabled", &m_gameObjects, &GameObjects::isPhysicsEnabled);
+    registerMethod("removeObject", &m_gameObjects, &GameObjects::removeObject);
+    registerMethod("setSleeping", &m_gameObjects, &GameObjects::setSleeping);
+    registerMethod("setObjectParameter", &m_gameObjects, &GameObjects::setObjectParameter);
+    registerMethod("setScale", &m_gameObjects, &GameObjects::setScale);
+    registerMethod("setLevelLimits", &m_gameObjects, &GameObjects::setLevelLimits);
+    registerMethod("setWorldGravity", &m_gameObjects, &GameObjects::setWorldGravity);
+    registerLuaMethod("getAngle", &m_gameObjects, &GameObjects::getAngle);
+    registerLuaMethod("getWorldPoint", &m_gameObjects, &GameObjects::getWorldPoint);
+    registerLuaMethod("getLocalPoint", &m_gameObjects, &GameObjects::getLocalPoint);
+    registerLuaMethod("getVelocity", &m_gameObjects, &GameObjects::getVelocity);
+    registerMethod("setMaxTranslation", &m_gameObjects, &GameObjects::setMaxTranslation);
 }
 
 void GameLua::registerJointNatives()
 {
-    registerLuaMethod("createJoint", this, &GameLua::createJointLua);
-    registerLuaMethod("setJointParameters", this, &GameLua::setJointParameters);
-    registerMethod("checkJointLimits", this, &GameLua::checkJointLimits);
-    registerMethod("destroyJoint", this, &GameLua::destroyJointLua);
+    registerLuaMethod("createJoint", &m_joints, &Joints::createJointLua);
+    registerLuaMethod("setJointParameters", &m_joints, &Joints::setJointParameters);
+    registerMethod("checkJointLimits", &m_joints, &Joints::checkJointLimits);
+    registerMethod("destroyJoint", &m_joints, &Joints::destroyJointLua);
 }
 
 void GameLua::registerParticleNatives()

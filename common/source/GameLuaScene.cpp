@@ -1,7 +1,7 @@
 #include "GameApp.h"
 #include "GameLua.h"
 #include "HostNumbers.h"
-#include "GameObject.h"
+#include "objects/GameObject.h"
 #include "MaskedImage.h"
 
 #include "game/Resources.h"
@@ -183,7 +183,7 @@ void GameLua::drawRectLines(float x1, float y1, float x2, float y2, float width,
 
 void GameLua::setSprite(std::string name, std::string sprite)
 {
-    if (GameObject* object = objectFor("setSprite", name)) {
+    if (GameObject* object = m_gameObjects.objectFor("setSprite", name)) {
         object->spriteName = sprite;
         object->spriteRef = m_resourceManager ? m_resourceManager->getSprite(sprite) : nullptr;
     }
@@ -191,13 +191,13 @@ void GameLua::setSprite(std::string name, std::string sprite)
 
 void GameLua::setRollingSound(std::string name, std::string sound)
 {
-    if (GameObject* object = objectFor("setRollingSound", name))
+    if (GameObject* object = m_gameObjects.objectFor("setRollingSound", name))
         object->rollingSound = sound;
 }
 
 void GameLua::setTexture(std::string name, std::string sheet)
 {
-    GameObject* object = objectFor("setTexture", name);
+    GameObject* object = m_gameObjects.objectFor("setTexture", name);
     if (!object)
         return;
     // A sheet that is not loaded leaves the object with its plain sprite.
@@ -232,7 +232,7 @@ void GameLua::drawGame()
     };
     camera();
 
-    const std::vector<GameObject*>& objects = objectList();
+    const std::vector<GameObject*>& objects = m_gameObjects.objectList();
 
     // Pass 1: static objects; textured ones go to the masked batch.
     for (const GameObject* object : objects) {
@@ -348,7 +348,7 @@ void GameLua::drawSlingScope(float vx, float vy, float force)
     const float ry = launch.getNumber("y");
     const float phase = getNumber("g_sling_scope_animation");
     const float toWorld = getNumber("physicsToWorld");
-    const float g = m_world->GetGravity().y;
+    const float g = m_gameObjects.world()->GetGravity().y;
 
     const float maxSpeed = 30.0f * b2_maxTranslation;
     const float speed = std::sqrt(vx * vx + vy * vy);
@@ -359,7 +359,7 @@ void GameLua::drawSlingScope(float vx, float vy, float force)
 
     float e = 0.0f;
     if (std::fabs(force) > 0.01f && isString("currentVorpName")) {
-        const GameObject* vorp = findObject(getString("currentVorpName"));
+        const GameObject* vorp = m_gameObjects.findObject(getString("currentVorpName"));
         if (vorp && vorp->body)
             e = force * STEP_SQUARED / vorp->body->GetMass();
     }

@@ -1,6 +1,6 @@
 #include "GameApp.h"
 #include "GameLua.h"
-#include "GameObject.h"
+#include "objects/GameObject.h"
 #include "Particles.h"
 
 #include "audio/AudioOutput.h"
@@ -71,14 +71,14 @@ void GameLua::update(float dt)
     publishFrameValues();
     m_camera.levelTime += dt;
 
-    if (m_physicsEnabled)
+    if (m_gameObjects.isPhysicsEnabled())
         physicsFrame(dt);
 
     playRollingSounds();
     deliverInstalledApps();
     callScript("update", dt, dt);
 
-    if (m_physicsEnabled) {
+    if (m_gameObjects.isPhysicsEnabled()) {
         scrollTheme(dt);
         if (m_particles) {
             m_particles->update(dt, false);
@@ -150,15 +150,15 @@ void GameLua::physicsFrame(float dt)
     while (m_physicsAccumulator >= PHYSICS_STEP) {
         callScript("applyForcesAtPhysicsStep");
         updateWater(dt);
-        stepWorld(PHYSICS_STEP, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
+        m_gameObjects.stepWorld(PHYSICS_STEP, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
         m_physicsAccumulator -= PHYSICS_STEP;
-        m_world->ClearForces();
+        m_gameObjects.world()->ClearForces();
         callScript("removeBlocks");
 
         // What the damage rule left for after the step; removeBlocks may have
         // shortened the list.
-        for (size_t i = 0; i < m_projectiles.size(); ++i) {
-            GameObject* object = m_projectiles[i];
+        for (size_t i = 0; i < m_gameObjects.projectiles().size(); ++i) {
+            GameObject* object = m_gameObjects.projectiles()[i];
             if (!object->hasPendingVelocity)
                 continue;
             if (object->body && object->body->GetType() != b2_staticBody)
@@ -169,19 +169,19 @@ void GameLua::physicsFrame(float dt)
         if (m_physicsAccumulator <= HISTORY_WINDOW)
             recordPoses();
     }
-    m_world->ClearForces();
+    m_gameObjects.world()->ClearForces();
     callScript("clearLuaForceFunctions");
 
     interpolateAndTime(dt);
     mirrorObjects(dt);
-    if (!m_joints.empty())
+    if (!m_joints.physicsJoints().empty())
         mirrorJoints();
 }
 
 void GameLua::recordPoses()
 {
     m_historySlot = 1 - m_historySlot;
-    for (GameObject* object : objectList()) {
+    for (GameObject* object : m_gameObjects.objectList()) {
         b2Body* body = object->body;
         if (!body || !body->IsAwake())
             continue;
@@ -202,7 +202,7 @@ void GameLua::interpolateAndTime(float dt)
     const float beta = 1.0f - alpha;
     lua::LuaTable world;
     lua::LuaTable deadBlocks;
-    const std::vector<GameObject*>& objects = objectList();
+    const std::vector<GameObject*>& objects = m_gameObjects.objectList();
     for (size_t i = 0; i < objects.size(); ++i) {
         GameObject* object = objects[i];
         if (object->body && object->body->IsAwake()) {
@@ -223,16 +223,16 @@ void GameLua::interpolateAndTime(float dt)
             if (!(object->destroyTimer > 0.0f)) {
                 const std::string name = object->name;
                 if (world.isEmpty())
-                    world = objectsWorld();
+                    world = m_gameObjects.objectsWorld();
                 world.getTable(object->name).setNumber("strength", 0.0f);
                 if (deadBlocks.isEmpty())
                     deadBlocks = getTable("deadBlocks");
                 deadBlocks.setTable(object->name, object->luaTable);
                 object->destroyTimerActive = false;
-                if (m_objectListStale) {
+                if (m_gameObjects.objectListStale()) {
                     // A script changed the objects: the walk goes on after
                     // this name in the new list.
-                    objectList();
+                    m_gameObjects.objectList();
                     const auto next = std::upper_bound(
                         objects.begin(), objects.end(), name,
                         [](const std::string& key, const GameObject* o) { return key < o->name; });
@@ -320,7 +320,7 @@ void writeMirrors(const std::vector<MirrorWrite>& writes)
 // the three settling flags.
 void GameLua::mirrorObjects(float dt)
 {
-    if (m_gameObjects.empty()) {
+    if (m_gameObjects.gameObjects().empty()) {
         setBoolean("hasMovingObjects", false);
         setBoolean("hasAwakeObjects", false);
         setBoolean("hasMovingObjectsAboveTolerance", false);
@@ -329,13 +329,13 @@ void GameLua::mirrorObjects(float dt)
     bool moving = false;
     bool awake = false;
     bool aboveTolerance = false;
-    const float left = float(m_levelLeft);
-    const float right = float(m_levelRight);
+    const float left = float(m_gameObjects.levelLeft());
+    const float right = float(m_gameObjects.levelRight());
     std::vector<MirrorWrite> writes;
-    writes.reserve(m_gameObjects.size());
+    writes.reserve(m_gameObjects.gameObjects().size());
     // A handle without a table fails as its first write would.
     bool handlesOk = true;
-    for (GameObject* object : objectList()) {
+    for (GameObject* object : m_gameObjects.objectList()) {
         b2Body* body = object->body;
         const bool awakeNow = body && body->IsAwake();
         if (body && (awakeNow || object->wasAwake)) {
@@ -400,7 +400,7 @@ void GameLua::mirrorObjects(float dt)
 void GameLua::mirrorJoints()
 {
     lua::LuaTable joints;
-    for (const jointData& record : m_joints) {
+    for (const jointData& record : m_joints.physicsJoints()) {
         if (!record.joint || record.coordType == 2)
             continue;
         if (joints.isEmpty())

@@ -1,5 +1,5 @@
 #include "GameLua.h"
-#include "GameObject.h"
+#include "objects/GameObject.h"
 #include "Particles.h"
 
 #include "lang/log.h"
@@ -108,16 +108,16 @@ void GameLua::updateWater(float dt)
     settings.maxDepth = getNumber("waterMaxBuoyancyDepth");
     settings.levelTime = getNumber("timeSinceLevelStart");
     settings.physicsToWorld = getNumber("physicsToWorld");
-    settings.gravityY = m_world->GetGravity().y;
+    settings.gravityY = m_gameObjects.world()->GetGravity().y;
 
     std::string gone;
-    for (auto it = m_gameObjects.begin(); it != m_gameObjects.end();) {
+    for (auto it = m_gameObjects.gameObjects().begin(); it != m_gameObjects.gameObjects().end();) {
         if (waterForObject(it->second, settings, dt, gone))
             ++it;
         else
             // The scripts' splash callback took the object away (or put
             // another in its place): go on with the next name.
-            it = m_gameObjects.upper_bound(gone);
+            it = m_gameObjects.gameObjects().upper_bound(gone);
     }
 }
 
@@ -149,12 +149,12 @@ bool GameLua::waterForObject(GameObject* object, WaterSettings& settings, float 
     const auto splashAndCheck = [&](const char* system) {
         gone = name;
         splash(object, system, settings);
-        const auto at = m_gameObjects.find(gone);
-        return at != m_gameObjects.end() && at->second == object && object->body == body;
+        const auto at = m_gameObjects.gameObjects().find(gone);
+        return at != m_gameObjects.gameObjects().end() && at->second == object && object->body == body;
     };
     const auto mirrorOf = [&settings, &name, this]() {
         if (settings.world.isEmpty())
-            settings.world = objectsWorld();
+            settings.world = m_gameObjects.objectsWorld();
         return settings.world.getTable(name);
     };
 

@@ -328,7 +328,7 @@ TEST_F(FrameTest, JointAnchorsAreMirrored)
     run("createJoint({type=1, name='k', end1='a', end2='b', coordType=2})");
     run("objects.joints.k.x1 = 'mine'");
     host().update(0.0f);
-    const b2Joint* j = host().physicsJoints()[0].joint;
+    const b2Joint* j = host().joints().physicsJoints()[0].joint;
     EXPECT_EQ(number("objects.joints.j.x1"), j->GetAnchorA().x);
     EXPECT_EQ(number("objects.joints.j.y2"), j->GetAnchorB().y);
     EXPECT_EQ(text("objects.joints.k.x1"), "mine");

@@ -27,7 +27,7 @@ protected:
 
     b2Joint* joint(size_t i = 0)
     {
-        return i < host().physicsJoints().size() ? host().physicsJoints()[i].joint : nullptr;
+        return i < host().joints().physicsJoints().size() ? host().joints().physicsJoints()[i].joint : nullptr;
     }
     b2DistanceJoint* distance() { return static_cast<b2DistanceJoint*>(joint()); }
 };
@@ -63,9 +63,9 @@ TEST_F(JointsTest, DistanceJointLengthsFollowTheAnchorMode)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
         run(c.call);
-        ASSERT_EQ(host().physicsJoints().size(), 1u);
+        ASSERT_EQ(host().joints().physicsJoints().size(), 1u);
         ASSERT_EQ(joint()->GetType(), e_distanceJoint);
-        EXPECT_EQ(host().physicsJoints()[0].coordType, c.coordType);
+        EXPECT_EQ(host().joints().physicsJoints()[0].coordType, c.coordType);
         EXPECT_NEAR(distance()->GetAnchorA().x, c.anchorA.x, 1e-5f);
         EXPECT_NEAR(distance()->GetAnchorA().y, c.anchorA.y, 1e-5f);
         EXPECT_NEAR(distance()->GetAnchorB().x, c.anchorB.x, 1e-5f);
@@ -111,7 +111,7 @@ TEST_F(JointsTest, RevoluteAndPrismaticDefaults)
 {
     run("createJoint({type=3, name='r', end1='a', end2='b', x1=0.5, y1=0.25})");
     run("createJoint({type=4, name='p', end1='a', end2='b', worldAxisX=1, worldAxisY=0})");
-    ASSERT_EQ(host().physicsJoints().size(), 2u);
+    ASSERT_EQ(host().joints().physicsJoints().size(), 2u);
     const b2RevoluteJoint* r = static_cast<const b2RevoluteJoint*>(joint(0));
     const b2PrismaticJoint* p = static_cast<const b2PrismaticJoint*>(joint(1));
     ASSERT_EQ(r->GetType(), e_revoluteJoint);
@@ -159,12 +159,12 @@ TEST_F(JointsTest, LinksAreRecordsWithAMirrorOnly)
     run("createJoint({type=5, name='l', end1='a', end2='b', x1=1, destroyTimer=2.5})");
     run("createJoint({type=5, name='m', end1='a', end2='nobody'})");
     EXPECT_EQ(world().GetJointCount(), 0);
-    ASSERT_EQ(host().links().size(), 2u);
-    EXPECT_EQ(host().links()[0].joint, nullptr);
+    ASSERT_EQ(host().joints().links().size(), 2u);
+    EXPECT_EQ(host().joints().links()[0].joint, nullptr);
     EXPECT_FLOAT_EQ(number("objects.joints.l.destroyTimer"), 2.5f);
     EXPECT_FLOAT_EQ(number("objects.joints.m.destroyTimer"), 1.0f);
     EXPECT_FLOAT_EQ(number("objects.joints.l.x1"), 1.0f);
-    EXPECT_TRUE(host().physicsJoints().empty());
+    EXPECT_TRUE(host().joints().physicsJoints().empty());
 }
 
 // A physics joint needs both bodies and a kind: without them nothing is
@@ -190,8 +190,8 @@ TEST_F(JointsTest, JointsThatCannotBeMadeLeaveNothing)
         LogRecorder log;
         run(c.call);
         EXPECT_EQ(world().GetJointCount(), 0);
-        EXPECT_TRUE(host().physicsJoints().empty());
-        EXPECT_TRUE(host().links().empty());
+        EXPECT_TRUE(host().joints().physicsJoints().empty());
+        EXPECT_TRUE(host().joints().links().empty());
         EXPECT_TRUE(isTrue("objects.joints.j == nil"));
         bool found = false;
         for (const LogRecorder::Line& line : log.lines)
@@ -202,7 +202,7 @@ TEST_F(JointsTest, JointsThatCannotBeMadeLeaveNothing)
     run("objects.joints = nil");
     EXPECT_NE(runFailure("createJoint({type=1, name='j', end1='a', end2='b'})"), "<no exception>");
     EXPECT_EQ(world().GetJointCount(), 0);
-    EXPECT_TRUE(host().physicsJoints().empty());
+    EXPECT_TRUE(host().joints().physicsJoints().empty());
 }
 
 TEST_F(JointsTest, MotorsReverseAtTheirLimits)
@@ -300,15 +300,15 @@ TEST_F(JointsTest, DestroyJointTakesTheFirstOfItsName)
     b2Joint* second = joint(1);
     run("destroyJoint('j')");
     EXPECT_EQ(world().GetJointCount(), 1);
-    ASSERT_EQ(host().physicsJoints().size(), 1u);
+    ASSERT_EQ(host().joints().physicsJoints().size(), 1u);
     EXPECT_EQ(joint(0), second);
-    EXPECT_EQ(host().links().size(), 2u);
+    EXPECT_EQ(host().joints().links().size(), 2u);
     EXPECT_TRUE(isTrue("objects.joints.j == nil"));
     run("destroyJoint('j') destroyJoint('j')");
     EXPECT_EQ(world().GetJointCount(), 0);
-    ASSERT_EQ(host().links().size(), 1u);
-    EXPECT_EQ(host().links()[0].name, "l");
+    ASSERT_EQ(host().joints().links().size(), 1u);
+    EXPECT_EQ(host().joints().links()[0].name, "l");
     EXPECT_TRUE(isTrue("objects.joints.l ~= nil"));
     run("destroyJoint('nothing')");
-    EXPECT_EQ(host().links().size(), 1u);
+    EXPECT_EQ(host().joints().links().size(), 1u);
 }

@@ -4,7 +4,7 @@
 
 #include "HostFixture.h"
 
-#include "GameObject.h"
+#include "objects/GameObject.h"
 #include "physics/b2Body.h"
 #include "physics/b2Contact.h"
 #include "physics/b2Fixture.h"
@@ -67,7 +67,7 @@ damageFactors = {
 
     GameObject* object(const std::string& name)
     {
-        GameObject* found = host().findObject(name);
+        GameObject* found = host().objects().findObject(name);
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
@@ -97,7 +97,7 @@ damageFactors = {
         body->SetLinearVelocity(velocity);
     }
 
-    void step() { host().stepWorld(1.0f / 30.0f, 10, 10); }
+    void step() { host().objects().stepWorld(1.0f / 30.0f, 10, 10); }
 
     std::vector<Call> calls()
     {
@@ -161,7 +161,7 @@ TEST_F(GameLuaCollisionTest, TheFilterFollowsTheClassTableAndTheCollidesFlags)
 
     // A fixture without an object collides with every object.
     b2BodyDef def;
-    b2Body* plain = host().world()->CreateBody(&def);
+    b2Body* plain = host().objects().world()->CreateBody(&def);
     b2PolygonShape shape;
     shape.SetAsBox(0.5f, 0.5f);
     b2Fixture* bare = plain->CreateFixture(&shape, 1.0f);
@@ -185,7 +185,7 @@ TEST_F(GameLuaCollisionTest, ClassesThatDoNotCollideNeverMakeAContact)
     box("spinner", 20.3f, COLLIDER_SPINNER);
     step();
     EXPECT_TRUE(calls().empty());
-    EXPECT_EQ(host().world()->GetContactCount(), 0);
+    EXPECT_EQ(host().objects().world()->GetContactCount(), 0);
 
     circle("block", -0.8f, COLLIDER_BLOCK);
     step();
@@ -243,7 +243,7 @@ TEST_F(GameLuaCollisionTest, ContactsBeforeTheFirstLevelLoadDoNothing)
     box("other", -0.6f, COLLIDER_BLOCK);
     motion("vorp", 2, b2Vec2(10, 0));
     EXPECT_NO_THROW(step());
-    EXPECT_GT(host().world()->GetContactCount(), 0);
+    EXPECT_GT(host().objects().world()->GetContactCount(), 0);
 }
 
 TEST_F(GameLuaCollisionTest, TwoVorpsReportTheFasterOnesMomentum)
@@ -365,7 +365,7 @@ TEST_F(GameLuaCollisionTest, AVorpWithoutItsDamageFactorsFailsTheStepAfterItEnds
     }
     // The error waited for the end of the step: the world is not left locked
     // and takes new bodies and further steps.
-    EXPECT_FALSE(host().world()->IsLocked());
+    EXPECT_FALSE(host().objects().world()->IsLocked());
     run("objects.world.vorp.damageFactors = 'standard'\nremoveObject('block')");
     box("later", 30, COLLIDER_BLOCK);
     EXPECT_NE(object("later")->body, nullptr);

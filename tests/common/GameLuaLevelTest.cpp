@@ -3,7 +3,7 @@
 
 #include "HostFixture.h"
 
-#include "GameObject.h"
+#include "objects/GameObject.h"
 #include "Particles.h"
 #include "io/ByteArrayInputStream.h"
 #include "io/InputStream.h"
@@ -109,7 +109,7 @@ TEST_F(GameLuaLevelTest, ALevelLoadResetsTheWorldAndRereadsTheBlockTable)
     addBox("crate");
     addBox("plank");
     run("setMaxTranslation(7)");
-    ASSERT_EQ(host().world()->GetBodyCount(), 2);
+    ASSERT_EQ(host().objects().world()->GetBodyCount(), 2);
     writeContent("scripts/blocks.lua", "stone = { strength = 9 }");
     Particles* particles = host().particles();
     ASSERT_NE(particles, nullptr);
@@ -128,9 +128,9 @@ TEST_F(GameLuaLevelTest, ALevelLoadResetsTheWorldAndRereadsTheBlockTable)
     EXPECT_EQ(particles->softLimitFraction(), 0.5f);
     EXPECT_EQ(particles->hardLimit(), 125);
 
-    EXPECT_EQ(host().world()->GetBodyCount(), 0);
-    EXPECT_TRUE(host().gameObjects().empty());
-    EXPECT_TRUE(host().projectiles().empty());
+    EXPECT_EQ(host().objects().world()->GetBodyCount(), 0);
+    EXPECT_TRUE(host().objects().gameObjects().empty());
+    EXPECT_TRUE(host().objects().projectiles().empty());
     EXPECT_EQ(b2_maxTranslation, 2.0f);
     EXPECT_EQ(b2_maxTranslationSquared, 4.0f);
     EXPECT_EQ(host().getTable("blockTable").getTable("stone").getNumber("strength"), 9.0f);
@@ -193,7 +193,7 @@ TEST_F(GameLuaLevelTest, ALevelThatCannotBeReadKeepsThePreviousLevelAndAnEmptyWo
         run("loadLevel('/levels/first', '')");
         ASSERT_EQ(loadedMarker(), "first");
         addBox("crate");
-        ASSERT_EQ(host().world()->GetBodyCount(), 1);
+        ASSERT_EQ(host().objects().world()->GetBodyCount(), 1);
 
         hosttest::LogRecorder log;
         host().loadLevel(c.name, c.key);
@@ -203,8 +203,8 @@ TEST_F(GameLuaLevelTest, ALevelThatCannotBeReadKeepsThePreviousLevelAndAnEmptyWo
         });
         EXPECT_EQ(failures, 1) << c.what;
         EXPECT_EQ(loadedMarker(), "first") << c.what;
-        EXPECT_EQ(host().world()->GetBodyCount(), 0) << c.what;
-        EXPECT_TRUE(host().gameObjects().empty()) << c.what;
+        EXPECT_EQ(host().objects().world()->GetBodyCount(), 0) << c.what;
+        EXPECT_TRUE(host().objects().gameObjects().empty()) << c.what;
         EXPECT_FALSE(host().contactsIgnored()) << c.what;
     }
 }

@@ -137,7 +137,7 @@ TEST_F(GameLuaTest, PublishesTheStateTableAndTheInputTables)
     EXPECT_FALSE(host().getBoolean("iapEnabled"));
     EXPECT_TRUE(host().isBoolean("MarlidEnabled"));
     EXPECT_EQ(host().getString("uniqueDeviceId").size(), 40u);
-    EXPECT_NE(host().world(), nullptr);
+    EXPECT_NE(host().objects().world(), nullptr);
 }
 
 TEST_F(GameLuaTest, ActivationReachesTheScriptsOnceTheGameScriptRan)

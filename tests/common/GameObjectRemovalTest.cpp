@@ -81,7 +81,7 @@ protected:
     void stepUntilTouching()
     {
         for (int i = 0; i < 60 && world().GetContactCount() == 0; ++i)
-            host().stepWorld(1.0f / 60.0f, 10, 10);
+            host().objects().stepWorld(1.0f / 60.0f, 10, 10);
     }
 };
 
@@ -98,18 +98,18 @@ TEST_F(RemovalTest, RemovingAnObjectTakesItsBodyJointsAndRecords)
     EXPECT_EQ(object("ball"), nullptr);
     EXPECT_EQ(world().GetBodyCount(), 3);
     EXPECT_EQ(world().GetJointCount(), 1);
-    ASSERT_EQ(host().physicsJoints().size(), 1u);
-    EXPECT_EQ(host().physicsJoints()[0].name, "hinge");
-    EXPECT_TRUE(host().links().empty());
+    ASSERT_EQ(host().joints().physicsJoints().size(), 1u);
+    EXPECT_EQ(host().joints().physicsJoints()[0].name, "hinge");
+    EXPECT_TRUE(host().joints().links().empty());
     EXPECT_TRUE(isTrue("objects.joints.rope == nil and objects.joints.tie == nil and objects.joints.hinge ~= nil"));
-    EXPECT_TRUE(host().projectiles().empty());
+    EXPECT_TRUE(host().objects().projectiles().empty());
     // The mirror is the scripts' to drop.
     EXPECT_FLOAT_EQ(number("objects.world.ball.keep"), 1.0f);
     // The first end of the link went: its second end's timer runs.
     EXPECT_TRUE(object("crate")->destroyTimerActive);
     EXPECT_FLOAT_EQ(object("crate")->destroyTimer, 2.0f);
     for (int i = 0; i < 30; ++i)
-        host().stepWorld(1.0f / 60.0f, 10, 10);
+        host().objects().stepWorld(1.0f / 60.0f, 10, 10);
 }
 
 TEST_F(RemovalTest, LinksArmOnlyFromTheirFirstEnd)
@@ -131,7 +131,7 @@ TEST_F(RemovalTest, LinksArmOnlyFromTheirFirstEnd)
         ASSERT_NE(other, nullptr);
         EXPECT_EQ(other->destroyTimerActive, c.armed);
         EXPECT_FLOAT_EQ(other->destroyTimer, c.seconds);
-        EXPECT_EQ(host().links().empty(), std::string(c.remove) != "nobody");
+        EXPECT_EQ(host().joints().links().empty(), std::string(c.remove) != "nobody");
         run("removeObject('a') removeObject('b') destroyJoint('l')");
     }
     // A link whose mirror the scripts dropped arms with 0 seconds.
@@ -149,8 +149,8 @@ TEST_F(RemovalTest, RemovingANameNoObjectHasStillDropsItsRecords)
     run("createJoint({type=5, name='l1', end1='a', end2='x'})");
     run("createJoint({type=5, name='l2', end1='a', end2='a2'})");
     run("removeObject('x')");
-    ASSERT_EQ(host().links().size(), 1u);
-    EXPECT_EQ(host().links()[0].name, "l2");
+    ASSERT_EQ(host().joints().links().size(), 1u);
+    EXPECT_EQ(host().joints().links()[0].name, "l2");
     EXPECT_TRUE(isTrue("objects.joints.l1 == nil"));
     EXPECT_FALSE(object("a")->destroyTimerActive);
 }
@@ -165,10 +165,10 @@ TEST_F(RemovalTest, RemovalTakesAnyClassOffTheProjectileList)
         run("createCircle('q', '', 4, 0, 1, 1, 0, 0, true, 0)");
         run("setColliderType('p', " + std::to_string(type) + ")");
         run("removeObject('p')");
-        ASSERT_EQ(host().projectiles().size(), 1u);
-        EXPECT_EQ(host().projectiles()[0], object("q"));
+        ASSERT_EQ(host().objects().projectiles().size(), 1u);
+        EXPECT_EQ(host().objects().projectiles()[0], object("q"));
         run("removeObject('q')");
-        EXPECT_TRUE(host().projectiles().empty());
+        EXPECT_TRUE(host().objects().projectiles().empty());
     }
 }
 
@@ -191,16 +191,16 @@ TEST_F(RemovalTest, CreatingUnderAUsedNameReplacesTheOldObjectWhole)
     }
     EXPECT_EQ(body("ball")->GetFixtureList()->GetShape()->GetType(), b2Shape::e_polygon);
     EXPECT_EQ(world().GetJointCount(), 1); // the hinge
-    ASSERT_EQ(host().physicsJoints().size(), 1u);
-    EXPECT_EQ(host().physicsJoints()[0].name, "hinge");
-    EXPECT_TRUE(host().links().empty());
+    ASSERT_EQ(host().joints().physicsJoints().size(), 1u);
+    EXPECT_EQ(host().joints().physicsJoints()[0].name, "hinge");
+    EXPECT_TRUE(host().joints().links().empty());
     EXPECT_TRUE(isTrue("objects.joints.rope == nil and objects.joints.tie == nil"));
     // Replacing is not destroying: the link's other end is not doomed.
     EXPECT_FALSE(object("crate")->destroyTimerActive);
-    EXPECT_TRUE(host().projectiles().empty());
+    EXPECT_TRUE(host().objects().projectiles().empty());
     EXPECT_TRUE(isTrue("objects.world.ball.keep == nil and objects.world.ball.type == 'box'"));
     for (int i = 0; i < 30; ++i)
-        host().stepWorld(1.0f / 60.0f, 10, 10);
+        host().objects().stepWorld(1.0f / 60.0f, 10, 10);
     run("removeObject('ball')");
     EXPECT_EQ(world().GetBodyCount(), 3);
 }
@@ -222,19 +222,19 @@ TEST_F(RemovalTest, RemovalInsideTheStepFinishesAfterIt)
         removedAt = m_listener.seen.size();
         run("removeObject('ball')");
         EXPECT_EQ(object("ball"), nullptr);
-        EXPECT_TRUE(host().projectiles().empty());
-        EXPECT_TRUE(host().links().empty());
+        EXPECT_TRUE(host().objects().projectiles().empty());
+        EXPECT_TRUE(host().joints().links().empty());
         EXPECT_TRUE(isTrue("objects.joints.rope == nil"));
         // Creating inside the step is refused, and leaves the name free.
         run("createCircle('ball', '', 0, 0, 1, 1, 0, 0, true, 0)");
         EXPECT_EQ(object("ball"), nullptr);
         run("createJoint({type=1, name='late', end1='post', end2='crate'})");
         run("destroyJoint('hinge')");
-        EXPECT_TRUE(host().physicsJoints().empty());
+        EXPECT_TRUE(host().joints().physicsJoints().empty());
     };
     // Settle on the ground; a fresh world reports the first contact inside a step.
     for (int i = 0; i < 120 && !removed; ++i)
-        host().stepWorld(1.0f / 60.0f, 10, 10);
+        host().objects().stepWorld(1.0f / 60.0f, 10, 10);
     ASSERT_TRUE(removed);
     for (size_t i = removedAt; i < m_listener.seen.size(); ++i) {
         EXPECT_NE(m_listener.seen[i].first, ball);
@@ -246,7 +246,7 @@ TEST_F(RemovalTest, RemovalInsideTheStepFinishesAfterIt)
     for (b2Body* b = world().GetBodyList(); b; b = b->GetNext())
         EXPECT_NE(GameObject::fromFixture(b->GetFixtureList()), nullptr);
     for (int i = 0; i < 30; ++i)
-        host().stepWorld(1.0f / 60.0f, 10, 10);
+        host().objects().stepWorld(1.0f / 60.0f, 10, 10);
     run("createCircle('ball', '', 0, 9, 0.5, 1, 0.5, 0, true, 0)");
     EXPECT_NE(object("ball"), nullptr);
     EXPECT_EQ(world().GetBodyCount(), 4);
@@ -266,9 +266,9 @@ TEST_F(RemovalTest, RemovalInsideARawStepCompletesAtTheNextNative)
         if (!a || !b)
             return;
         removed = true;
-        host().removeObject(a->name);
-        host().removeObject(b->name);
-        host().removeObject(a->name); // twice: nothing more happens
+        host().objects().removeObject(a->name);
+        host().objects().removeObject(b->name);
+        host().objects().removeObject(a->name); // twice: nothing more happens
         EXPECT_EQ(GameObject::fromFixture(contact->GetFixtureA()), nullptr);
         EXPECT_EQ(GameObject::fromFixture(contact->GetFixtureB()), nullptr);
     };
@@ -276,7 +276,7 @@ TEST_F(RemovalTest, RemovalInsideARawStepCompletesAtTheNextNative)
         world().Step(1.0f / 60.0f, 10, 10);
     ASSERT_TRUE(removed);
     EXPECT_EQ(world().GetBodyCount(), 4); // still in the world
-    EXPECT_EQ(host().gameObjects().size(), 2u);
+    EXPECT_EQ(host().objects().gameObjects().size(), 2u);
     run("removeObject('nothing')");
     EXPECT_EQ(world().GetBodyCount(), 2);
 }
@@ -285,11 +285,11 @@ TEST_F(RemovalTest, ClearingTakesEverything)
 {
     buildScene();
     stepUntilTouching();
-    host().clearObjects();
+    host().objects().clearObjects();
     EXPECT_EQ(world().GetBodyCount(), 0);
     EXPECT_EQ(world().GetJointCount(), 0);
-    EXPECT_TRUE(host().gameObjects().empty());
-    EXPECT_TRUE(host().projectiles().empty());
-    EXPECT_TRUE(host().physicsJoints().empty());
-    EXPECT_TRUE(host().links().empty());
+    EXPECT_TRUE(host().objects().gameObjects().empty());
+    EXPECT_TRUE(host().objects().projectiles().empty());
+    EXPECT_TRUE(host().joints().physicsJoints().empty());
+    EXPECT_TRUE(host().joints().links().empty());
 }

@@ -142,7 +142,7 @@ TEST_F(ObjectsTest, NonFiniteBoxesAndCirclesAreRefusedBeforeAnythingChanges)
         EXPECT_EQ(world().GetBodyCount(), 1);
         EXPECT_EQ(object("keep"), kept);
         EXPECT_TRUE(isTrue("objects.world.keep ~= nil"));
-        EXPECT_EQ(host().projectiles().size(), 1u);
+        EXPECT_EQ(host().objects().projectiles().size(), 1u);
         EXPECT_EQ(countLines(log, lang::log::ERROR, "not created"), 1);
     }
 }
@@ -166,8 +166,8 @@ TEST_F(ObjectsTest, CreationWithoutObjectsWorldFailsWithNothingMade)
     EXPECT_NE(runFailure("createBox('b', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)"), "<no exception>");
     EXPECT_NE(runFailure("createCircle('c', '', 0, 0, 1, 1, 0, 0, true, 0)"), "<no exception>");
     EXPECT_EQ(world().GetBodyCount(), 0);
-    EXPECT_TRUE(host().gameObjects().empty());
-    EXPECT_TRUE(host().projectiles().empty());
+    EXPECT_TRUE(host().objects().gameObjects().empty());
+    EXPECT_TRUE(host().objects().projectiles().empty());
 }
 
 TEST_F(ObjectsTest, RotationWrapsIntoOneTurn)
@@ -183,7 +183,7 @@ TEST_F(ObjectsTest, RotationWrapsIntoOneTurn)
     run("createBox('b', '', 1, 2, 1, 1, 1, 0, 0, true, false, 0)");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
-        host().setRotation("b", c.given);
+        host().objects().setRotation("b", c.given);
         GameObject* o = object("b");
         EXPECT_NEAR(o->angle, c.stored, 1e-5f);
         EXPECT_NEAR(number("objects.world.b.angle"), c.stored, 1e-5f);
@@ -248,7 +248,7 @@ TEST_F(ObjectsTest, VelocitiesAndSleep)
     EXPECT_FLOAT_EQ(body("d")->GetAngularVelocity(), 0.0f);
     run("setLinearDamping('d', 0.75)");
     EXPECT_FLOAT_EQ(body("d")->GetLinearDamping(), 0.75f);
-    host().setAngularDamping("d", 0.25f);
+    host().objects().setAngularDamping("d", 0.25f);
     EXPECT_FLOAT_EQ(body("d")->GetAngularDamping(), 0.25f);
 }
 
@@ -271,7 +271,7 @@ TEST_F(ObjectsTest, ImpulseDefaultsToTheBodyOriginNotTheCentreOfMass)
 
     p->SetLinearVelocity(b2Vec2(0, 0));
     p->SetAngularVelocity(0);
-    host().setPosition("p", 0, 0);
+    host().objects().setPosition("p", 0, 0);
     run("applyImpulse('p', 0, 10, " + std::to_string(c.x) + ", " + std::to_string(c.y) + ")");
     EXPECT_NEAR(p->GetAngularVelocity(), 0.0f, 1e-3f);
 
@@ -318,7 +318,7 @@ TEST_F(ObjectsTest, ObjectParameterAndLevelLimitsTruncate)
     };
     const Case cases[] = {{6, 1.5f, true}, {6, 2, false}, {6.7f, 1, true}, {6, 0.9f, false}};
     for (const Case& c : cases) {
-        host().setObjectParameter("b", c.parameter, c.value);
+        host().objects().setObjectParameter("b", c.parameter, c.value);
         EXPECT_EQ(o->useDrawScale, c.useDrawScale) << c.parameter << " " << c.value;
     }
     run("setObjectParameter('b', 5, 2.5)");
@@ -341,11 +341,11 @@ TEST_F(ObjectsTest, ObjectParameterAndLevelLimitsTruncate)
     EXPECT_LT(o->spinAngle, 2 * PI);
 
     run("setLevelLimits(-10.7, 0, 50.9, 0)");
-    EXPECT_EQ(host().levelLeft(), -10);
-    EXPECT_EQ(host().levelRight(), 50);
+    EXPECT_EQ(host().objects().levelLeft(), -10);
+    EXPECT_EQ(host().objects().levelRight(), 50);
     run("setLevelLimits(0/0, 0, 1e30, 0)");
-    EXPECT_EQ(host().levelLeft(), 0);
-    EXPECT_EQ(host().levelRight(), INT_MAX);
+    EXPECT_EQ(host().objects().levelLeft(), 0);
+    EXPECT_EQ(host().objects().levelRight(), INT_MAX);
 }
 
 TEST_F(ObjectsTest, MaterialSettersReachTheFixture)
@@ -377,7 +377,7 @@ TEST_F(ObjectsTest, WorldSettings)
     EXPECT_FALSE(isTrue("isPhysicsEnabled()"));
     run("setPhysicsEnabled(true) setPhysicsSimulationScale(0.5)");
     EXPECT_TRUE(isTrue("isPhysicsEnabled()"));
-    EXPECT_FLOAT_EQ(host().physicsSimulationScale(), 0.5f);
+    EXPECT_FLOAT_EQ(host().objects().physicsSimulationScale(), 0.5f);
     run("setMaxTranslation(3)");
     EXPECT_FLOAT_EQ(b2_maxTranslation, 3.0f);
     EXPECT_FLOAT_EQ(b2_maxTranslationSquared, 9.0f);
@@ -425,7 +425,7 @@ TEST_F(ObjectsTest, MissingNamesDoNothingAndWarnOnce)
     EXPECT_EQ(log.lines.size(), before);
     run("setLinearDamping('ghost', 1)");
     EXPECT_EQ(countLines(log, lang::log::ERROR, "Body name : ghost"), 1);
-    host().setAngularDamping("ghost", 1);
+    host().objects().setAngularDamping("ghost", 1);
     EXPECT_EQ(countLines(log, lang::log::ERROR, "Body ghost not found in GameLua::setAngularDamping"), 1);
     EXPECT_EQ(world().GetBodyCount(), 0);
 }
@@ -435,14 +435,14 @@ TEST_F(ObjectsTest, BodyNamesAndProjectiles)
     run("createCircle('b', '', 0, 0, 1, 1, 0, 0, true, 0)");
     run("createCircle('a', '', 3, 0, 1, 1, 0, 0, true, 0)");
     run("createCircle('c', '', 6, 0, 1, 1, 0, 0, false, 0)");
-    EXPECT_EQ(host().getBodyName(body("a")), "a");
-    EXPECT_EQ(host().getBodyName(nullptr), "");
-    ASSERT_EQ(host().projectiles().size(), 2u);
-    EXPECT_EQ(host().projectiles()[0], object("b"));
-    EXPECT_EQ(host().projectiles()[1], object("a"));
+    EXPECT_EQ(host().objects().getBodyName(body("a")), "a");
+    EXPECT_EQ(host().objects().getBodyName(nullptr), "");
+    ASSERT_EQ(host().objects().projectiles().size(), 2u);
+    EXPECT_EQ(host().objects().projectiles()[0], object("b"));
+    EXPECT_EQ(host().objects().projectiles()[1], object("a"));
     // Byte-wise name order.
     std::string order;
-    for (const auto& entry : host().gameObjects())
+    for (const auto& entry : host().objects().gameObjects())
         order += entry.first;
     EXPECT_EQ(order, "abc");
 }

@@ -3,7 +3,7 @@
 // A started host whose scripts have made objects.world and objects.joints, as
 // a level does, with helpers that read the scripts' values back.
 
-#include "GameObject.h"
+#include "objects/GameObject.h"
 #include "HostFixture.h"
 
 #include "physics/b2Body.h"
@@ -41,9 +41,9 @@ protected:
         return host().getBoolean("__value");
     }
 
-    GameObject* object(const std::string& name) { return host().findObject(name); }
-    b2Body* body(const std::string& name) { return host().getBody(name); }
-    b2World& world() { return *host().world(); }
+    GameObject* object(const std::string& name) { return host().objects().findObject(name); }
+    b2Body* body(const std::string& name) { return host().objects().getBody(name); }
+    b2World& world() { return *host().objects().world(); }
 };
 
 } // namespace hosttest

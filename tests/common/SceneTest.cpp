@@ -1,5 +1,5 @@
 #include "DrawingHostFixture.h"
-#include "GameObject.h"
+#include "objects/GameObject.h"
 #include "HostFixture.h"
 #include "gr/ResourceStubs.h"
 
@@ -107,7 +107,7 @@ TEST_F(SceneTest, DrawnObjectsFollowRemovalAndRecreation)
     run("drawGameNative()");
     EXPECT_EQ((std::vector<std::string>{"b", "c", "d", "f", "h"}), drawnNames());
 
-    host().getBody("f")->SetAwake(false);
+    host().objects().getBody("f")->SetAwake(false);
     run("removeObject('b') removeObject('f')");
     box("e", 1, COLLIDER_BLOCK, 0);
     box("d", 1, COLLIDER_BLOCK, 5); // a new object under a used name, now in front
@@ -132,12 +132,12 @@ TEST_F(SceneTest, ScaledFormsKeepTheWindowPosition)
     box("c_scaled", 1, COLLIDER_VORP_BULLET, 0, 3, 2);
     box("d_vorpFront", 1, COLLIDER_VORP, 6, 3, 2);
     box("e_spinner", 0, COLLIDER_SPINNER, 6, 3, 2);
-    GameObject* d = host().findObject("b_drawScale");
+    GameObject* d = host().objects().findObject("b_drawScale");
     d->useDrawScale = true;
     d->drawScale[0] = 2;
     d->drawScale[1] = 4;
-    host().findObject("c_scaled")->setScale(3);
-    host().findObject("e_spinner")->spinAngle = 0;
+    host().objects().findObject("c_scaled")->setScale(3);
+    host().objects().findObject("e_spinner")->spinAngle = 0;
 
     m_context.events.clear();
     run("drawGameNative()");
@@ -165,7 +165,7 @@ TEST_F(SceneTest, ObjectPoseRotatesAboutTheSpritePivot)
     addSprites({{"PIVOTED", 10, 6, 4, 3}});
     box("spun", 1, COLLIDER_BLOCK, 0);
     run("setSprite('spun', 'PIVOTED') setRotation('spun', 0.5)");
-    host().findObject("spun")->angle = 0.5f;
+    host().objects().findObject("spun")->angle = 0.5f;
     m_context.events.clear();
     run("drawGameNative()");
     const std::vector<Event> drawn = sprites();
@@ -317,7 +317,7 @@ TEST_F(SceneTest, SlingScopeFollowsGravityAndTheVorpsForce)
 {
     addSprites({{"PARTICLE_SLINGDOT", 2, 2, 0, 0}});
     box("vorp", 1, COLLIDER_VORP, 0);
-    const float mass = host().findObject("vorp")->body->GetMass();
+    const float mass = host().objects().findObject("vorp")->body->GetMass();
     run("rubberBandPos = { x = 0, y = 0 } g_sling_scope_animation = 0 physicsToWorld = 1 currentVorpName = 'vorp'");
     run("setWorldGravity(0, 30)");
     run(lang::Format("drawSlingScopeNative(0, 0, {0})", 90 * mass).format());
@@ -328,7 +328,7 @@ TEST_F(SceneTest, SlingScopeFollowsGravityAndTheVorpsForce)
     m_context.events.clear();
     run("currentVorpName = 'nobody' drawSlingScopeNative(0, 0, 5)");
     EXPECT_NEAR(21.0f * 30.0f / 900.0f, windowY(sprites()[1]), 1e-3f);
-    EXPECT_EQ(nullptr, host().findObject("nobody"));
+    EXPECT_EQ(nullptr, host().objects().findObject("nobody"));
 }
 
 TEST_F(SceneTest, TrajectoriesAlternateGroupsAndTrailSprites)
@@ -361,11 +361,11 @@ TEST_F(SceneTest, TrajectoriesAlternateGroupsAndTrailSprites)
 TEST_F(SceneTest, DrawingDataForMissingObjectsAddsNoEntry)
 {
     run("setSprite('none', 'X') setTexture('none', 'Y') setRollingSound('none', 'Z')");
-    EXPECT_TRUE(host().gameObjects().empty());
+    EXPECT_TRUE(host().objects().gameObjects().empty());
     box("b", 0, COLLIDER_BLOCK, 0);
     run("setTexture('b', 'NOT_LOADED') setRollingSound('b', 'rumble')");
-    EXPECT_FALSE(host().findObject("b")->maskImage);
-    EXPECT_EQ("rumble", host().findObject("b")->rollingSound);
+    EXPECT_FALSE(host().objects().findObject("b")->maskImage);
+    EXPECT_EQ("rumble", host().objects().findObject("b")->rollingSound);
 }
 
 TEST_F(SceneTest, WorldScaleTakesTheScriptsMinimum)

@@ -9,7 +9,7 @@
 
 #include "HostBenchScene.h"
 #include "GameLua.h"
-#include "GameObject.h"
+#include "objects/GameObject.h"
 #include "game/LuaResources.h"
 #include "game/SpriteSheet.h"
 #include "gr/Image.h"
@@ -66,7 +66,7 @@ struct Scene : hostbench::HostScene
                 std::to_string(i % 5) + ")");
             if (kind == 0)
                 run("setTexture('" + name + "', 'WORLD')");
-            host->findObject(name)->angle = float(i) * 0.7f;
+            host->objects().findObject(name)->angle = float(i) * 0.7f;
         }
     }
 

@@ -13,7 +13,7 @@
 
 #include "GameApp.h"
 #include "GameLua.h"
-#include "GameObject.h"
+#include "objects/GameObject.h"
 #include "framework/App.h"
 #include "io/detail.h"
 #include "physics/b2Body.h"
@@ -197,7 +197,7 @@ void BM_PyramidFrame(benchmark::State& state)
         return;
     }
     std::vector<b2Body*> bodies;
-    for (const auto& entry : game.host()->gameObjects())
+    for (const auto& entry : game.host()->objects().gameObjects())
         if (entry.second->body && entry.second->body->GetType() == b2_dynamicBody)
             bodies.push_back(entry.second->body);
     const auto wake = [&] {

@@ -1,9 +1,10 @@
-#include "GameLua.h"
+#include "joints/Joints.h"
 #include "HostNumbers.h"
-#include "GameObject.h"
+#include "objects/GameObjects.h"
 
 #include "lang/log.h"
 #include "lua/LuaException.h"
+#include "lua/LuaState.h"
 #include "physics/b2Body.h"
 #include "physics/b2DistanceJoint.h"
 #include "physics/b2PrismaticJoint.h"
@@ -75,7 +76,7 @@ void logJointError(const char* format, const std::string& a, const std::string& 
 
 } // namespace
 
-int GameLua::createJointLua(lua::LuaState* state)
+int Joints::createJointLua(lua::LuaState* state)
 {
     const int top = state->top();
     const lua::LuaTable table = state->toTable(top > 0 ? top : 1);
@@ -108,18 +109,18 @@ int GameLua::createJointLua(lua::LuaState* state)
     }
     // Checked before anything is made, so that a level without the table
     // gets its error with nothing half-built.
-    lua::LuaTable joints = m_objects.getTable("joints");
+    lua::LuaTable joints = m_objectsTable.getTable("joints");
 
     b2Body* a = nullptr;
     b2Body* b = nullptr;
     if (physical) {
-        if (m_world->IsLocked()) {
+        if (m_objects.world()->IsLocked()) {
             logJointError("createJoint: cannot create %s%s while the world steps\n", record.name, "");
             return 0;
         }
-        flushRemovals();
-        a = getBody(record.end1);
-        b = getBody(record.end2);
+        m_objects.flushRemovals();
+        a = m_objects.getBody(record.end1);
+        b = m_objects.getBody(record.end2);
         if (!a || !b) {
             logJointError("createJoint: %s not created, no object named %s\n", record.name,
                           a ? record.end2 : record.end1);
@@ -127,7 +128,7 @@ int GameLua::createJointLua(lua::LuaState* state)
         }
     }
 
-    lua::LuaTable mirror(luaState());
+    lua::LuaTable mirror(m_objectsTable.luaState());
     mirror.setString("name", record.name);
     mirror.setString("end1", record.end1);
     mirror.setString("end2", record.end2);
@@ -180,7 +181,7 @@ int GameLua::createJointLua(lua::LuaState* state)
         mirror.setNumber("frequency", def.frequencyHz);
         mirror.setNumber("dampingRatio", def.dampingRatio);
         mirror.setNumber("collideConnected", collideConnected ? 1.0f : 0.0f);
-        record.joint = m_world->CreateJoint(&def);
+        record.joint = m_objects.world()->CreateJoint(&def);
     } else if (type == JOINT_WELD) {
         const b2Vec2 p = a->GetWorldPoint(b2Vec2(x1, y1));
         const b2Vec2 q = b->GetWorldPoint(b2Vec2(x2, y2));
@@ -189,7 +190,7 @@ int GameLua::createJointLua(lua::LuaState* state)
         def.collideConnected = collideConnected;
         mirrorAnchors(x1, y1, x2, y2);
         mirror.setBoolean("collideConnected", collideConnected);
-        record.joint = m_world->CreateJoint(&def);
+        record.joint = m_objects.world()->CreateJoint(&def);
     } else if (type == JOINT_REVOLUTE) {
         b2RevoluteJointDef def;
         def.Initialize(a, b, a->GetWorldPoint(b2Vec2(x1, y1)));
@@ -209,7 +210,7 @@ int GameLua::createJointLua(lua::LuaState* state)
         mirror.setBoolean("backAndForth", booleanOr(table, "backAndForth", false));
         mirrorAnchors(x1, y1, x2, y2);
         mirror.setBoolean("collideConnected", collideConnected);
-        record.joint = m_world->CreateJoint(&def);
+        record.joint = m_objects.world()->CreateJoint(&def);
     } else if (type == JOINT_PRISMATIC) {
         const b2Vec2 axis(numberOr(table, "worldAxisX", 0.0f), numberOr(table, "worldAxisY", 0.0f));
         b2PrismaticJointDef def;
@@ -232,7 +233,7 @@ int GameLua::createJointLua(lua::LuaState* state)
         mirror.setNumber("worldAxisY", axis.y);
         mirror.setBoolean("collideConnected", collideConnected);
         mirror.setBoolean("backAndForth", booleanOr(table, "backAndForth", true));
-        record.joint = m_world->CreateJoint(&def);
+        record.joint = m_objects.world()->CreateJoint(&def);
     } else {
         mirrorAnchors(x1, y1, x2, y2);
         mirror.setNumber("destroyTimer", numberOr(table, "destroyTimer", 1.0f));
@@ -247,7 +248,7 @@ int GameLua::createJointLua(lua::LuaState* state)
     return 0;
 }
 
-int GameLua::setJointParameters(lua::LuaState* state)
+int Joints::setJointParameters(lua::LuaState* state)
 {
     const lua::LuaTable table = state->toTable(1);
     const std::string name = table.getString("name");
@@ -255,7 +256,7 @@ int GameLua::setJointParameters(lua::LuaState* state)
                                  [&name](const jointData& record) { return record.name == name; });
     if (it == m_joints.end() || !it->joint)
         return 0;
-    lua::LuaTable mirror = m_objects.getTable("joints").getTable(name);
+    lua::LuaTable mirror = m_objectsTable.getTable("joints").getTable(name);
 
     float number = 0.0f;
     bool flag = false;
@@ -311,7 +312,7 @@ int GameLua::setJointParameters(lua::LuaState* state)
     return 0;
 }
 
-void GameLua::checkJointLimits(std::string name)
+void Joints::checkJointLimits(std::string name)
 {
     for (const jointData& record : m_joints) {
         if (record.name != name || !record.joint)
@@ -348,9 +349,9 @@ void GameLua::checkJointLimits(std::string name)
     }
 }
 
-void GameLua::destroyJointLua(std::string name)
+void Joints::destroyJointLua(std::string name)
 {
-    flushRemovals();
+    m_objects.flushRemovals();
     for (size_t i = 0; i < m_joints.size(); ++i) {
         if (m_joints[i].name == name) {
             b2Joint* joint = m_joints[i].joint;
@@ -367,44 +368,92 @@ void GameLua::destroyJointLua(std::string name)
     }
 }
 
+Joints::Joints(GameObjects& objects, lua::LuaTable objectsTable)
+    : m_objects(objects), m_objectsTable(std::move(objectsTable))
+{
+    m_objects.setRemovalListener(this);
+}
+
+Joints::~Joints()
+{
+    m_objects.setRemovalListener(nullptr);
+}
+
+// --- Removals of objects -------------------------------------------------------
+
+void Joints::bodyRemoved(b2Body* body)
+{
+    for (b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next) {
+        b2Joint* joint = edge->joint;
+        m_doomedJoints.erase(std::remove(m_doomedJoints.begin(), m_doomedJoints.end(), joint), m_doomedJoints.end());
+        for (size_t i = 0; i < m_joints.size();) {
+            if (m_joints[i].joint == joint)
+                eraseJointRecord(m_joints, i);
+            else
+                ++i;
+        }
+    }
+}
+
+void Joints::objectRemoved(const std::string& name, bool armTimers)
+{
+    dropJointRecords(name, armTimers);
+}
+
+void Joints::flushingRemovals()
+{
+    std::vector<b2Joint*> joints;
+    joints.swap(m_doomedJoints);
+    for (b2Joint* joint : joints)
+        destroyPhysicsJoint(joint);
+}
+
+void Joints::clearingObjects()
+{
+    for (const jointData& record : m_joints)
+        destroyPhysicsJoint(record.joint);
+    m_joints.clear();
+    m_links.clear();
+}
+
 // --- Records -----------------------------------------------------------------
 
-void GameLua::eraseJointRecord(std::vector<jointData>& list, size_t index)
+void Joints::eraseJointRecord(std::vector<jointData>& list, size_t index)
 {
-    if (m_objects.isTable("joints"))
-        m_objects.getTable("joints").remove(list[index].name);
+    if (m_objectsTable.isTable("joints"))
+        m_objectsTable.getTable("joints").remove(list[index].name);
     list.erase(list.begin() + std::ptrdiff_t(index));
 }
 
-void GameLua::destroyPhysicsJoint(b2Joint* joint)
+void Joints::destroyPhysicsJoint(b2Joint* joint)
 {
     if (!joint)
         return;
-    if (m_world->IsLocked()) {
+    if (m_objects.world()->IsLocked()) {
         // Destroyed after the step (flushRemovals).
         if (std::find(m_doomedJoints.begin(), m_doomedJoints.end(), joint) == m_doomedJoints.end())
             m_doomedJoints.push_back(joint);
         return;
     }
     // Only a joint the world still has: one that went with a body is gone.
-    for (b2Joint* j = m_world->GetJointList(); j; j = j->GetNext()) {
+    for (b2Joint* j = m_objects.world()->GetJointList(); j; j = j->GetNext()) {
         if (j == joint) {
-            m_world->DestroyJoint(joint);
+            m_objects.world()->DestroyJoint(joint);
             return;
         }
     }
 }
 
-void GameLua::dropJointRecords(const std::string& name, bool armTimers)
+void Joints::dropJointRecords(const std::string& name, bool armTimers)
 {
     for (size_t i = 0; i < m_links.size();) {
         const jointData& link = m_links[i];
         if (link.end1 == name) {
-            GameObject* second = armTimers ? findObject(link.end2) : nullptr;
+            GameObject* second = armTimers ? m_objects.findObject(link.end2) : nullptr;
             if (second) {
                 float seconds = 0.0f;
-                if (m_objects.isTable("joints")) {
-                    const lua::LuaTable joints = m_objects.getTable("joints");
+                if (m_objectsTable.isTable("joints")) {
+                    const lua::LuaTable joints = m_objectsTable.getTable("joints");
                     if (joints.isTable(link.name))
                         readNumber(joints.getTable(link.name), "destroyTimer", &seconds);
                 }

@@ -1,15 +1,15 @@
-#include "GameLua.h"
+#include "objects/GameObjects.h"
 #include "HostNumbers.h"
-#include "GameObject.h"
+#include "scene/Camera.h"
 
 #include "game/Resources.h"
 #include "game/Sprite.h"
 #include "lang/log.h"
 #include "lua/LuaException.h"
+#include "lua/LuaState.h"
 #include "math/RandomUtil.h"
 #include "physics/b2Body.h"
 #include "physics/b2Fixture.h"
-#include "physics/b2Joint.h"
 #include "physics/b2Settings.h"
 #include "physics/b2World.h"
 
@@ -26,15 +26,33 @@ const float TWO_PI = 2.0f * 3.14159274f;
 
 } // namespace
 
+GameObjects::GameObjects(lua::LuaTable objects, Camera& camera, game::Resources* resources)
+    : m_objectsTable(std::move(objects)),
+      m_camera(camera),
+      m_resources(resources),
+      // y grows downwards on screen, so gravity points to +y.
+      m_world(new b2World(b2Vec2(0.0f, 20.0f), true))
+{
+}
+
+GameObjects::~GameObjects()
+{
+    // The world frees the bodies with itself.
+    for (const auto& entry : m_gameObjects)
+        delete entry.second;
+    for (GameObject* object : m_doomed)
+        delete object;
+}
+
 // --- Look-ups ----------------------------------------------------------------
 
-GameObject* GameLua::findObject(const std::string& name) const
+GameObject* GameObjects::findObject(const std::string& name) const
 {
     const auto it = m_gameObjects.find(name);
     return it == m_gameObjects.end() ? nullptr : it->second;
 }
 
-GameObject* GameLua::objectFor(const char* native, const std::string& name)
+GameObject* GameObjects::objectFor(const char* native, const std::string& name)
 {
     GameObject* object = findObject(name);
     // Scripts often keep calling for an object that is gone, every frame:
@@ -45,13 +63,13 @@ GameObject* GameLua::objectFor(const char* native, const std::string& name)
     return object;
 }
 
-b2Body* GameLua::getBody(const std::string& name) const
+b2Body* GameObjects::getBody(const std::string& name) const
 {
     GameObject* object = findObject(name);
     return object ? object->body : nullptr;
 }
 
-std::string GameLua::getBodyName(const b2Body* body) const
+std::string GameObjects::getBodyName(const b2Body* body) const
 {
     for (const auto& entry : m_gameObjects)
         if (entry.second->body == body)
@@ -59,7 +77,7 @@ std::string GameLua::getBodyName(const b2Body* body) const
     return std::string();
 }
 
-void GameLua::setAngularDamping(const std::string& name, float damping)
+void GameObjects::setAngularDamping(const std::string& name, float damping)
 {
     b2Body* body = getBody(name);
     if (!body) {
@@ -70,9 +88,9 @@ void GameLua::setAngularDamping(const std::string& name, float damping)
     body->SetAngularDamping(damping);
 }
 
-lua::LuaTable GameLua::objectsWorld() const
+lua::LuaTable GameObjects::objectsWorld() const
 {
-    return m_objects.getTable("world");
+    return m_objectsTable.getTable("world");
 }
 
 namespace
@@ -97,7 +115,7 @@ bool finiteInput(const char* native, const std::string& name, std::initializer_l
 
 // --- Creation ----------------------------------------------------------------
 
-GameObject* GameLua::newObject(const char* native, const std::string& name, const std::string& sprite)
+GameObject* GameObjects::newObject(const char* native, const std::string& name, const std::string& sprite)
 {
     if (m_world->IsLocked()) {
         // The world makes no body inside its step.
@@ -110,18 +128,19 @@ GameObject* GameLua::newObject(const char* native, const std::string& name, cons
         // One object per name: the old one goes whole, so that no body of it
         // stays in the world and no joint of the game holds on to it.
         discardObject(old);
-        dropJointRecords(name, false);
+        if (m_listener)
+            m_listener->objectRemoved(name, false);
     }
-    GameObject* object = new GameObject(m_world);
+    GameObject* object = new GameObject(m_world.get());
     object->setColliderType(COLLIDER_BLOCK);
     object->name = name;
     object->spriteName = sprite;
-    if (!sprite.empty() && m_resourceManager)
-        object->spriteRef = m_resourceManager->getSprite(sprite);
+    if (!sprite.empty() && m_resources)
+        object->spriteRef = m_resources->getSprite(sprite);
     return object;
 }
 
-void GameLua::finishObject(GameObject* object, lua::LuaTable& world)
+void GameObjects::finishObject(GameObject* object, lua::LuaTable& world)
 {
     object->history[0] = object->history[1] = GameObject::Pose{object->x, object->y, 0.0f};
     object->angle = 0.0f;
@@ -146,7 +165,7 @@ void GameLua::finishObject(GameObject* object, lua::LuaTable& world)
     object->setupLuaTable(world);
 }
 
-void GameLua::createBoxLua(std::string name, std::string sprite, float x, float y, float width, float height,
+void GameObjects::createBoxLua(std::string name, std::string sprite, float x, float y, float width, float height,
                            float density, float friction, float restitution, bool collides, bool unused, float zOrder)
 {
     (void)unused;
@@ -168,7 +187,7 @@ void GameLua::createBoxLua(std::string name, std::string sprite, float x, float 
     finishObject(object, world);
 }
 
-void GameLua::createCircleLua(std::string name, std::string sprite, float x, float y, float radius, float density,
+void GameObjects::createCircleLua(std::string name, std::string sprite, float x, float y, float radius, float density,
                               float friction, float restitution, bool projectile, float zOrder)
 {
     if (!finiteInput("createCircle", name, {x, y, radius, density, friction, restitution}))
@@ -191,7 +210,7 @@ void GameLua::createCircleLua(std::string name, std::string sprite, float x, flo
         m_projectiles.push_back(object);
 }
 
-void GameLua::createPolygonLua(std::string name, std::string sprite, float x, float y, lua::LuaTable vertexTable,
+void GameObjects::createPolygonLua(std::string name, std::string sprite, float x, float y, lua::LuaTable vertexTable,
                                float density, float friction, float restitution, bool collides, bool unused,
                                float zOrder)
 {
@@ -230,7 +249,7 @@ void GameLua::createPolygonLua(std::string name, std::string sprite, float x, fl
     finishObject(object, world);
 }
 
-void GameLua::resizeCircle(std::string name, float radius)
+void GameObjects::resizeCircle(std::string name, float radius)
 {
     GameObject* object = objectFor("resizeCircle", name);
     if (!object)
@@ -246,7 +265,7 @@ void GameLua::resizeCircle(std::string name, float radius)
     }
 }
 
-const std::vector<GameObject*>& GameLua::objectList()
+const std::vector<GameObject*>& GameObjects::objectList()
 {
     if (m_objectListStale) {
         m_objectList.clear();
@@ -260,7 +279,7 @@ const std::vector<GameObject*>& GameLua::objectList()
 
 // --- Removal -----------------------------------------------------------------
 
-void GameLua::discardObject(GameObject* object)
+void GameObjects::discardObject(GameObject* object)
 {
     m_projectiles.erase(std::remove(m_projectiles.begin(), m_projectiles.end(), object), m_projectiles.end());
     const auto it = m_gameObjects.find(object->name);
@@ -270,20 +289,9 @@ void GameLua::discardObject(GameObject* object)
     }
 
     b2Body* body = object->body;
-    if (body) {
-        // The body's joints go with it: no record may keep their addresses.
-        for (b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next) {
-            b2Joint* joint = edge->joint;
-            m_doomedJoints.erase(std::remove(m_doomedJoints.begin(), m_doomedJoints.end(), joint),
-                                 m_doomedJoints.end());
-            for (size_t i = 0; i < m_joints.size();) {
-                if (m_joints[i].joint == joint)
-                    eraseJointRecord(m_joints, i);
-                else
-                    ++i;
-            }
-        }
-    }
+    // The body's joints go with it: no record may keep their addresses.
+    if (body && m_listener)
+        m_listener->bodyRemoved(body);
     if (body && m_world->IsLocked()) {
         // Inside the step the world keeps the body: the contact callbacks
         // still to come see no object on its fixtures, and the object stays
@@ -300,22 +308,21 @@ void GameLua::discardObject(GameObject* object)
     delete object;
 }
 
-void GameLua::removeObject(std::string name)
+void GameObjects::removeObject(std::string name)
 {
     flushRemovals();
     if (GameObject* object = findObject(name))
         discardObject(object);
-    dropJointRecords(name, true);
+    if (m_listener)
+        m_listener->objectRemoved(name, true);
 }
 
-void GameLua::flushRemovals()
+void GameObjects::flushRemovals()
 {
     if (m_world->IsLocked())
         return;
-    std::vector<b2Joint*> joints;
-    joints.swap(m_doomedJoints);
-    for (b2Joint* joint : joints)
-        destroyPhysicsJoint(joint);
+    if (m_listener)
+        m_listener->flushingRemovals();
     std::vector<GameObject*> doomed;
     doomed.swap(m_doomed);
     for (GameObject* object : doomed) {
@@ -325,20 +332,19 @@ void GameLua::flushRemovals()
     }
 }
 
-void GameLua::stepWorld(float dt, int velocityIterations, int positionIterations)
+void GameObjects::stepWorld(float dt, int velocityIterations, int positionIterations)
 {
     m_world->Step(dt, velocityIterations, positionIterations);
     flushRemovals();
     // A script error of a contact callback, kept until the step was done.
-    rethrowContactFailure();
+    if (m_stepCheck)
+        m_stepCheck();
 }
 
-void GameLua::clearObjects()
+void GameObjects::clearObjects()
 {
-    for (const jointData& record : m_joints)
-        destroyPhysicsJoint(record.joint);
-    m_joints.clear();
-    m_links.clear();
+    if (m_listener)
+        m_listener->clearingObjects();
     m_projectiles.clear();
     while (!m_gameObjects.empty())
         discardObject(m_gameObjects.begin()->second);
@@ -347,7 +353,7 @@ void GameLua::clearObjects()
 
 // --- Motion ------------------------------------------------------------------
 
-int GameLua::applyImpulse(lua::LuaState* state)
+int GameObjects::applyImpulse(lua::LuaState* state)
 {
     const std::string name = state->toString(1);
     const b2Vec2 impulse(state->toNumber(2), state->toNumber(3));
@@ -360,13 +366,13 @@ int GameLua::applyImpulse(lua::LuaState* state)
     return 0;
 }
 
-void GameLua::applyForce(std::string name, float fx, float fy, float px, float py)
+void GameObjects::applyForce(std::string name, float fx, float fy, float px, float py)
 {
     if (b2Body* body = getBody(name))
         body->ApplyForce(b2Vec2(fx, fy), b2Vec2(px, py));
 }
 
-void GameLua::setPosition(std::string name, float x, float y)
+void GameObjects::setPosition(std::string name, float x, float y)
 {
     GameObject* object = objectFor("setPosition", name);
     if (!object || !object->body)
@@ -382,7 +388,7 @@ void GameLua::setPosition(std::string name, float x, float y)
     }
 }
 
-void GameLua::setRotation(std::string name, float angle)
+void GameObjects::setRotation(std::string name, float angle)
 {
     GameObject* object = objectFor("setRotation", name);
     if (!object || !object->body)
@@ -397,26 +403,26 @@ void GameLua::setRotation(std::string name, float angle)
         pose.angle = wrapped;
 }
 
-void GameLua::setVelocity(std::string name, float vx, float vy)
+void GameObjects::setVelocity(std::string name, float vx, float vy)
 {
     if (b2Body* body = getBody(name))
         body->SetLinearVelocity(b2Vec2(vx, vy));
 }
 
-void GameLua::setAngularVelocity(std::string name, float w)
+void GameObjects::setAngularVelocity(std::string name, float w)
 {
     if (b2Body* body = getBody(name))
         body->SetAngularVelocity(w);
 }
 
-void GameLua::setSleeping(std::string name, bool sleeping)
+void GameObjects::setSleeping(std::string name, bool sleeping)
 {
     GameObject* object = objectFor("setSleeping", name);
     if (object && object->body)
         object->body->SetAwake(!sleeping);
 }
 
-int GameLua::getAngle(lua::LuaState* state)
+int GameObjects::getAngle(lua::LuaState* state)
 {
     const std::string name = state->toString(1);
     GameObject* object = objectFor("getAngle", name);
@@ -427,7 +433,7 @@ int GameLua::getAngle(lua::LuaState* state)
     return 1;
 }
 
-int GameLua::getWorldPoint(lua::LuaState* state)
+int GameObjects::getWorldPoint(lua::LuaState* state)
 {
     const std::string name = state->toString(1);
     const b2Vec2 point(state->toNumber(2), state->toNumber(3));
@@ -440,7 +446,7 @@ int GameLua::getWorldPoint(lua::LuaState* state)
     return 2;
 }
 
-int GameLua::getLocalPoint(lua::LuaState* state)
+int GameObjects::getLocalPoint(lua::LuaState* state)
 {
     const std::string name = state->toString(1);
     const b2Vec2 point(state->toNumber(2), state->toNumber(3));
@@ -453,7 +459,7 @@ int GameLua::getLocalPoint(lua::LuaState* state)
     return 2;
 }
 
-int GameLua::getVelocity(lua::LuaState* state)
+int GameObjects::getVelocity(lua::LuaState* state)
 {
     const std::string name = state->toString(1);
     b2Body* body = getBody(name);
@@ -466,13 +472,13 @@ int GameLua::getVelocity(lua::LuaState* state)
 
 // --- Material and parameters -------------------------------------------------
 
-void GameLua::setColliderType(std::string name, int type)
+void GameObjects::setColliderType(std::string name, int type)
 {
     if (GameObject* object = objectFor("setColliderType", name))
         object->setColliderType(type);
 }
 
-void GameLua::setLinearDamping(std::string name, float damping)
+void GameObjects::setLinearDamping(std::string name, float damping)
 {
     b2Body* body = getBody(name);
     if (!body) {
@@ -482,31 +488,31 @@ void GameLua::setLinearDamping(std::string name, float damping)
     body->SetLinearDamping(damping);
 }
 
-void GameLua::setFriction(std::string name, float value)
+void GameObjects::setFriction(std::string name, float value)
 {
     if (GameObject* object = objectFor("setFriction", name))
         object->setFriction(value);
 }
 
-void GameLua::setRestitution(std::string name, float value)
+void GameObjects::setRestitution(std::string name, float value)
 {
     if (GameObject* object = objectFor("setRestitution", name))
         object->setRestitution(value);
 }
 
-void GameLua::setDensity(std::string name, float value)
+void GameObjects::setDensity(std::string name, float value)
 {
     if (GameObject* object = objectFor("setDensity", name))
         object->setDensity(value);
 }
 
-void GameLua::setScale(std::string name, float scale)
+void GameObjects::setScale(std::string name, float scale)
 {
     if (GameObject* object = objectFor("setScale", name))
         object->setScale(scale);
 }
 
-void GameLua::setObjectParameter(std::string name, float parameter, float value)
+void GameObjects::setObjectParameter(std::string name, float parameter, float value)
 {
     GameObject* object = objectFor("setObjectParameter", name);
     if (!object)
@@ -539,17 +545,22 @@ void GameLua::setObjectParameter(std::string name, float parameter, float value)
 
 // --- World -------------------------------------------------------------------
 
-void GameLua::setPhysicsSimulationScale(float scale)
+float GameObjects::physicsSimulationScale() const
+{
+    return m_camera.physicsScale;
+}
+
+void GameObjects::setPhysicsSimulationScale(float scale)
 {
     m_camera.physicsScale = scale;
 }
 
-void GameLua::setPhysicsEnabled(bool enabled)
+void GameObjects::setPhysicsEnabled(bool enabled)
 {
     m_physicsEnabled = enabled;
 }
 
-void GameLua::setLevelLimits(float left, float top, float right, float bottom)
+void GameObjects::setLevelLimits(float left, float top, float right, float bottom)
 {
     (void)top;
     (void)bottom;
@@ -557,12 +568,12 @@ void GameLua::setLevelLimits(float left, float top, float right, float bottom)
     m_levelRight = truncateToInt(right);
 }
 
-void GameLua::setWorldGravity(float gx, float gy)
+void GameObjects::setWorldGravity(float gx, float gy)
 {
     m_world->SetGravity(b2Vec2(gx, gy));
 }
 
-void GameLua::setMaxTranslation(float translation)
+void GameObjects::setMaxTranslation(float translation)
 {
     b2_maxTranslation = translation;
     b2_maxTranslationSquared = translation * translation;

@@ -1,4 +1,4 @@
-#include "GameObject.h"
+#include "objects/GameObject.h"
 
 #include "game/Sprite.h"
 #include "gr/Image.h"
