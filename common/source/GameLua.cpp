@@ -49,7 +49,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_gameScriptLoaded(false),
       m_menuParticlesDrawnInAdvance(false),
       m_files(app, *this),
-      m_contactsIgnored(false),
+      m_levels(*this, m_gameObjects, m_files, levelHooks()),
       m_webViewInterface(app, state),
       m_safeToQuit(false),
       m_accelerometerActive(false),
@@ -184,4 +184,24 @@ void GameLua::createAssets()
         for (const auto& limit : LIMITS)
             output->setClipCountLimit(limit[0], limit[1]);
     }
+}
+
+Levels::Hooks GameLua::levelHooks()
+{
+    Levels::Hooks hooks;
+    hooks.resetClock = [this] { resetFrameClock(); };
+    hooks.takeTables = [this] {
+        m_objectsWorld = getTable("objects").getTable("world");
+        m_deadBlocks = getTable("deadBlocks");
+        m_blockTable = getTable("blockTable");
+    };
+    hooks.clearScene = [this] {
+        if (m_particles) {
+            m_particles->clearAll();
+            m_particles->setSoftLimit(40, 0.5f);
+            m_particles->setHardLimit(125);
+        }
+        clearTrajectories();
+    };
+    return hooks;
 }

@@ -10,6 +10,7 @@
 #include "ThemeLayer.h"
 #include "scene/Camera.h"
 #include "core/GameTimer.h"
+#include "files/Levels.h"
 #include "files/ScriptFiles.h"
 #include "objects/GameObjects.h"
 #include "joints/Joints.h"
@@ -90,7 +91,7 @@ class VideoPlayer;
 // core/GameTimer the game timer; files/ScriptFiles the enciphered script
 // and table files and the save files (the host keeps compile, which runs the
 // game script in its table, and the start-up assets);
-// GameLuaLevels.cpp level loading and export; GameLuaCollision.cpp the
+// files/Levels level loading and export; GameLuaCollision.cpp the
 // collision table and the damage rule; GameLuaUpdate.cpp the frame;
 // GameLuaWater.cpp the water of a level; GameLuaParticles.cpp the bindings of
 // the particle system (Particles.cpp); GameLuaTheme.cpp the theme layers;
@@ -183,24 +184,10 @@ public:
     void createAssets();
     bool gameScriptLoaded() const { return m_gameScriptLoaded; }
 
-    // --- Levels (GameLuaLevels.cpp) -----------------------------------------
+    // --- Levels (files/Levels.h) --------------------------------------------
 
-    // Native "loadLevel": empties the world, then reads the enciphered level
-    // name + ".lua" through the "/levels/" link (under the content key, or the
-    // bytes of key when it is not empty) into "loadedObjects". A level that
-    // cannot be read is logged ("Unable to load level.\n") and leaves
-    // "loadedObjects" as it was; the world stays empty either way.
-    void loadLevel(std::string name, std::string key);
-    // Native "saveLevel": the level fields of the scripts' "objects" table
-    // as plain Lua text, written safely to name + ".lua" in the
-    // application-data folder.
-    void saveLevel(std::string name);
-    // Whether a level name stays inside the levels link: "/levels/" then
-    // plain path components (no "..", ".", empty ones, backslashes, schemes,
-    // queries or fragments).
-    static bool isLevelName(const std::string& name);
-    // Set while loadLevel runs: new contacts then do nothing.
-    bool contactsIgnored() const { return m_contactsIgnored; }
+    // Level loading and export, and the contacts-ignored flag of a load.
+    Levels& levels() { return m_levels; }
 
     // --- Collisions (GameLuaCollision.cpp) ----------------------------------
 
@@ -680,12 +667,14 @@ private:
 
     ScriptFiles m_files;
 
-    // Levels and collisions (GameLuaLevels.cpp, GameLuaCollision.cpp): the
+    // Levels and collisions (files/Levels, GameLuaCollision.cpp): the
     // damage rule's tables, taken by loadLevel (objects.world, deadBlocks)
     // and by createAssets and loadLevel (blockTable); empty until then.
     lua::LuaTable m_objectsWorld;
     lua::LuaTable m_deadBlocks;
-    bool m_contactsIgnored;
+    Levels m_levels;
+    // What a level load does in the host's other concerns.
+    Levels::Hooks levelHooks();
     struct CollisionCell
     {
         bool doesCollide;

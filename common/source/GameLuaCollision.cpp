@@ -159,7 +159,7 @@ void GameLua::rethrowContactFailure()
 
 void GameLua::BeginContact(b2Contact* contact)
 {
-    if (m_contactsIgnored)
+    if (m_levels.contactsIgnored())
         return;
     const GameObject* a = GameObject::fromFixture(contact->GetFixtureA());
     const GameObject* b = GameObject::fromFixture(contact->GetFixtureB());
@@ -197,7 +197,7 @@ void GameLua::PreSolve(b2Contact* contact, const b2Manifold* oldManifold)
 void GameLua::basicBeginContact(b2Contact* contact)
 {
     // Before the first level load there are no tables to work on.
-    if (m_contactsIgnored || m_objectsWorld.isEmpty() || m_deadBlocks.isEmpty())
+    if (m_levels.contactsIgnored() || m_objectsWorld.isEmpty() || m_deadBlocks.isEmpty())
         return;
     GameObject* a = GameObject::fromFixture(contact->GetFixtureA());
     GameObject* b = GameObject::fromFixture(contact->GetFixtureB());

@@ -28,8 +28,8 @@ void GameLua::registerCoreNatives()
 void GameLua::registerFileNatives()
 {
     registerMethod("loadParticleFile", &m_files, &ScriptFiles::loadParticleFile);
-    registerMethod("loadLevel", this, &GameLua::loadLevel);
-    registerMethod("saveLevel", this, &GameLua::saveLevel);
+    registerMethod("loadLevel", &m_levels, &Levels::loadLevel);
+    registerMethod("saveLevel", &m_levels, &Levels::saveLevel);
     registerMethod("saveLuaFile", &m_files, &ScriptFiles::saveLuaFile);
     registerMethod("createDirectory", &m_files, &ScriptFiles::createDirectory);
     registerMethod("checkDirectory", &m_files, &ScriptFiles::checkDirectory);

@@ -134,7 +134,7 @@ TEST_F(GameLuaLevelTest, ALevelLoadResetsTheWorldAndRereadsTheBlockTable)
     EXPECT_EQ(b2_maxTranslation, 2.0f);
     EXPECT_EQ(b2_maxTranslationSquared, 4.0f);
     EXPECT_EQ(host().getTable("blockTable").getTable("stone").getNumber("strength"), 9.0f);
-    EXPECT_FALSE(host().contactsIgnored());
+    EXPECT_FALSE(host().levels().contactsIgnored());
 
     std::vector<std::string> steps;
     for (const auto& line : log.lines)
@@ -196,7 +196,7 @@ TEST_F(GameLuaLevelTest, ALevelThatCannotBeReadKeepsThePreviousLevelAndAnEmptyWo
         ASSERT_EQ(host().objects().world()->GetBodyCount(), 1);
 
         hosttest::LogRecorder log;
-        host().loadLevel(c.name, c.key);
+        host().levels().loadLevel(c.name, c.key);
 
         const auto failures = std::count_if(log.lines.begin(), log.lines.end(), [](const auto& line) {
             return line.message == "Unable to load level.\n" && line.priority == lang::log::ERROR && line.tag.empty();
@@ -205,7 +205,7 @@ TEST_F(GameLuaLevelTest, ALevelThatCannotBeReadKeepsThePreviousLevelAndAnEmptyWo
         EXPECT_EQ(loadedMarker(), "first") << c.what;
         EXPECT_EQ(host().objects().world()->GetBodyCount(), 0) << c.what;
         EXPECT_TRUE(host().objects().gameObjects().empty()) << c.what;
-        EXPECT_FALSE(host().contactsIgnored()) << c.what;
+        EXPECT_FALSE(host().levels().contactsIgnored()) << c.what;
     }
 }
 
@@ -216,22 +216,22 @@ TEST_F(GameLuaLevelTest, ALevelLoadWithoutItsTablesFailsToTheScript)
     start();
     run("deadBlocks = {}");
     EXPECT_NE(nativeFailure("loadLevel('/levels/first', '')"), "<no exception>");
-    EXPECT_FALSE(host().contactsIgnored());
+    EXPECT_FALSE(host().levels().contactsIgnored());
     run("objects.world = {}\ndeadBlocks = nil");
     EXPECT_NE(nativeFailure("loadLevel('/levels/first', '')"), "<no exception>");
-    EXPECT_FALSE(host().contactsIgnored());
+    EXPECT_FALSE(host().levels().contactsIgnored());
     EXPECT_EQ(loadedMarker(), "<none>");
 }
 
 TEST(GameLuaLevelName, OnlyPlainNamesUnderTheLevelsLink)
 {
     for (const char* name : {"/levels/x", "/levels/world1/x", "/levels/x.y", "/levels/..x", "/levels/x.."})
-        EXPECT_TRUE(GameLua::isLevelName(name)) << name;
+        EXPECT_TRUE(Levels::isLevelName(name)) << name;
     for (const char* name :
          {"", "/levels/", "levels/x", "/levelsx", "/other/x", "/levels/../x", "/levels/a/../../x", "/levels/./x",
           "/levels/a/.", "/levels//x", "/levels/x/", "/levels/..", "/levels/..\\x", "/levels/a\\x",
           "bundle:///levels/x", "vfs:///levels/x", "/levels/c:x", "/levels/x?y", "/levels/x#y"})
-        EXPECT_FALSE(GameLua::isLevelName(name)) << name;
+        EXPECT_FALSE(Levels::isLevelName(name)) << name;
 }
 
 TEST_F(GameLuaLevelTest, SaveLevelExportsTheLevelFieldsOfTheObjectsTable)

@@ -1,5 +1,7 @@
-#include "GameLua.h"
-#include "Particles.h"
+#include "files/Levels.h"
+
+#include "files/ScriptFiles.h"
+#include "objects/GameObjects.h"
 
 #include "io/ByteArrayInputStream.h"
 #include "io/ByteArrayOutputStream.h"
@@ -14,6 +16,7 @@
 #include "util/AES.h"
 
 #include <exception>
+#include <utility>
 
 namespace
 {
@@ -72,7 +75,12 @@ private:
 
 } // namespace
 
-bool GameLua::isLevelName(const std::string& name)
+Levels::Levels(lua::LuaObject& env, GameObjects& objects, ScriptFiles& files, Hooks hooks)
+    : m_env(env), m_objects(objects), m_files(files), m_hooks(std::move(hooks))
+{
+}
+
+bool Levels::isLevelName(const std::string& name)
 {
     const std::string prefix = LEVELS_LINK;
     if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size())
@@ -93,19 +101,17 @@ bool GameLua::isLevelName(const std::string& name)
     }
 }
 
-void GameLua::loadLevel(std::string name, std::string key)
+void Levels::loadLevel(std::string name, std::string key)
 {
-    m_gameObjects.projectiles().clear();
-    resetFrameClock();
+    m_objects.projectiles().clear();
+    m_hooks.resetClock();
     const IgnoreContacts ignoring(m_contactsIgnored);
 
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Loading blocks...\n");
-    m_files.loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
+    m_files.loadLuaFile(m_env.getString("scriptPath") + "/blocks.lua", "blockTable");
     m_files.loadParticleFile();
 
-    m_objectsWorld = getTable("objects").getTable("world");
-    m_deadBlocks = getTable("deadBlocks");
-    m_blockTable = getTable("blockTable");
+    m_hooks.takeTables();
 
     b2_maxTranslation = 2.0f;
     b2_maxTranslationSquared = 4.0f;
@@ -113,13 +119,8 @@ void GameLua::loadLevel(std::string name, std::string key)
     // Emptied before the level is known to be good: the scripts build the
     // next level on an empty world whatever happens below.
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Removing physics objects...\n");
-    m_gameObjects.clearObjects();
-    if (m_particles) {
-        m_particles->clearAll();
-        m_particles->setSoftLimit(40, 0.5f);
-        m_particles->setHardLimit(125);
-    }
-    clearTrajectories();
+    m_objects.clearObjects();
+    m_hooks.clearScene();
 
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Loading level from file...\n");
     try {
@@ -134,7 +135,7 @@ void GameLua::loadLevel(std::string name, std::string key)
         std::vector<unsigned char> plain;
         if (!aes.decrypt(cipher, plain))
             throw lang::Exception(lang::Format("Failed to decipher {0}", in->toString()));
-        lua::LuaTable level(luaState());
+        lua::LuaTable level(m_env.luaState());
         io::ByteArrayInputStream text(plain.data(), int(plain.size()));
         level.read(text);
 
@@ -142,16 +143,17 @@ void GameLua::loadLevel(std::string name, std::string key)
         if (rawType(level, "filename") != LUA_TSTRING || level.getString("filename") != fileName)
             throw lang::Exception(lang::Format("Level {0} is not named {1}", name, fileName));
 
-        setTable("loadedObjects", level);
+        m_env.setTable("loadedObjects", level);
     } catch (const std::exception&) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Unable to load level.\n");
     }
 }
 
-void GameLua::saveLevel(std::string name)
+void Levels::saveLevel(std::string name)
 {
-    const lua::LuaTable objects = getTable("objects");
-    lua::LuaTable level(luaState());
+    lua::LuaState* state = m_env.luaState();
+    const lua::LuaTable objects = m_env.getTable("objects");
+    lua::LuaTable level(state);
 
     copyTyped(objects, level, "theme", LUA_TSTRING);
     copyTyped(objects, level, "vorpCameraData", LUA_TTABLE);
@@ -165,10 +167,10 @@ void GameLua::saveLevel(std::string name)
     copyTyped(objects, level, "worldGravity", LUA_TNUMBER);
     copyTyped(objects, level, "waterLevel", LUA_TNUMBER);
 
-    lua::LuaTable world(luaState());
+    lua::LuaTable world(state);
     if (rawType(objects, "world") == LUA_TTABLE) {
         const lua::LuaTable source = objects.getTable("world");
-        lua_State* L = luaState()->getLuaState();
+        lua_State* L = state->getLuaState();
         lua::LuaStackRestore guard(L);
         lua::LuaState::pushTable(L, &source);
         const int from = lua_gettop(L);
@@ -177,7 +179,7 @@ void GameLua::saveLevel(std::string name)
         lua_pushnil(L);
         while (lua_next(L, from)) {
             if (lua_type(L, -1) == LUA_TTABLE) {
-                const lua::LuaTable entry = exportedObject(luaState(), luaState()->toTable(-1));
+                const lua::LuaTable entry = exportedObject(state, state->toTable(-1));
                 lua_pushvalue(L, -2);
                 lua::LuaState::pushTable(L, &entry);
                 lua_rawset(L, to);
