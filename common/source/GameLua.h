@@ -622,7 +622,6 @@ private:
     void recordPoses();
     void interpolateAndTime(float dt);
     void mirrorObjects(float dt);
-    void mirrorJoints();
     void playRollingSounds();
     void drawFrameOverlays();
     // Water of one object (GameLuaWater.cpp); false when the scripts took the

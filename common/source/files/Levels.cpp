@@ -12,6 +12,7 @@
 #include "lang/log.h"
 #include "lua/LuaStackRestore.h"
 #include "lua/LuaState.h"
+#include "lua/TableFields.h"
 #include "physics/b2Settings.h"
 #include "util/AES.h"
 
@@ -23,29 +24,6 @@ namespace
 
 const char LEVELS_LINK[] = "/levels/";
 
-// The raw Lua type of t[key] (LUA_TNIL when absent).
-int rawType(const lua::LuaTable& t, const char* key)
-{
-    lua_State* L = t.luaState()->getLuaState();
-    lua::LuaStackRestore guard(L);
-    t.pushMember(key);
-    return lua_type(L, -1);
-}
-
-// to[key] = from[key] when that value has the given raw type.
-void copyTyped(const lua::LuaTable& from, lua::LuaTable& to, const char* key, int type)
-{
-    lua_State* L = from.luaState()->getLuaState();
-    lua::LuaStackRestore guard(L);
-    from.pushMember(key);
-    if (lua_type(L, -1) != type)
-        return;
-    lua::LuaState::pushTable(L, &to);
-    lua_pushstring(L, key);
-    lua_pushvalue(L, -3);
-    lua_rawset(L, -3);
-}
-
 // One object of the level export: its pose, name and definition, and its
 // owner and start number when they are numbers.
 lua::LuaTable exportedObject(lua::LuaState* state, const lua::LuaTable& object)
@@ -56,7 +34,7 @@ lua::LuaTable exportedObject(lua::LuaState* state, const lua::LuaTable& object)
     for (const char* key : {"name", "definition"})
         entry.setString(key, object.getString(key));
     for (const char* key : {"owner", "startNumber"})
-        copyTyped(object, entry, key, LUA_TNUMBER);
+        TableFields::copyTyped(object, entry, key, LUA_TNUMBER);
     return entry;
 }
 
@@ -140,7 +118,7 @@ void Levels::loadLevel(std::string name, std::string key)
         level.read(text);
 
         const std::string fileName = io::PathName(in->toString()).filename();
-        if (rawType(level, "filename") != LUA_TSTRING || level.getString("filename") != fileName)
+        if (TableFields::type(level, "filename") != LUA_TSTRING || level.getString("filename") != fileName)
             throw lang::Exception(lang::Format("Level {0} is not named {1}", name, fileName));
 
         m_env.setTable("loadedObjects", level);
@@ -155,20 +133,20 @@ void Levels::saveLevel(std::string name)
     const lua::LuaTable objects = m_env.getTable("objects");
     lua::LuaTable level(state);
 
-    copyTyped(objects, level, "theme", LUA_TSTRING);
-    copyTyped(objects, level, "vorpCameraData", LUA_TTABLE);
-    copyTyped(objects, level, "castleCameraData", LUA_TTABLE);
-    copyTyped(objects, level, "physicsToWorld", LUA_TNUMBER);
-    copyTyped(objects, level, "joints", LUA_TTABLE);
-    copyTyped(objects, level, "counts", LUA_TTABLE);
-    copyTyped(objects, level, "doNotWaitForMovingObjects", LUA_TBOOLEAN);
-    copyTyped(objects, level, "themeSprites", LUA_TTABLE);
-    copyTyped(objects, level, "levelParticles", LUA_TTABLE);
-    copyTyped(objects, level, "worldGravity", LUA_TNUMBER);
-    copyTyped(objects, level, "waterLevel", LUA_TNUMBER);
+    TableFields::copyTyped(objects, level, "theme", LUA_TSTRING);
+    TableFields::copyTyped(objects, level, "vorpCameraData", LUA_TTABLE);
+    TableFields::copyTyped(objects, level, "castleCameraData", LUA_TTABLE);
+    TableFields::copyTyped(objects, level, "physicsToWorld", LUA_TNUMBER);
+    TableFields::copyTyped(objects, level, "joints", LUA_TTABLE);
+    TableFields::copyTyped(objects, level, "counts", LUA_TTABLE);
+    TableFields::copyTyped(objects, level, "doNotWaitForMovingObjects", LUA_TBOOLEAN);
+    TableFields::copyTyped(objects, level, "themeSprites", LUA_TTABLE);
+    TableFields::copyTyped(objects, level, "levelParticles", LUA_TTABLE);
+    TableFields::copyTyped(objects, level, "worldGravity", LUA_TNUMBER);
+    TableFields::copyTyped(objects, level, "waterLevel", LUA_TNUMBER);
 
     lua::LuaTable world(state);
-    if (rawType(objects, "world") == LUA_TTABLE) {
+    if (TableFields::type(objects, "world") == LUA_TTABLE) {
         const lua::LuaTable source = objects.getTable("world");
         lua_State* L = state->getLuaState();
         lua::LuaStackRestore guard(L);
