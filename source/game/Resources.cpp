@@ -45,6 +45,10 @@ bool climbsOut(const std::string& key)
     return false;
 }
 
+// The named parts of a sheet or a composite set.
+const SpriteSheet::SpriteMap& parts(const SpriteSheet& sheet) { return sheet.getSprites(); }
+const CompoSpriteSet::CompoSpriteMap& parts(const CompoSpriteSet& set) { return set.getCompoSprites(); }
+
 // The object registered under name, or null.
 template <class Registry>
 auto registered(const Registry& registry, const std::string& name) -> decltype(registry.begin()->second.get())
@@ -94,36 +98,32 @@ std::string Resources::filePath(const std::string& key) const
 
 // Sheets and composite sets
 
-void Resources::unregisterSpriteNames(const SpriteSheet& sheet)
+template <class Set> void Resources::unregisterNames(const Set& set)
 {
-    for (const auto& sprite : sheet.getSprites())
-        m_spriteRegistry.erase(sprite.first);
+    for (const auto& part : parts(set))
+        m_spriteRegistry.erase(part.first);
 }
 
-void Resources::unregisterCompoSpriteNames(const CompoSpriteSet& set)
+template <class Set>
+void Resources::registerSet(std::map<std::string, lang::Ptr<Set>>& sets, const std::string& key,
+    const lang::Ptr<Set>& set)
 {
-    for (const auto& sprite : set.getCompoSprites())
-        m_spriteRegistry.erase(sprite.first);
+    const auto old = sets.find(key);
+    if (old != sets.end())
+        unregisterNames(*old->second);
+    for (const auto& part : parts(*set))
+        m_spriteRegistry[part.first] = SpriteEntry{part.second.get(), key};
+    sets[key] = set;
 }
 
 void Resources::registerSheet(const std::string& key, const lang::Ptr<SpriteSheet>& sheet)
 {
-    const auto old = m_spriteSheets.find(key);
-    if (old != m_spriteSheets.end())
-        unregisterSpriteNames(*old->second);
-    for (const auto& sprite : sheet->getSprites())
-        m_spriteRegistry[sprite.first] = SpriteEntry{sprite.second.get(), key};
-    m_spriteSheets[key] = sheet;
+    registerSet(m_spriteSheets, key, sheet);
 }
 
 void Resources::registerCompoSpriteSet(const std::string& key, const lang::Ptr<CompoSpriteSet>& set)
 {
-    const auto old = m_compoSpriteSets.find(key);
-    if (old != m_compoSpriteSets.end())
-        unregisterCompoSpriteNames(*old->second);
-    for (const auto& sprite : set->getCompoSprites())
-        m_spriteRegistry[sprite.first] = SpriteEntry{sprite.second.get(), key};
-    m_compoSpriteSets[key] = set;
+    registerSet(m_compoSpriteSets, key, set);
 }
 
 template <class T, class Make>
@@ -383,23 +383,18 @@ void Resources::loadAllQueued()
 
 // Release
 
-void Resources::releaseSpriteSheet(const std::string& name)
+template <class Set> void Resources::releaseSet(std::map<std::string, lang::Ptr<Set>>& sets, const std::string& name)
 {
-    const auto it = m_spriteSheets.find(normalise(name));
-    if (it == m_spriteSheets.end())
+    const auto it = sets.find(normalise(name));
+    if (it == sets.end())
         return;
-    unregisterSpriteNames(*it->second);
-    m_spriteSheets.erase(it);
+    unregisterNames(*it->second);
+    sets.erase(it);
 }
 
-void Resources::releaseCompoSpriteSet(const std::string& name)
-{
-    const auto it = m_compoSpriteSets.find(normalise(name));
-    if (it == m_compoSpriteSets.end())
-        return;
-    unregisterCompoSpriteNames(*it->second);
-    m_compoSpriteSets.erase(it);
-}
+void Resources::releaseSpriteSheet(const std::string& name) { releaseSet(m_spriteSheets, name); }
+
+void Resources::releaseCompoSpriteSet(const std::string& name) { releaseSet(m_compoSpriteSets, name); }
 
 void Resources::releaseFont(const std::string& name) { m_fonts.erase(normalise(name)); }
 

@@ -299,8 +299,13 @@ private:
     IFont* currentFont(const char* message) const;
     void registerSheet(const std::string& key, const lang::Ptr<SpriteSheet>& sheet);
     void registerCompoSpriteSet(const std::string& key, const lang::Ptr<CompoSpriteSet>& set);
-    void unregisterSpriteNames(const SpriteSheet& sheet);
-    void unregisterCompoSpriteNames(const CompoSpriteSet& set);
+    // A sheet or composite set under key: the names of the one it replaces
+    // leave the sprite registry, its own point to it.
+    template <class Set>
+    void registerSet(std::map<std::string, lang::Ptr<Set>>& sets, const std::string& key, const lang::Ptr<Set>& set);
+    template <class Set> void unregisterNames(const Set& set);
+    // Drops the sheet or composite set of the normalised name and its names.
+    template <class Set> void releaseSet(std::map<std::string, lang::Ptr<Set>>& sets, const std::string& name);
     void registerClip(const std::string& name, const lang::Ptr<audio::AudioClip>& clip);
     // Queues name unless a name already queued equals it.
     void queueOnce(const std::string& name, int type);
