@@ -113,7 +113,7 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     m_resources->setPath(path(""));
 
     m_gameLua = new GameLua(this, m_resources, m_luaState, context);
-    m_gameLua->resetTimer();
+    m_gameLua->timer().resetTimer();
 
     GameLua& host = *m_gameLua;
     host.setString("imagePath", s_imagePath);
@@ -128,7 +128,7 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     host.setBoolean("isHDVersion", false);
     host.setBoolean("isBetaVersion", false);
 
-    host.loadLuaFile(s_scriptPath + "/starLimits.lua", "starTable");
+    host.files().loadLuaFile(s_scriptPath + "/starLimits.lua", "starTable");
     host.compile(path(s_commonScriptPath + "/gamelogic.lua"));
 
     io::VFS::link(io::URI("bundle:///" + s_datapath + "/levels/"), "/levels/");

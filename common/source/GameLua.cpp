@@ -1,11 +1,16 @@
 #include "GameLua.h"
 
+#include "audio/AudioOutput.h"
 #include "framework/App.h"
 #include "game/LuaResources.h"
 #include "game/Resources.h"
 #include "gr/Context.h"
+#include "io/ByteArrayInputStream.h"
+#include "lang/Exception.h"
+#include "lang/Throwable.h"
 #include "lang/Thread.h"
 #include "lang/log.h"
+#include "lua/LuaState.h"
 #include "pf/DeviceID.h"
 #include "pf/VideoPlayer.h"
 #include "physics/b2World.h"
@@ -27,16 +32,17 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_multitouchSweep(state),
       m_multitouchZoom(state),
       m_theme(m_camera, context, m_resourceManager, *this, m_blockTable, m_objects, m_camera.tilt,
-              [this](const std::string& path, const std::string& name) { loadLuaFile(path, name); }),
+              [this](const std::string& path, const std::string& name) { m_files.loadLuaFile(path, name); }),
       m_objects(state),
       m_uiText(state, context, m_resourceManager),
       m_spriteImages(context, m_resourceManager),
       m_gameObjects(m_objects, m_camera, m_resourceManager),
       m_joints(m_gameObjects, m_objects),
       m_gameScriptLoaded(false),
-      m_saveKey(getVariableKey()),
+      m_files(app, *this),
       m_collisions(m_gameObjects),
       m_damageRule(*this, m_blockTable, m_gameObjects, m_collisions),
+      m_levels(*this, m_gameObjects, m_files, m_collisions, levelHooks()),
       m_notifications(*this),
       m_webViewInterface(app, state),
       m_safeToQuit(false),
@@ -45,9 +51,6 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_historySlot(0),
       m_water(*this, m_objects, m_gameObjects),
       m_updating(true),
-      m_timerStart(0),
-      m_timerPauseStart(0),
-      m_timerPausedTotal(0),
       m_scene(m_camera, app, context, m_resourceManager, *this, m_gameObjects, m_particles),
       m_dateTime(state),
       m_storeStandIns(*this),
@@ -78,9 +81,9 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
     try {
         m_scene.clearCaptureRequest();
         setTable("nuked", lua::LuaTable(state));
-        setTable("highscores", loadPersistentFile("highscores.lua"));
-        setTable("settings", loadPersistentFile("settings.lua"));
-        setTable("bi_data", loadPersistentFile("bi_data.lua"));
+        setTable("highscores", m_files.loadPersistentFile("highscores.lua"));
+        setTable("settings", m_files.loadPersistentFile("settings.lua"));
+        setTable("bi_data", m_files.loadPersistentFile("bi_data.lua"));
         setBoolean("MarlidEnabled", false);
         m_collisions.setupCollisionTable(
             CollisionTable::ContactHandler(&m_damageRule, &DamageRule::basicBeginContact));
@@ -110,8 +113,8 @@ GameLua::~GameLua()
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
                        "calculatePlaytime failed at exit: %s\n", e.what());
     }
-    saveAtExit("settings", "settings.lua");
-    saveAtExit("bi_data", "bi_data.lua");
+    m_files.saveAtExit("settings", "settings.lua");
+    m_files.saveAtExit("bi_data", "bi_data.lua");
 
     // Destroying the bodies ends their contacts: no script runs for those
     // while the host goes.
@@ -140,4 +143,59 @@ void GameLua::setCamera(float topLeftX, float topLeftY, float worldScale, float 
     m_camera.topLeftY = topLeftY;
     m_camera.worldScale = worldScale;
     m_camera.minWorldScale = minWorldScale;
+}
+
+void GameLua::compile(const std::string& path)
+{
+    std::vector<unsigned char> plain;
+    try {
+        plain = ScriptFiles::readEnciphered(path);
+    } catch (const lang::Exception&) {
+        // A script that cannot be read is dropped; the first callback it
+        // would have defined then fails where the application reports it.
+        lang::Throwable::showExceptionDialog();
+        return;
+    }
+    // The script's own errors, in its syntax or its top level, pass on with
+    // their file, line and message: the start-up fails with them.
+    io::ByteArrayInputStream text(plain.data(), int(plain.size()));
+    luaState()->compile(text, ScriptFiles::chunkName(path), this);
+    try {
+        callScript("updateValues");
+        m_gameScriptLoaded = true;
+    } catch (const lang::Exception&) {
+        lang::Throwable::showExceptionDialog();
+    }
+}
+
+void GameLua::createAssets()
+{
+    m_files.loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
+    m_blockTable = getTable("blockTable");
+    callScript("createStartUpAssets");
+    audio::AudioOutput* output = m_resourceManager ? m_resourceManager->getAudioOutput() : nullptr;
+    if (output) {
+        static const int LIMITS[][2] = {{1, 4}, {2, 6}, {3, 3}, {4, 3}, {5, 3}};
+        for (const auto& limit : LIMITS)
+            output->setClipCountLimit(limit[0], limit[1]);
+    }
+}
+
+Levels::Hooks GameLua::levelHooks()
+{
+    Levels::Hooks hooks;
+    hooks.resetClock = [this] { resetFrameClock(); };
+    hooks.takeTables = [this] {
+        m_damageRule.takeLevelTables();
+        m_blockTable = getTable("blockTable");
+    };
+    hooks.clearScene = [this] {
+        if (particles()) {
+            particles()->clearAll();
+            particles()->setSoftLimit(40, 0.5f);
+            particles()->setHardLimit(125);
+        }
+        m_scene.trajectories().clear();
+    };
+    return hooks;
 }

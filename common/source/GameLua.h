@@ -12,6 +12,9 @@
 #include "scene/SpriteImages.h"
 #include "theme/Theme.h"
 #include "ui/UIText.h"
+#include "core/GameTimer.h"
+#include "files/Levels.h"
+#include "files/ScriptFiles.h"
 #include "objects/GameObjects.h"
 #include "joints/Joints.h"
 #include "game/Anchor.h"
@@ -83,10 +86,13 @@ class VideoPlayer;
 //
 // The definitions are split by concern: GameLua.cpp builds and tears down the
 // host and registers the natives of every concern from one place;
-// GameLuaCore.cpp holds the host's own natives (timer, print, exit, updating);
-// GameLuaFiles.cpp the enciphered script, table and save files;
-// GameLuaLevels.cpp level loading and export; GameLuaUpdate.cpp the frame;
-// GameLuaParticles.cpp the bindings of
+// GameLuaCore.cpp holds the host's own natives (print, exit, updating);
+// core/GameTimer the game timer; files/ScriptFiles the enciphered script
+// and table files and the save files (the host keeps compile, which runs the
+// game script in its table, and the start-up assets);
+// files/Levels level loading and export; GameLuaCollision.cpp the
+// collision table and the damage rule; GameLuaUpdate.cpp the frame;
+// GameLuaWater.cpp the water of a level; GameLuaParticles.cpp the bindings of
 // the particle system (Particles.cpp); GameLuaTheme.cpp the theme layers;
 // GameLuaUIText.cpp text wrapping, boxes and text items;
 // GameLuaSpriteImages.cpp sprites made from bytes at run time. The platform
@@ -140,16 +146,8 @@ public:
 
     // --- Core (GameLuaCore.cpp) ---------------------------------------------
 
-    // Native "resetTimer": the game timer counts from now.
-    void resetTimer();
-    // Raw native "getGameTimer": whole seconds since resetTimer, rounded to
-    // the nearest second; pushes one number.
-    int getGameTimer(lua::LuaState* state);
-    void startTimerPause();
-    void stopTimerPause();
-    // (now + 500 - start - pausedTotal) / 1000 in 64-bit integer arithmetic,
-    // truncated toward zero.
-    static int64_t timerSeconds(int64_t now, int64_t start, int64_t pausedTotal);
+    // The game timer; its natives "resetTimer" and "getGameTimer".
+    GameTimer& timer() { return m_timer; }
 
     // Native "requestExit": asks the application to quit after this frame.
     void requestExit();
@@ -178,29 +176,10 @@ public:
         call(name, args...);
     }
 
-    // --- Files (GameLuaFiles.cpp) -------------------------------------------
+    // --- Files (files/ScriptFiles.h) -----------------------------------------
 
-    // Reads the enciphered bundle table App::path(path) into the table under
-    // name, or straight into the host's table when name is empty. Failures
-    // are logged ("Unable to load lua file %s\n") and leave the target as it
-    // was.
-    void loadLuaFile(const std::string& path, const std::string& name);
-    // Reads an enciphered save file of the application-data folder. A missing
-    // file (ENOENT) gives an empty table. A file that does not decipher or
-    // parse is moved aside (see keepBrokenSaveFile) and an empty table is
-    // returned; one that deciphers but does not parse also sets
-    // nuked[file] = true. A file that is there but cannot be opened or read
-    // gives an empty table too, is logged at ERROR and is never replaced in
-    // this run.
-    lua::LuaTable loadPersistentFile(const std::string& file);
-    // The same for the save file file already open as in.
-    lua::LuaTable loadPersistentFile(const std::string& file, io::InputStream& in);
-    // Writes the table as Lua text into the application-data folder,
-    // enciphered under the save key or plain, always through a ".tmp" file
-    // and a rename. Names that climb out of the folder and failed writes
-    // throw. A save file that could not be read, or not be moved aside, at
-    // start-up is not replaced (logged).
-    void saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt);
+    // The bundle's script files and the player's saves.
+    ScriptFiles& files() { return m_files; }
     // Deciphers and runs the game script at the bundle path with the host's
     // table as its environment, then calls the scripts' updateValues and
     // marks the game script loaded. The chunk is named by the path, so its
@@ -215,48 +194,10 @@ public:
     void createAssets();
     bool gameScriptLoaded() const { return m_gameScriptLoaded; }
 
-    // The key that enciphers the player's save files.
-    static const std::vector<unsigned char>& getVariableKey();
-    // The key that deciphers the bundle's scripts, tables and levels.
-    static const std::vector<unsigned char>& getStaticKey();
+    // --- Levels (files/Levels.h) --------------------------------------------
 
-    // Native "loadParticleFile": the particle table of scriptPath.
-    void loadParticleFile();
-    // Raw native "loadLuaFileToObject": path, table, name. With a name, the
-    // file's entries go into a new native-object table (its "gamelua" entry
-    // the host's table) stored as table[name]; without one, straight into the
-    // given table. Failures are logged as loadLuaFile's.
-    int loadLuaFileToObject(lua::LuaState* state);
-    // Native "saveLuaFile": saveLuaTable(file, host[tableName], encrypt) when
-    // that entry is a table; otherwise nothing.
-    void saveLuaFile(std::string file, std::string tableName, bool encrypt);
-    // Native "checkForLuaFile": whether App::path(path) opens in the bundle.
-    bool checkForLuaFile(std::string path);
-    // Natives "createDirectory" (nothing) and "checkDirectory" (false): no
-    // folders of the scripts' own on this platform.
-    void createDirectory(std::string path);
-    bool checkDirectory(std::string path);
-
-    // The whole stream: reads until the end, whatever available() said and
-    // however little one read delivers.
-    static std::vector<unsigned char> readWhole(io::InputStream& in);
-
-    // --- Levels (GameLuaLevels.cpp) -----------------------------------------
-
-    // Native "loadLevel": empties the world, then reads the enciphered level
-    // name + ".lua" through the "/levels/" link (under the content key, or the
-    // bytes of key when it is not empty) into "loadedObjects". A level that
-    // cannot be read is logged ("Unable to load level.\n") and leaves
-    // "loadedObjects" as it was; the world stays empty either way.
-    void loadLevel(std::string name, std::string key);
-    // Native "saveLevel": the level fields of the scripts' "objects" table
-    // as plain Lua text, written safely to name + ".lua" in the
-    // application-data folder.
-    void saveLevel(std::string name);
-    // Whether a level name stays inside the levels link: "/levels/" then
-    // plain path components (no "..", ".", empty ones, backslashes, schemes,
-    // queries or fragments).
-    static bool isLevelName(const std::string& name);
+    // Level loading and export, and the contacts-ignored flag of a load.
+    Levels& levels() { return m_levels; }
 
     // --- Collisions (collision/) --------------------------------------------
 
@@ -403,25 +344,8 @@ private:
     void recordPoses();
     void interpolateAndTime(float dt);
     void mirrorObjects(float dt);
-    void mirrorJoints();
     void playRollingSounds();
     void drawFrameOverlays();
-
-    // Saves the host's table under name to file at exit; logs instead of
-    // throwing.
-    void saveAtExit(const char* name, const char* file);
-    // Writes bytes safely to file in the application-data folder, making the
-    // folders its name needs there; names that climb out are refused.
-    void writeAppDataFile(const std::string& file, const std::vector<unsigned char>& bytes);
-    // Moves an undecipherable save file to a free name beside it and logs
-    // where.
-    void keepBrokenSaveFile(const std::string& file, const char* reason);
-    // A save file that could not be opened or read: logged at ERROR and kept
-    // from being overwritten; returns an empty table.
-    lua::LuaTable keepUnreadableSaveFile(const std::string& file, const std::string& reason);
-    // Reads a bundle file whole and deciphers it under the content key;
-    // throws lang::Exception when either fails.
-    static std::vector<unsigned char> readEnciphered(const std::string& bundlePath);
 
     gr::Context* m_context;
     framework::App* m_app;
@@ -455,15 +379,16 @@ private:
     Joints m_joints;
     bool m_gameScriptLoaded;
 
-    std::vector<unsigned char> m_saveKey;
+    ScriptFiles m_files;
 
     // The collision table, then the damage rule that reads its flag, the
     // objects and m_blockTable; both are destroyed before the objects and
     // the world.
     CollisionTable m_collisions;
     DamageRule m_damageRule;
-    // Save files that could not be read nor moved aside: never overwritten.
-    std::set<std::string> m_keptBack;
+    Levels m_levels;
+    // What a level load does in the host's other concerns.
+    Levels::Hooks levelHooks();
 
     // Released in reverse order: the web view interface, the notifications
     // (their facade, then the settings), then the video player.
@@ -483,9 +408,7 @@ private:
     Water m_water;
 
     bool m_updating;
-    int64_t m_timerStart;
-    int64_t m_timerPauseStart;
-    int64_t m_timerPausedTotal;
+    GameTimer m_timer;
 
     // Scene drawing; its masked-image renderer goes before the objects.
     SceneDrawing m_scene;

@@ -18,8 +18,8 @@ void GameLua::registerNatives()
 
 void GameLua::registerCoreNatives()
 {
-    registerMethod("resetTimer", this, &GameLua::resetTimer);
-    registerLuaMethod("getGameTimer", this, &GameLua::getGameTimer);
+    registerMethod("resetTimer", &m_timer, &GameTimer::resetTimer);
+    registerLuaMethod("getGameTimer", &m_timer, &GameTimer::getGameTimer);
     registerMethod("requestExit", this, &GameLua::requestExit);
     registerMethod("print", this, &GameLua::print);
     registerMethod("setUpdating", this, &GameLua::setUpdating);
@@ -27,15 +27,15 @@ void GameLua::registerCoreNatives()
 
 void GameLua::registerFileNatives()
 {
-    registerMethod("loadParticleFile", this, &GameLua::loadParticleFile);
-    registerMethod("loadLevel", this, &GameLua::loadLevel);
-    registerMethod("saveLevel", this, &GameLua::saveLevel);
-    registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
-    registerMethod("createDirectory", this, &GameLua::createDirectory);
-    registerMethod("checkDirectory", this, &GameLua::checkDirectory);
-    registerMethod("loadLuaFile", this, &GameLua::loadLuaFile);
-    registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
-    registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
+    registerMethod("loadParticleFile", &m_files, &ScriptFiles::loadParticleFile);
+    registerMethod("loadLevel", &m_levels, &Levels::loadLevel);
+    registerMethod("saveLevel", &m_levels, &Levels::saveLevel);
+    registerMethod("saveLuaFile", &m_files, &ScriptFiles::saveLuaFile);
+    registerMethod("createDirectory", &m_files, &ScriptFiles::createDirectory);
+    registerMethod("checkDirectory", &m_files, &ScriptFiles::checkDirectory);
+    registerMethod("loadLuaFile", &m_files, &ScriptFiles::loadLuaFile);
+    registerLuaMethod("loadLuaFileToObject", &m_files, &ScriptFiles::loadLuaFileToObject);
+    registerMethod("checkForLuaFile", &m_files, &ScriptFiles::checkForLuaFile);
 }
 
 void GameLua::registerObjectNatives()

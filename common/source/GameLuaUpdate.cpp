@@ -168,8 +168,7 @@ void GameLua::physicsFrame(float dt)
 
     interpolateAndTime(dt);
     mirrorObjects(dt);
-    if (!m_joints.physicsJoints().empty())
-        mirrorJoints();
+    m_joints.mirrorJoints();
 }
 
 void GameLua::recordPoses()
@@ -389,24 +388,6 @@ void GameLua::mirrorObjects(float dt)
     setBoolean("hasMovingObjects", moving);
     setBoolean("hasAwakeObjects", awake);
     setBoolean("hasMovingObjectsAboveTolerance", aboveTolerance);
-}
-
-void GameLua::mirrorJoints()
-{
-    lua::LuaTable joints;
-    for (const jointData& record : m_joints.physicsJoints()) {
-        if (!record.joint || record.coordType == 2)
-            continue;
-        if (joints.isEmpty())
-            joints = m_objects.getTable("joints");
-        const b2Vec2 a = record.joint->GetAnchorA();
-        const b2Vec2 b = record.joint->GetAnchorB();
-        lua::LuaTable mirror = joints.getTable(record.name);
-        mirror.setNumber("x1", a.x);
-        mirror.setNumber("y1", a.y);
-        mirror.setNumber("x2", b.x);
-        mirror.setNumber("y2", b.y);
-    }
 }
 
 void GameLua::playRollingSounds()

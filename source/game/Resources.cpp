@@ -45,6 +45,18 @@ bool climbsOut(const std::string& key)
     return false;
 }
 
+// The named parts of a sheet or a composite set.
+const SpriteSheet::SpriteMap& parts(const SpriteSheet& sheet) { return sheet.getSprites(); }
+const CompoSpriteSet::CompoSpriteMap& parts(const CompoSpriteSet& set) { return set.getCompoSprites(); }
+
+// The object registered under name, or null.
+template <class Registry>
+auto registered(const Registry& registry, const std::string& name) -> decltype(registry.begin()->second.get())
+{
+    const auto it = registry.find(name);
+    return it == registry.end() ? nullptr : it->second.get();
+}
+
 } // namespace
 
 Resources::Resources(gr::Context* context)
@@ -86,66 +98,64 @@ std::string Resources::filePath(const std::string& key) const
 
 // Sheets and composite sets
 
-void Resources::unregisterSpriteNames(const SpriteSheet& sheet)
+template <class Set> void Resources::unregisterNames(const Set& set)
 {
-    for (const auto& sprite : sheet.getSprites())
-        m_spriteRegistry.erase(sprite.first);
+    for (const auto& part : parts(set))
+        m_spriteRegistry.erase(part.first);
 }
 
-void Resources::unregisterCompoSpriteNames(const CompoSpriteSet& set)
+template <class Set>
+void Resources::registerSet(std::map<std::string, lang::Ptr<Set>>& sets, const std::string& key,
+    const lang::Ptr<Set>& set)
 {
-    for (const auto& sprite : set.getCompoSprites())
-        m_spriteRegistry.erase(sprite.first);
+    const auto old = sets.find(key);
+    if (old != sets.end())
+        unregisterNames(*old->second);
+    for (const auto& part : parts(*set))
+        m_spriteRegistry[part.first] = SpriteEntry{part.second.get(), key};
+    sets[key] = set;
 }
 
 void Resources::registerSheet(const std::string& key, const lang::Ptr<SpriteSheet>& sheet)
 {
-    const auto old = m_spriteSheets.find(key);
-    if (old != m_spriteSheets.end())
-        unregisterSpriteNames(*old->second);
-    for (const auto& sprite : sheet->getSprites())
-        m_spriteRegistry[sprite.first] = SpriteEntry{SpriteEntry::SPRITE, key, sprite.second.get()};
-    m_spriteSheets[key] = sheet;
+    registerSet(m_spriteSheets, key, sheet);
 }
 
 void Resources::registerCompoSpriteSet(const std::string& key, const lang::Ptr<CompoSpriteSet>& set)
 {
-    const auto old = m_compoSpriteSets.find(key);
-    if (old != m_compoSpriteSets.end())
-        unregisterCompoSpriteNames(*old->second);
-    for (const auto& sprite : set->getCompoSprites())
-        m_spriteRegistry[sprite.first] = SpriteEntry{SpriteEntry::COMPO_SPRITE, key, sprite.second.get()};
-    m_compoSpriteSets[key] = set;
+    registerSet(m_compoSpriteSets, key, set);
+}
+
+template <class T, class Make>
+T* Resources::load(const std::string& name, bool force, T* (Resources::*found)(const std::string&) const, Make make,
+    void (Resources::*add)(const std::string&, const lang::Ptr<T>&))
+{
+    const std::string key = normalise(name);
+    const std::string path = filePath(key);
+    if (!force)
+        if (T* registered = (this->*found)(key))
+            return registered;
+    const lang::Ptr<T> object = make(path);
+    (this->*add)(key, object);
+    return object.get();
 }
 
 SpriteSheet* Resources::createSpriteSheet(const std::string& name, bool force)
 {
-    const std::string key = normalise(name);
-    const std::string path = filePath(key);
-    if (!force) {
-        const auto it = m_spriteSheets.find(key);
-        if (it != m_spriteSheets.end())
-            return it->second.get();
-    }
-    lang::Ptr<SpriteSheet> sheet(new SpriteSheet(m_context, path));
-    registerSheet(key, sheet);
-    return sheet.get();
+    return load(name, force, &Resources::getSpriteSheet,
+        [this](const std::string& path) { return lang::Ptr<SpriteSheet>(new SpriteSheet(m_context, path)); },
+        &Resources::registerSheet);
 }
 
 CompoSpriteSet* Resources::createCompoSpriteSet(const std::string& name, bool force)
 {
-    const std::string key = normalise(name);
-    const std::string path = filePath(key);
-    if (!force) {
-        const auto it = m_compoSpriteSets.find(key);
-        if (it != m_compoSpriteSets.end())
-            return it->second.get();
-    }
-    io::BundleInputStream file(path);
-    io::ByteArrayInputStream whole(file);
-    lang::Ptr<CompoSpriteSet> set(new CompoSpriteSet(whole, this));
-    registerCompoSpriteSet(key, set);
-    return set.get();
+    return load(name, force, &Resources::getCompoSpriteSet,
+        [this](const std::string& path) {
+            io::BundleInputStream file(path);
+            io::ByteArrayInputStream whole(file);
+            return lang::Ptr<CompoSpriteSet>(new CompoSpriteSet(whole, this));
+        },
+        &Resources::registerCompoSpriteSet);
 }
 
 void Resources::addSpriteSheet(const std::string& name, SpriteSheet* sheet)
@@ -179,20 +189,19 @@ void Resources::captureSprite(const std::string& name)
 
 // Fonts and texts
 
+BitmapFont* Resources::findBitmapFont(const std::string& key) const
+{
+    // The registry also holds system fonts; only a bitmap font is answered.
+    return dynamic_cast<BitmapFont*>(getRegisteredFont(key));
+}
+
+void Resources::registerBitmapFont(const std::string& key, const lang::Ptr<BitmapFont>& font) { m_fonts[key] = font; }
+
 BitmapFont* Resources::createBitmapFont(const std::string& name, bool force)
 {
-    const std::string key = normalise(name);
-    const std::string path = filePath(key);
-    if (!force) {
-        const auto it = m_fonts.find(key);
-        // The registry also holds system fonts; only a bitmap font is answered.
-        if (it != m_fonts.end())
-            if (BitmapFont* font = dynamic_cast<BitmapFont*>(it->second.get()))
-                return font;
-    }
-    lang::Ptr<BitmapFont> font(new BitmapFont(m_context, path));
-    m_fonts[key] = font;
-    return font.get();
+    return load(name, force, &Resources::findBitmapFont,
+        [this](const std::string& path) { return lang::Ptr<BitmapFont>(new BitmapFont(m_context, path)); },
+        &Resources::registerBitmapFont);
 }
 
 IFont* Resources::createSystemFont(const std::string& name, const std::string& fontName, int size, uint32_t colour,
@@ -217,19 +226,19 @@ std::vector<std::string> Resources::getAvailableSystemFonts() const
     return m_systemFontLister ? m_systemFontLister() : std::vector<std::string>();
 }
 
-TextGroupSet* Resources::createTextGroupSet(const std::string& name, bool force)
+void Resources::registerTextGroupSet(const std::string& key, const lang::Ptr<TextGroupSet>& set)
 {
-    const std::string key = normalise(name);
-    const std::string path = filePath(key);
-    if (!force) {
-        const auto it = m_textGroupSets.find(key);
-        if (it != m_textGroupSets.end())
-            return it->second.get();
-    }
-    lang::Ptr<TextGroupSet> set(new TextGroupSet(path));
+    // Registered before its locale codes are read: a set whose read fails
+    // stays, with no locales.
     m_textGroupSets[key] = set;
     set->loadLocaleCodes();
-    return set.get();
+}
+
+TextGroupSet* Resources::createTextGroupSet(const std::string& name, bool force)
+{
+    return load(name, force, &Resources::getTextGroupSet,
+        [](const std::string& path) { return lang::Ptr<TextGroupSet>(new TextGroupSet(path)); },
+        &Resources::registerTextGroupSet);
 }
 
 void Resources::useFont(const std::string& name)
@@ -326,37 +335,21 @@ int Resources::getFontHeight() const
 
 // The queue
 
-bool Resources::queued(const std::string& name) const
+void Resources::queueOnce(const std::string& name, int type)
 {
     for (const QueueEntry& entry : m_queue)
         if (entry.name == name)
-            return true;
-    return false;
+            return;
+    m_queue.push_back(QueueEntry{name, std::string(), type});
 }
 
-void Resources::queueCreateSpriteSheet(const std::string& name)
-{
-    if (!queued(name))
-        m_queue.push_back(QueueEntry{name, std::string(), QueueEntry::SPRITE_SHEET});
-}
+void Resources::queueCreateSpriteSheet(const std::string& name) { queueOnce(name, QueueEntry::SPRITE_SHEET); }
 
-void Resources::queueCreateCompoSpriteSet(const std::string& name)
-{
-    if (!queued(name))
-        m_queue.push_back(QueueEntry{name, std::string(), QueueEntry::COMPO_SPRITE_SET});
-}
+void Resources::queueCreateCompoSpriteSet(const std::string& name) { queueOnce(name, QueueEntry::COMPO_SPRITE_SET); }
 
-void Resources::queueCreateBitmapFont(const std::string& name)
-{
-    if (!queued(name))
-        m_queue.push_back(QueueEntry{name, std::string(), QueueEntry::BITMAP_FONT});
-}
+void Resources::queueCreateBitmapFont(const std::string& name) { queueOnce(name, QueueEntry::BITMAP_FONT); }
 
-void Resources::queueCreateTextGroupSet(const std::string& name)
-{
-    if (!queued(name))
-        m_queue.push_back(QueueEntry{name, std::string(), QueueEntry::TEXT_GROUP_SET});
-}
+void Resources::queueCreateTextGroupSet(const std::string& name) { queueOnce(name, QueueEntry::TEXT_GROUP_SET); }
 
 void Resources::queueCreateAudio(const std::string& file, const std::string& name)
 {
@@ -390,23 +383,18 @@ void Resources::loadAllQueued()
 
 // Release
 
-void Resources::releaseSpriteSheet(const std::string& name)
+template <class Set> void Resources::releaseSet(std::map<std::string, lang::Ptr<Set>>& sets, const std::string& name)
 {
-    const auto it = m_spriteSheets.find(normalise(name));
-    if (it == m_spriteSheets.end())
+    const auto it = sets.find(normalise(name));
+    if (it == sets.end())
         return;
-    unregisterSpriteNames(*it->second);
-    m_spriteSheets.erase(it);
+    unregisterNames(*it->second);
+    sets.erase(it);
 }
 
-void Resources::releaseCompoSpriteSet(const std::string& name)
-{
-    const auto it = m_compoSpriteSets.find(normalise(name));
-    if (it == m_compoSpriteSets.end())
-        return;
-    unregisterCompoSpriteNames(*it->second);
-    m_compoSpriteSets.erase(it);
-}
+void Resources::releaseSpriteSheet(const std::string& name) { releaseSet(m_spriteSheets, name); }
+
+void Resources::releaseCompoSpriteSet(const std::string& name) { releaseSet(m_compoSpriteSets, name); }
 
 void Resources::releaseFont(const std::string& name) { m_fonts.erase(normalise(name)); }
 
@@ -437,55 +425,50 @@ const Resources::SpriteEntry* Resources::findEntry(const std::string& name) cons
 Sprite* Resources::getSprite(const std::string& name)
 {
     const SpriteEntry* entry = findEntry(name);
-    return entry && entry->kind == SpriteEntry::SPRITE ? static_cast<Sprite*>(entry->object) : nullptr;
+    return entry ? entry->as<Sprite>() : nullptr;
 }
 
 CompoSprite* Resources::getCompoSprite(const std::string& name) const
 {
     const SpriteEntry* entry = findEntry(name);
-    return entry && entry->kind == SpriteEntry::COMPO_SPRITE ? static_cast<CompoSprite*>(entry->object) : nullptr;
+    return entry ? entry->as<CompoSprite>() : nullptr;
 }
 
 SpriteSheet* Resources::getSpriteSheet(const std::string& name) const
 {
-    const auto it = m_spriteSheets.find(name);
-    return it == m_spriteSheets.end() ? nullptr : it->second.get();
+    return registered(m_spriteSheets, name);
 }
 
 SpriteSheet* Resources::findSpriteSheet(const std::string& spriteName) const
 {
     const SpriteEntry* entry = findEntry(spriteName);
-    return entry && entry->kind == SpriteEntry::SPRITE ? getSpriteSheet(entry->owner) : nullptr;
+    return entry && entry->as<Sprite>() ? getSpriteSheet(entry->owner) : nullptr;
 }
 
 CompoSpriteSet* Resources::getCompoSpriteSet(const std::string& name) const
 {
-    const auto it = m_compoSpriteSets.find(name);
-    return it == m_compoSpriteSets.end() ? nullptr : it->second.get();
+    return registered(m_compoSpriteSets, name);
 }
 
 CompoSpriteSet* Resources::findCompoSpriteSet(const std::string& compoSpriteName) const
 {
     const SpriteEntry* entry = findEntry(compoSpriteName);
-    return entry && entry->kind == SpriteEntry::COMPO_SPRITE ? getCompoSpriteSet(entry->owner) : nullptr;
+    return entry && entry->as<CompoSprite>() ? getCompoSpriteSet(entry->owner) : nullptr;
 }
 
 TextGroupSet* Resources::getTextGroupSet(const std::string& name) const
 {
-    const auto it = m_textGroupSets.find(name);
-    return it == m_textGroupSets.end() ? nullptr : it->second.get();
+    return registered(m_textGroupSets, name);
 }
 
 IFont* Resources::getRegisteredFont(const std::string& name) const
 {
-    const auto it = m_fonts.find(name);
-    return it == m_fonts.end() ? nullptr : it->second.get();
+    return registered(m_fonts, name);
 }
 
 audio::AudioClip* Resources::getAudioClip(const std::string& name) const
 {
-    const auto it = m_audioClips.find(name);
-    return it == m_audioClips.end() ? nullptr : it->second.get();
+    return registered(m_audioClips, name);
 }
 
 audio::AudioOutput* Resources::getAudioOutput() const { return m_audioOutput.get(); }
@@ -494,53 +477,38 @@ audio::AudioInput* Resources::getAudioInput() const { return m_audioInput.get();
 
 IFont* Resources::getFont() const { return m_font.get(); }
 
-int Resources::getSpriteWidth(const std::string& name) const
+template <class F> int Resources::measureSprite(const std::string& name, F f) const
 {
     const SpriteEntry* e = findEntry(name);
-    if (!e)
-        return 0;
-    return e->kind == SpriteEntry::SPRITE ? static_cast<Sprite*>(e->object)->getWidth()
-                                          : static_cast<CompoSprite*>(e->object)->getWidth();
+    return e ? std::visit(f, e->object) : 0;
+}
+
+int Resources::getSpriteWidth(const std::string& name) const
+{
+    return measureSprite(name, [](const auto* sprite) { return sprite->getWidth(); });
 }
 
 int Resources::getSpriteHeight(const std::string& name) const
 {
-    const SpriteEntry* e = findEntry(name);
-    if (!e)
-        return 0;
-    return e->kind == SpriteEntry::SPRITE ? static_cast<Sprite*>(e->object)->getHeight()
-                                          : static_cast<CompoSprite*>(e->object)->getHeight();
+    return measureSprite(name, [](const auto* sprite) { return sprite->getHeight(); });
 }
 
 int Resources::getSpritePivotX(const std::string& name) const
 {
-    const SpriteEntry* e = findEntry(name);
-    if (!e)
-        return 0;
-    return e->kind == SpriteEntry::SPRITE ? static_cast<Sprite*>(e->object)->getPivotX()
-                                          : static_cast<CompoSprite*>(e->object)->getPivotX();
+    return measureSprite(name, [](const auto* sprite) { return sprite->getPivotX(); });
 }
 
 int Resources::getSpritePivotY(const std::string& name) const
 {
-    const SpriteEntry* e = findEntry(name);
-    if (!e)
-        return 0;
-    return e->kind == SpriteEntry::SPRITE ? static_cast<Sprite*>(e->object)->getPivotY()
-                                          : static_cast<CompoSprite*>(e->object)->getPivotY();
+    return measureSprite(name, [](const auto* sprite) { return sprite->getPivotY(); });
 }
 
 // Drawing
 
 void Resources::drawSprite(const std::string& name, float x, float y, Anchor anchor)
 {
-    const SpriteEntry* e = findEntry(name);
-    if (!e)
-        return;
-    if (e->kind == SpriteEntry::SPRITE)
-        static_cast<Sprite*>(e->object)->draw(m_context, x, y, anchor);
-    else
-        static_cast<CompoSprite*>(e->object)->draw(m_context, x, y, anchor);
+    if (const SpriteEntry* e = findEntry(name))
+        std::visit([&](const auto* sprite) { sprite->draw(m_context, x, y, anchor); }, e->object);
 }
 
 void Resources::drawSprite(const std::string& name, float x, float y, float w, float h, Anchor anchor)
@@ -548,10 +516,10 @@ void Resources::drawSprite(const std::string& name, float x, float y, float w, f
     const SpriteEntry* e = findEntry(name);
     if (!e)
         return;
-    if (e->kind == SpriteEntry::SPRITE)
-        static_cast<Sprite*>(e->object)->draw(m_context, x, y, w, h, anchor);
+    if (const Sprite* sprite = e->as<Sprite>())
+        sprite->draw(m_context, x, y, w, h, anchor);
     else
-        static_cast<CompoSprite*>(e->object)->draw(m_context, x, y, anchor);
+        e->as<CompoSprite>()->draw(m_context, x, y, anchor);
 }
 
 void Resources::setClipRect(const gr::Rect& rect)

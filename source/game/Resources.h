@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace gr
@@ -59,18 +60,20 @@ class TextGroupSet;
 class Resources : public lang::Object, public SpriteProvider
 {
 public:
+    // A registered sprite or composite sprite: which of the two it is, the
+    // object itself (its owner keeps it alive) and the registry key of the
+    // sheet or set holding it.
     struct SpriteEntry
     {
-        enum Kind
-        {
-            SPRITE = 1,
-            COMPO_SPRITE = 2
-        };
-        int kind;
-        // The registry key of the sheet or set holding it.
+        std::variant<Sprite*, CompoSprite*> object;
         std::string owner;
-        // A Sprite or a CompoSprite by kind; the owner keeps it alive.
-        lang::Object* object;
+
+        // The object when it is of kind T (Sprite or CompoSprite), else null.
+        template <class T> T* as() const
+        {
+            T* const* object = std::get_if<T*>(&this->object);
+            return object ? *object : nullptr;
+        }
     };
 
     struct QueueEntry
@@ -280,13 +283,32 @@ private:
     // name climbs out of the root.
     std::string filePath(const std::string& key) const;
     const SpriteEntry* findEntry(const std::string& name) const;
+    // f(object) of the named sprite or composite sprite; 0 for a name that is
+    // not registered.
+    template <class F> int measureSprite(const std::string& name, F f) const;
+    // The shared steps of the four loads: the key is the normalised name and
+    // the file its path under the root (a name that climbs out throws);
+    // without force, found(key) answers when it finds one; else the object
+    // made from the file is registered with add(key, object).
+    template <class T, class Make>
+    T* load(const std::string& name, bool force, T* (Resources::*found)(const std::string&) const, Make make,
+        void (Resources::*add)(const std::string&, const lang::Ptr<T>&));
+    BitmapFont* findBitmapFont(const std::string& key) const;
+    void registerBitmapFont(const std::string& key, const lang::Ptr<BitmapFont>& font);
+    void registerTextGroupSet(const std::string& key, const lang::Ptr<TextGroupSet>& set);
     IFont* currentFont(const char* message) const;
     void registerSheet(const std::string& key, const lang::Ptr<SpriteSheet>& sheet);
     void registerCompoSpriteSet(const std::string& key, const lang::Ptr<CompoSpriteSet>& set);
-    void unregisterSpriteNames(const SpriteSheet& sheet);
-    void unregisterCompoSpriteNames(const CompoSpriteSet& set);
+    // A sheet or composite set under key: the names of the one it replaces
+    // leave the sprite registry, its own point to it.
+    template <class Set>
+    void registerSet(std::map<std::string, lang::Ptr<Set>>& sets, const std::string& key, const lang::Ptr<Set>& set);
+    template <class Set> void unregisterNames(const Set& set);
+    // Drops the sheet or composite set of the normalised name and its names.
+    template <class Set> void releaseSet(std::map<std::string, lang::Ptr<Set>>& sets, const std::string& name);
     void registerClip(const std::string& name, const lang::Ptr<audio::AudioClip>& clip);
-    bool queued(const std::string& name) const;
+    // Queues name unless a name already queued equals it.
+    void queueOnce(const std::string& name, int type);
     audio::AudioOutput* requireOutput(const char* message) const;
 };
 

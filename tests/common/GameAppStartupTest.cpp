@@ -239,7 +239,7 @@ TEST_F(GameAppStartupTest, ScriptErrorsNameTheirFileAndLineInsideTheContentFolde
               std::string::npos)
         << message;
 
-    host().loadLuaFile("scripts/handlers.lua", "handlers");
+    host().files().loadLuaFile("scripts/handlers.lua", "handlers");
     message = runFailure("handlers.fail()");
     EXPECT_NE(message.find("data/scripts/handlers.lua:2: attempt to index local 't'"), std::string::npos) << message;
 }

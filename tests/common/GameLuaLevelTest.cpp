@@ -196,7 +196,7 @@ TEST_F(GameLuaLevelTest, ALevelThatCannotBeReadKeepsThePreviousLevelAndAnEmptyWo
         ASSERT_EQ(host().objects().world()->GetBodyCount(), 1);
 
         hosttest::LogRecorder log;
-        host().loadLevel(c.name, c.key);
+        host().levels().loadLevel(c.name, c.key);
 
         const auto failures = std::count_if(log.lines.begin(), log.lines.end(), [](const auto& line) {
             return line.message == "Unable to load level.\n" && line.priority == lang::log::ERROR && line.tag.empty();
@@ -226,12 +226,12 @@ TEST_F(GameLuaLevelTest, ALevelLoadWithoutItsTablesFailsToTheScript)
 TEST(GameLuaLevelName, OnlyPlainNamesUnderTheLevelsLink)
 {
     for (const char* name : {"/levels/x", "/levels/world1/x", "/levels/x.y", "/levels/..x", "/levels/x.."})
-        EXPECT_TRUE(GameLua::isLevelName(name)) << name;
+        EXPECT_TRUE(Levels::isLevelName(name)) << name;
     for (const char* name :
          {"", "/levels/", "levels/x", "/levelsx", "/other/x", "/levels/../x", "/levels/a/../../x", "/levels/./x",
           "/levels/a/.", "/levels//x", "/levels/x/", "/levels/..", "/levels/..\\x", "/levels/a\\x",
           "bundle:///levels/x", "vfs:///levels/x", "/levels/c:x", "/levels/x?y", "/levels/x#y"})
-        EXPECT_FALSE(GameLua::isLevelName(name)) << name;
+        EXPECT_FALSE(Levels::isLevelName(name)) << name;
 }
 
 TEST_F(GameLuaLevelTest, SaveLevelExportsTheLevelFieldsOfTheObjectsTable)
@@ -374,11 +374,11 @@ TEST(GameLuaReadWhole, ReadsToTheEndHoweverTheStreamDelivers)
     };
     for (const Case c : {Case{7, 3000}, Case{1, 10}, Case{4096, -1}, Case{100, 0}, Case{3000, 3000}}) {
         TrickleStream in(text, c.step, c.claimed);
-        const std::vector<unsigned char> got = GameLua::readWhole(in);
+        const std::vector<unsigned char> got = ScriptFiles::readWhole(in);
         EXPECT_EQ(std::string(got.begin(), got.end()), text) << c.step << " " << c.claimed;
     }
     TrickleStream empty("", 5, 0);
-    EXPECT_TRUE(GameLua::readWhole(empty).empty());
+    EXPECT_TRUE(ScriptFiles::readWhole(empty).empty());
 }
 
 TEST_F(GameLuaLevelTest, SavesRoundTripThroughARestart)
@@ -454,13 +454,13 @@ TEST_F(GameLuaLevelTest, BundleFilesAreOnlyFoundInsideTheBundle)
     for (const std::string& path : std::vector<std::string>{"../../outside.lua", "../../../outside.lua",
                                                             m_root + "/outside.lua", "../../appdata/inappdata.lua"}) {
         hosttest::LogRecorder log;
-        host().loadLuaFile(path, "");
+        host().files().loadLuaFile(path, "");
         EXPECT_TRUE(log.contains("Unable to load lua file " + path)) << path;
         EXPECT_TRUE(host().isNil("leaked")) << path;
-        EXPECT_FALSE(host().checkForLuaFile(path)) << path;
+        EXPECT_FALSE(host().files().checkForLuaFile(path)) << path;
     }
-    EXPECT_TRUE(host().checkForLuaFile("scripts/blocks.lua"));
-    EXPECT_FALSE(host().checkForLuaFile("scripts/none.lua"));
+    EXPECT_TRUE(host().files().checkForLuaFile("scripts/blocks.lua"));
+    EXPECT_FALSE(host().files().checkForLuaFile("scripts/none.lua"));
     run("dirExists = checkDirectory('scripts')\ncreateDirectory('made')");
     EXPECT_FALSE(host().getBoolean("dirExists"));
     EXPECT_FALSE(exists(m_appdata + "/made"));

@@ -174,7 +174,7 @@ TEST_F(GameLuaSaveTest, ABrokenFileThatCannotBeMovedAsideIsNeverOverwritten)
     EXPECT_TRUE(log.contains("will not be overwritten"));
     run("settings.fresh = true bi_data.kept = 'also'");
     lua::LuaTable fresh = host().getTable("settings");
-    host().saveLuaTable("settings.lua", fresh, true);
+    host().files().saveLuaTable("settings.lua", fresh, true);
     EXPECT_EQ(hosttest::readFile(m_appdata + "/settings.lua"), broken);
     fresh = lua::LuaTable();
     m_app.reset();
@@ -201,7 +201,7 @@ TEST_F(GameLuaSaveTest, SaveLuaTableWritesPlainTextIntoTheApplicationDataFolder)
     char cwd[4096];
     ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
     ASSERT_EQ(::chdir(m_root.c_str()), 0);
-    host().saveLuaTable("plain.lua", table, false);
+    host().files().saveLuaTable("plain.lua", table, false);
     ASSERT_EQ(::chdir(cwd), 0);
     EXPECT_FALSE(exists(m_root + "/data/plain.lua"));
     const std::vector<unsigned char> text = hosttest::readFile(m_appdata + "/plain.lua");
@@ -219,16 +219,16 @@ TEST_F(GameLuaSaveTest, LoadLuaFileReadsEncipheredTablesAndLogsFailures)
     start();
     EXPECT_EQ(host().getTable("starTable").getTable("level1").getNumber(2), 200.0f);
 
-    host().loadLuaFile("scripts/extra.lua", "extra");
+    host().files().loadLuaFile("scripts/extra.lua", "extra");
     EXPECT_EQ(host().getTable("extra").getNumber("alpha"), 1.0f);
-    host().loadLuaFile("scripts/extra.lua", "");
+    host().files().loadLuaFile("scripts/extra.lua", "");
     EXPECT_EQ(host().getNumber("alpha"), 1.0f);
     EXPECT_TRUE(host().isTable("beta"));
 
     run("extra = 'kept'");
     for (const char* path : {"scripts/missing.lua", "scripts/plain.lua", "scripts/broken.lua"}) {
         hosttest::LogRecorder log;
-        host().loadLuaFile(path, "extra");
+        host().files().loadLuaFile(path, "extra");
         EXPECT_TRUE(log.contains(std::string("Unable to load lua file ") + path)) << path;
         EXPECT_EQ(host().getString("extra"), "kept") << path;
     }
@@ -317,7 +317,7 @@ TEST_F(GameLuaSaveTest, ASaveThatFailsToReadIsReportedAndNeverOverwritten)
         start();
         hosttest::LogRecorder log;
         FailingSaveStream in(c.failSize);
-        lua::LuaTable table = host().loadPersistentFile("settings.lua", in);
+        lua::LuaTable table = host().files().loadPersistentFile("settings.lua", in);
         EXPECT_EQ(table.size(), 0) << c.what;
         table = lua::LuaTable();
         EXPECT_TRUE(loggedAtError(log, "Save file settings.lua could not be read")) << c.what;

@@ -87,7 +87,7 @@ TEST(GameTimer, RoundsToTheNearestSecondAndTruncatesTowardZero)
         {int64_t(1) << 41, (int64_t(1) << 41) - 3600000, 0, 3600}, // real epoch-sized times
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GameLua::timerSeconds(c.now, c.start, c.paused), c.seconds)
+        EXPECT_EQ(GameTimer::timerSeconds(c.now, c.start, c.paused), c.seconds)
             << c.now << " " << c.start << " " << c.paused;
 }
 

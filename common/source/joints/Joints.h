@@ -53,6 +53,10 @@ public:
     void checkJointLimits(std::string name);
     void destroyJointLua(std::string name);
 
+    // The frame's step: the world anchors of every joint (but those given in
+    // local coordinates, coordType 2) into its mirror.
+    void mirrorJoints();
+
     const std::vector<jointData>& physicsJoints() const { return m_joints; }
     const std::vector<jointData>& links() const { return m_links; }
 
@@ -63,6 +67,21 @@ public:
     void clearingObjects() override;
 
 private:
+    struct JointSpec;
+    // The fields of the joint table that every kind reads.
+    static JointSpec parseJoint(lua::LuaState* state);
+    // The bodies of both ends, after the removals of the last step; false
+    // (logged) inside a step or when an end has no object.
+    bool findEnds(const jointData& record, b2Body** a, b2Body** b);
+    // A new mirror holding what every kind shows.
+    lua::LuaTable commonMirror(const JointSpec& spec) const;
+    // One kind each: the joint the world made (null when it refused), with
+    // the kind's keys in the mirror.
+    b2Joint* createDistanceJoint(const JointSpec& spec, b2Body* a, b2Body* b, lua::LuaTable& mirror);
+    b2Joint* createWeldJoint(const JointSpec& spec, b2Body* a, b2Body* b, lua::LuaTable& mirror);
+    b2Joint* createRevoluteJoint(const JointSpec& spec, b2Body* a, b2Body* b, lua::LuaTable& mirror);
+    b2Joint* createPrismaticJoint(const JointSpec& spec, b2Body* a, b2Body* b, lua::LuaTable& mirror);
+    static void mirrorLink(const JointSpec& spec, lua::LuaTable& mirror);
     // Drops the link and joint records naming the object; armTimers arms the
     // destroy timer of a link's second end when the first end goes.
     void dropJointRecords(const std::string& name, bool armTimers);

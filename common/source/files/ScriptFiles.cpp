@@ -1,8 +1,6 @@
-#include "GameLua.h"
+#include "files/ScriptFiles.h"
 
-#include "audio/AudioOutput.h"
 #include "framework/App.h"
-#include "game/Resources.h"
 #include "io/AppDataInputStream.h"
 #include "io/AppDataOutputStream.h"
 #include "io/BundleInputStream.h"
@@ -27,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 
 namespace
@@ -52,20 +51,23 @@ private:
     std::string m_name;
 };
 
-// A bundle file's chunk name: its path inside the content folder, marked with
-// "@" as a file name, so that Lua shows it whole (and does not quote it as a
-// string cut at 60 characters) in front of every line number.
-std::string chunkName(const std::string& bundlePath)
+} // namespace
+
+ScriptFiles::ScriptFiles(framework::App* app, lua::LuaObject& env) : m_app(app), m_env(env), m_saveKey(getVariableKey())
 {
+}
+
+std::string ScriptFiles::chunkName(const std::string& bundlePath)
+{
+    // Marked with "@" as a file name, so that Lua does not quote it as a
+    // string cut at 60 characters.
     std::string path = io::PathName(bundlePath).path;
     const size_t first = path.find_first_not_of('/');
     path.erase(0, first == std::string::npos ? path.size() : first);
     return "@" + path;
 }
 
-} // namespace
-
-std::vector<unsigned char> GameLua::readWhole(io::InputStream& in)
+std::vector<unsigned char> ScriptFiles::readWhole(io::InputStream& in)
 {
     // available() only sizes the first buffer: a read may deliver less than
     // asked before the end, and a stream may not know its size at all.
@@ -85,17 +87,17 @@ std::vector<unsigned char> GameLua::readWhole(io::InputStream& in)
     return bytes;
 }
 
-const std::vector<unsigned char>& GameLua::getStaticKey()
+const std::vector<unsigned char>& ScriptFiles::getStaticKey()
 {
     return util::CipherKeys::contentKey();
 }
 
-const std::vector<unsigned char>& GameLua::getVariableKey()
+const std::vector<unsigned char>& ScriptFiles::getVariableKey()
 {
     return util::CipherKeys::saveKey();
 }
 
-std::vector<unsigned char> GameLua::readEnciphered(const std::string& bundlePath)
+std::vector<unsigned char> ScriptFiles::readEnciphered(const std::string& bundlePath)
 {
     io::BundleInputStream in(bundlePath);
     const std::vector<unsigned char> cipher = readWhole(in);
@@ -106,19 +108,13 @@ std::vector<unsigned char> GameLua::readEnciphered(const std::string& bundlePath
     return plain;
 }
 
-void GameLua::loadLuaFile(const std::string& path, const std::string& name)
+void ScriptFiles::readBundleFile(const std::string& path, const std::function<void(io::InputStream&)>& read)
 {
     try {
         const std::string bundlePath = m_app->path(path);
         const std::vector<unsigned char> plain = readEnciphered(bundlePath);
         NamedText text(plain, chunkName(bundlePath));
-        if (name.empty()) {
-            read(text);
-        } else {
-            lua::LuaTable table(luaState());
-            table.read(text);
-            setTable(name, table);
-        }
+        read(text);
     } catch (const lang::Exception&) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Unable to load lua file %s\n",
                        path.c_str());
@@ -126,7 +122,20 @@ void GameLua::loadLuaFile(const std::string& path, const std::string& name)
     }
 }
 
-lua::LuaTable GameLua::loadPersistentFile(const std::string& file)
+void ScriptFiles::loadLuaFile(const std::string& path, const std::string& name)
+{
+    readBundleFile(path, [&](io::InputStream& text) {
+        if (name.empty()) {
+            m_env.read(text);
+        } else {
+            lua::LuaTable table(m_env.luaState());
+            table.read(text);
+            m_env.setTable(name, table);
+        }
+    });
+}
+
+lua::LuaTable ScriptFiles::loadPersistentFile(const std::string& file)
 {
     std::string path;
     try {
@@ -140,7 +149,7 @@ lua::LuaTable GameLua::loadPersistentFile(const std::string& file)
     if (::stat(path.c_str(), &st) != 0) {
         const int error = errno;
         if (error == ENOENT)
-            return lua::LuaTable(luaState());
+            return lua::LuaTable(m_env.luaState());
         return keepUnreadableSaveFile(file, std::strerror(error));
     }
     std::unique_ptr<io::AppDataInputStream> in;
@@ -152,7 +161,7 @@ lua::LuaTable GameLua::loadPersistentFile(const std::string& file)
     return loadPersistentFile(file, *in);
 }
 
-lua::LuaTable GameLua::loadPersistentFile(const std::string& file, io::InputStream& in)
+lua::LuaTable ScriptFiles::loadPersistentFile(const std::string& file, io::InputStream& in)
 {
     std::vector<unsigned char> cipher;
     try {
@@ -165,23 +174,23 @@ lua::LuaTable GameLua::loadPersistentFile(const std::string& file, io::InputStre
     util::AES aes(m_saveKey);
     if (!aes.decrypt(cipher, plain)) {
         keepBrokenSaveFile(file, "does not decipher");
-        return lua::LuaTable(luaState());
+        return lua::LuaTable(m_env.luaState());
     }
-    lua::LuaTable table(luaState());
+    lua::LuaTable table(m_env.luaState());
     try {
         io::ByteArrayInputStream text(plain.data(), int(plain.size()));
         table.read(text);
     } catch (const lua::LuaException&) {
-        getTable("nuked").setBoolean(file, true);
+        m_env.getTable("nuked").setBoolean(file, true);
         keepBrokenSaveFile(file, "does not parse");
         // Entries read before the error may be half of what the player had;
         // the whole file is kept aside instead.
-        return lua::LuaTable(luaState());
+        return lua::LuaTable(m_env.luaState());
     }
     return table;
 }
 
-lua::LuaTable GameLua::keepUnreadableSaveFile(const std::string& file, const std::string& reason)
+lua::LuaTable ScriptFiles::keepUnreadableSaveFile(const std::string& file, const std::string& reason)
 {
     // The file may well be whole (a permission, a failing disk): it stays
     // where it is for a later run, and nothing in this one replaces it with
@@ -191,10 +200,10 @@ lua::LuaTable GameLua::keepUnreadableSaveFile(const std::string& file, const std
                    "Save file %s could not be read (%s); starting from an empty table, and it will not be "
                    "overwritten\n",
                    file.c_str(), reason.c_str());
-    return lua::LuaTable(luaState());
+    return lua::LuaTable(m_env.luaState());
 }
 
-void GameLua::keepBrokenSaveFile(const std::string& file, const char* reason)
+void ScriptFiles::keepBrokenSaveFile(const std::string& file, const char* reason)
 {
     // Saving at exit would replace the file with what the scripts rebuild
     // from an empty table, losing the player's data for good; a copy under a
@@ -222,7 +231,7 @@ void GameLua::keepBrokenSaveFile(const std::string& file, const char* reason)
                    reason, std::strerror(errno));
 }
 
-void GameLua::saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt)
+void ScriptFiles::saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt)
 {
     if (m_keptBack.count(file)) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
@@ -241,7 +250,7 @@ void GameLua::saveLuaTable(const std::string& file, lua::LuaTable& table, bool e
     writeAppDataFile(file, cipher);
 }
 
-void GameLua::writeAppDataFile(const std::string& file, const std::vector<unsigned char>& bytes)
+void ScriptFiles::writeAppDataFile(const std::string& file, const std::vector<unsigned char>& bytes)
 {
     // Refuses names that climb out of the folder before anything is made.
     const std::string root = io::detail::appdataPath();
@@ -261,12 +270,12 @@ void GameLua::writeAppDataFile(const std::string& file, const std::vector<unsign
     out.close();
 }
 
-void GameLua::saveAtExit(const char* name, const char* file)
+void ScriptFiles::saveAtExit(const char* name, const char* file)
 {
     try {
-        if (!isTable(name))
+        if (!m_env.isTable(name))
             return;
-        lua::LuaTable table = getTable(name);
+        lua::LuaTable table = m_env.getTable(name);
         saveLuaTable(file, table, true);
     } catch (const std::exception& e) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Unable to save %s: %s\n", file,
@@ -274,81 +283,38 @@ void GameLua::saveAtExit(const char* name, const char* file)
     }
 }
 
-void GameLua::compile(const std::string& path)
+void ScriptFiles::loadParticleFile()
 {
-    std::vector<unsigned char> plain;
-    try {
-        plain = readEnciphered(path);
-    } catch (const lang::Exception&) {
-        // A script that cannot be read is dropped; the first callback it
-        // would have defined then fails where the application reports it.
-        lang::Throwable::showExceptionDialog();
-        return;
-    }
-    // The script's own errors, in its syntax or its top level, pass on with
-    // their file, line and message: the start-up fails with them.
-    NamedText text(plain, chunkName(path));
-    luaState()->compile(text, text.toString(), this);
-    try {
-        callScript("updateValues");
-        m_gameScriptLoaded = true;
-    } catch (const lang::Exception&) {
-        lang::Throwable::showExceptionDialog();
-    }
+    loadLuaFile(m_env.getString("scriptPath") + "/particles.lua", "particleTable");
 }
 
-void GameLua::createAssets()
-{
-    loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
-    m_blockTable = getTable("blockTable");
-    callScript("createStartUpAssets");
-    audio::AudioOutput* output = m_resourceManager ? m_resourceManager->getAudioOutput() : nullptr;
-    if (output) {
-        static const int LIMITS[][2] = {{1, 4}, {2, 6}, {3, 3}, {4, 3}, {5, 3}};
-        for (const auto& limit : LIMITS)
-            output->setClipCountLimit(limit[0], limit[1]);
-    }
-}
-
-void GameLua::loadParticleFile()
-{
-    loadLuaFile(getString("scriptPath") + "/particles.lua", "particleTable");
-}
-
-int GameLua::loadLuaFileToObject(lua::LuaState* state)
+int ScriptFiles::loadLuaFileToObject(lua::LuaState* state)
 {
     const std::string path = lua::LuaValue<std::string>::read(state, 1);
     lua::LuaTable target = lua::LuaValue<lua::LuaTable>::read(state, 2);
     const std::string name = lua::LuaValue<std::string>::read(state, 3);
-    try {
-        const std::string bundlePath = m_app->path(path);
-        const std::vector<unsigned char> plain = readEnciphered(bundlePath);
-        NamedText text(plain, chunkName(bundlePath));
+    readBundleFile(path, [&](io::InputStream& text) {
         if (name.empty()) {
             target.read(text);
         } else {
-            lua::LuaObject object(luaState());
-            object.setTable("gamelua", *this);
+            lua::LuaObject object(m_env.luaState());
+            object.setTable("gamelua", m_env);
             object.read(text);
             target.setTable(name, object);
         }
-    } catch (const lang::Exception&) {
-        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Unable to load lua file %s\n",
-                       path.c_str());
-        lang::Throwable::showExceptionDialog();
-    }
+    });
     return 0;
 }
 
-void GameLua::saveLuaFile(std::string file, std::string tableName, bool encrypt)
+void ScriptFiles::saveLuaFile(std::string file, std::string tableName, bool encrypt)
 {
-    if (!isTable(tableName))
+    if (!m_env.isTable(tableName))
         return;
-    lua::LuaTable table = getTable(tableName);
+    lua::LuaTable table = m_env.getTable(tableName);
     saveLuaTable(file, table, encrypt);
 }
 
-bool GameLua::checkForLuaFile(std::string path)
+bool ScriptFiles::checkForLuaFile(std::string path)
 {
     try {
         io::BundleInputStream in(m_app->path(path));
@@ -358,9 +324,9 @@ bool GameLua::checkForLuaFile(std::string path)
     }
 }
 
-void GameLua::createDirectory(std::string) {}
+void ScriptFiles::createDirectory(std::string) {}
 
-bool GameLua::checkDirectory(std::string)
+bool ScriptFiles::checkDirectory(std::string)
 {
     return false;
 }

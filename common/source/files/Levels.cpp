@@ -1,5 +1,8 @@
-#include "GameLua.h"
-#include "particles/Particles.h"
+#include "files/Levels.h"
+
+#include "collision/CollisionTable.h"
+#include "files/ScriptFiles.h"
+#include "objects/GameObjects.h"
 
 #include "io/ByteArrayInputStream.h"
 #include "io/ByteArrayOutputStream.h"
@@ -10,38 +13,17 @@
 #include "lang/log.h"
 #include "lua/LuaStackRestore.h"
 #include "lua/LuaState.h"
+#include "lua/TableFields.h"
 #include "physics/b2Settings.h"
 #include "util/AES.h"
 
 #include <exception>
+#include <utility>
 
 namespace
 {
 
 const char LEVELS_LINK[] = "/levels/";
-
-// The raw Lua type of t[key] (LUA_TNIL when absent).
-int rawType(const lua::LuaTable& t, const char* key)
-{
-    lua_State* L = t.luaState()->getLuaState();
-    lua::LuaStackRestore guard(L);
-    t.pushMember(key);
-    return lua_type(L, -1);
-}
-
-// to[key] = from[key] when that value has the given raw type.
-void copyTyped(const lua::LuaTable& from, lua::LuaTable& to, const char* key, int type)
-{
-    lua_State* L = from.luaState()->getLuaState();
-    lua::LuaStackRestore guard(L);
-    from.pushMember(key);
-    if (lua_type(L, -1) != type)
-        return;
-    lua::LuaState::pushTable(L, &to);
-    lua_pushstring(L, key);
-    lua_pushvalue(L, -3);
-    lua_rawset(L, -3);
-}
 
 // One object of the level export: its pose, name and definition, and its
 // owner and start number when they are numbers.
@@ -53,13 +35,19 @@ lua::LuaTable exportedObject(lua::LuaState* state, const lua::LuaTable& object)
     for (const char* key : {"name", "definition"})
         entry.setString(key, object.getString(key));
     for (const char* key : {"owner", "startNumber"})
-        copyTyped(object, entry, key, LUA_TNUMBER);
+        TableFields::copyTyped(object, entry, key, LUA_TNUMBER);
     return entry;
 }
 
 } // namespace
 
-bool GameLua::isLevelName(const std::string& name)
+Levels::Levels(lua::LuaObject& env, GameObjects& objects, ScriptFiles& files, CollisionTable& collisions,
+               Hooks hooks)
+    : m_env(env), m_objects(objects), m_files(files), m_collisions(collisions), m_hooks(std::move(hooks))
+{
+}
+
+bool Levels::isLevelName(const std::string& name)
 {
     const std::string prefix = LEVELS_LINK;
     if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size())
@@ -80,18 +68,17 @@ bool GameLua::isLevelName(const std::string& name)
     }
 }
 
-void GameLua::loadLevel(std::string name, std::string key)
+void Levels::loadLevel(std::string name, std::string key)
 {
-    m_gameObjects.projectiles().clear();
-    resetFrameClock();
+    m_objects.projectiles().clear();
+    m_hooks.resetClock();
     const CollisionTable::IgnoredContacts ignoring(m_collisions);
 
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Loading blocks...\n");
-    loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
-    loadParticleFile();
+    m_files.loadLuaFile(m_env.getString("scriptPath") + "/blocks.lua", "blockTable");
+    m_files.loadParticleFile();
 
-    m_damageRule.takeLevelTables();
-    m_blockTable = getTable("blockTable");
+    m_hooks.takeTables();
 
     b2_maxTranslation = 2.0f;
     b2_maxTranslationSquared = 4.0f;
@@ -99,62 +86,58 @@ void GameLua::loadLevel(std::string name, std::string key)
     // Emptied before the level is known to be good: the scripts build the
     // next level on an empty world whatever happens below.
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Removing physics objects...\n");
-    m_gameObjects.clearObjects();
-    if (particles()) {
-        particles()->clearAll();
-        particles()->setSoftLimit(40, 0.5f);
-        particles()->setHardLimit(125);
-    }
-    m_scene.trajectories().clear();
+    m_objects.clearObjects();
+    m_hooks.clearScene();
 
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Loading level from file...\n");
     try {
         const std::vector<unsigned char> levelKey =
-            key.empty() ? getStaticKey() : std::vector<unsigned char>(key.begin(), key.end());
+            key.empty() ? ScriptFiles::getStaticKey() : std::vector<unsigned char>(key.begin(), key.end());
         util::AES aes(levelKey);
         if (!isLevelName(name))
             throw lang::Exception(lang::Format("Level {0} is not a file under {1}", name, LEVELS_LINK));
 
         lang::Ptr<io::InputStream> in = io::VFS::openRead(io::URI(name + ".lua"));
-        const std::vector<unsigned char> cipher = readWhole(*in);
+        const std::vector<unsigned char> cipher = ScriptFiles::readWhole(*in);
         std::vector<unsigned char> plain;
         if (!aes.decrypt(cipher, plain))
             throw lang::Exception(lang::Format("Failed to decipher {0}", in->toString()));
-        lua::LuaTable level(luaState());
+        lua::LuaTable level(m_env.luaState());
         io::ByteArrayInputStream text(plain.data(), int(plain.size()));
         level.read(text);
 
         const std::string fileName = io::PathName(in->toString()).filename();
-        if (rawType(level, "filename") != LUA_TSTRING || level.getString("filename") != fileName)
+        if (TableFields::type(level, "filename") != LUA_TSTRING || level.getString("filename") != fileName)
             throw lang::Exception(lang::Format("Level {0} is not named {1}", name, fileName));
 
-        setTable("loadedObjects", level);
+        m_env.setTable("loadedObjects", level);
     } catch (const std::exception&) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Unable to load level.\n");
     }
 }
 
-void GameLua::saveLevel(std::string name)
+void Levels::saveLevel(std::string name)
 {
-    const lua::LuaTable objects = getTable("objects");
-    lua::LuaTable level(luaState());
+    lua::LuaState* state = m_env.luaState();
+    const lua::LuaTable objects = m_env.getTable("objects");
+    lua::LuaTable level(state);
 
-    copyTyped(objects, level, "theme", LUA_TSTRING);
-    copyTyped(objects, level, "vorpCameraData", LUA_TTABLE);
-    copyTyped(objects, level, "castleCameraData", LUA_TTABLE);
-    copyTyped(objects, level, "physicsToWorld", LUA_TNUMBER);
-    copyTyped(objects, level, "joints", LUA_TTABLE);
-    copyTyped(objects, level, "counts", LUA_TTABLE);
-    copyTyped(objects, level, "doNotWaitForMovingObjects", LUA_TBOOLEAN);
-    copyTyped(objects, level, "themeSprites", LUA_TTABLE);
-    copyTyped(objects, level, "levelParticles", LUA_TTABLE);
-    copyTyped(objects, level, "worldGravity", LUA_TNUMBER);
-    copyTyped(objects, level, "waterLevel", LUA_TNUMBER);
+    TableFields::copyTyped(objects, level, "theme", LUA_TSTRING);
+    TableFields::copyTyped(objects, level, "vorpCameraData", LUA_TTABLE);
+    TableFields::copyTyped(objects, level, "castleCameraData", LUA_TTABLE);
+    TableFields::copyTyped(objects, level, "physicsToWorld", LUA_TNUMBER);
+    TableFields::copyTyped(objects, level, "joints", LUA_TTABLE);
+    TableFields::copyTyped(objects, level, "counts", LUA_TTABLE);
+    TableFields::copyTyped(objects, level, "doNotWaitForMovingObjects", LUA_TBOOLEAN);
+    TableFields::copyTyped(objects, level, "themeSprites", LUA_TTABLE);
+    TableFields::copyTyped(objects, level, "levelParticles", LUA_TTABLE);
+    TableFields::copyTyped(objects, level, "worldGravity", LUA_TNUMBER);
+    TableFields::copyTyped(objects, level, "waterLevel", LUA_TNUMBER);
 
-    lua::LuaTable world(luaState());
-    if (rawType(objects, "world") == LUA_TTABLE) {
+    lua::LuaTable world(state);
+    if (TableFields::type(objects, "world") == LUA_TTABLE) {
         const lua::LuaTable source = objects.getTable("world");
-        lua_State* L = luaState()->getLuaState();
+        lua_State* L = state->getLuaState();
         lua::LuaStackRestore guard(L);
         lua::LuaState::pushTable(L, &source);
         const int from = lua_gettop(L);
@@ -163,7 +146,7 @@ void GameLua::saveLevel(std::string name)
         lua_pushnil(L);
         while (lua_next(L, from)) {
             if (lua_type(L, -1) == LUA_TTABLE) {
-                const lua::LuaTable entry = exportedObject(luaState(), luaState()->toTable(-1));
+                const lua::LuaTable entry = exportedObject(state, state->toTable(-1));
                 lua_pushvalue(L, -2);
                 lua::LuaState::pushTable(L, &entry);
                 lua_rawset(L, to);
@@ -175,5 +158,5 @@ void GameLua::saveLevel(std::string name)
 
     io::ByteArrayOutputStream text;
     level.write(text, 0, false);
-    writeAppDataFile(name + ".lua", text.data());
+    m_files.writeAppDataFile(name + ".lua", text.data());
 }

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "lua/LuaObject.h"
+#include "lua/LuaTable.h"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace framework
+{
+class App;
+}
+namespace io
+{
+class InputStream;
+}
+namespace lua
+{
+class LuaState;
+}
+
+// The script files and the player's saves. Owns the save key and the save
+// files kept back from being overwritten. Reads the bundle's enciphered
+// scripts and tables into the scripts' environment table (env) and reads and
+// writes the save files of the application-data folder, always through a
+// ".tmp" file and a rename.
+class ScriptFiles
+{
+public:
+    // app is not owned and must outlive this; env is the scripts' environment.
+    ScriptFiles(framework::App* app, lua::LuaObject& env);
+
+    ScriptFiles(const ScriptFiles&) = delete;
+    ScriptFiles& operator=(const ScriptFiles&) = delete;
+
+    // Native "loadLuaFile": reads the enciphered bundle table App::path(path)
+    // into the table under name, or straight into env when name is empty.
+    // Failures are logged ("Unable to load lua file %s\n") and leave the
+    // target as it was.
+    void loadLuaFile(const std::string& path, const std::string& name);
+    // Reads an enciphered save file of the application-data folder. A missing
+    // file (ENOENT) gives an empty table. A file that does not decipher or
+    // parse is moved aside (see keepBrokenSaveFile) and an empty table is
+    // returned; one that deciphers but does not parse also sets
+    // nuked[file] = true. A file that is there but cannot be opened or read
+    // gives an empty table too, is logged at ERROR and is never replaced in
+    // this run.
+    lua::LuaTable loadPersistentFile(const std::string& file);
+    // The same for the save file file already open as in.
+    lua::LuaTable loadPersistentFile(const std::string& file, io::InputStream& in);
+    // Writes the table as Lua text into the application-data folder,
+    // enciphered under the save key or plain, always through a ".tmp" file
+    // and a rename. Names that climb out of the folder and failed writes
+    // throw. A save file that could not be read, or not be moved aside, at
+    // start-up is not replaced (logged).
+    void saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt);
+    // Saves env[name] to file at exit when it is a table; logs instead of
+    // throwing.
+    void saveAtExit(const char* name, const char* file);
+    // Writes bytes safely to file in the application-data folder, making the
+    // folders its name needs there; names that climb out are refused.
+    void writeAppDataFile(const std::string& file, const std::vector<unsigned char>& bytes);
+
+    // Native "loadParticleFile": the particle table of scriptPath.
+    void loadParticleFile();
+    // Raw native "loadLuaFileToObject": path, table, name. With a name, the
+    // file's entries go into a new native-object table (its "gamelua" entry
+    // env) stored as table[name]; without one, straight into the given
+    // table. Failures are logged as loadLuaFile's.
+    int loadLuaFileToObject(lua::LuaState* state);
+    // Native "saveLuaFile": saveLuaTable(file, env[tableName], encrypt) when
+    // that entry is a table; otherwise nothing.
+    void saveLuaFile(std::string file, std::string tableName, bool encrypt);
+    // Native "checkForLuaFile": whether App::path(path) opens in the bundle.
+    bool checkForLuaFile(std::string path);
+    // Natives "createDirectory" (nothing) and "checkDirectory" (false): no
+    // folders of the scripts' own on this platform.
+    void createDirectory(std::string path);
+    bool checkDirectory(std::string path);
+
+    // The key that enciphers the player's save files.
+    static const std::vector<unsigned char>& getVariableKey();
+    // The key that deciphers the bundle's scripts, tables and levels.
+    static const std::vector<unsigned char>& getStaticKey();
+    // The whole stream: reads until the end, whatever available() said and
+    // however little one read delivers.
+    static std::vector<unsigned char> readWhole(io::InputStream& in);
+    // Reads a bundle file whole and deciphers it under the content key;
+    // throws lang::Exception when either fails.
+    static std::vector<unsigned char> readEnciphered(const std::string& bundlePath);
+    // The chunk name of a bundle file: its path inside the content folder
+    // after "@", so that Lua shows it whole in front of every line number.
+    static std::string chunkName(const std::string& bundlePath);
+
+private:
+    // Gives read the deciphered text of the bundle file App::path(path),
+    // named as its chunk. A file that cannot be read or deciphered, and text
+    // that read refuses, are logged ("Unable to load lua file %s\n").
+    void readBundleFile(const std::string& path, const std::function<void(io::InputStream&)>& read);
+    // Moves an undecipherable save file to a free name beside it and logs
+    // where.
+    void keepBrokenSaveFile(const std::string& file, const char* reason);
+    // A save file that could not be opened or read: logged at ERROR and kept
+    // from being overwritten; returns an empty table.
+    lua::LuaTable keepUnreadableSaveFile(const std::string& file, const std::string& reason);
+
+    framework::App* m_app;
+    lua::LuaObject& m_env;
+    std::vector<unsigned char> m_saveKey;
+    // Save files that could not be read nor moved aside: never overwritten.
+    std::set<std::string> m_keptBack;
+};
