@@ -49,8 +49,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_safeToQuit(false),
       m_accelerometerActive(false),
       m_accelerometerX(0.0f),
-      m_physicsAccumulator(0.0f),
-      m_historySlot(0),
+      m_frame(*this, m_gameObjects, m_joints, m_camera, m_resourceManager),
       m_updating(true),
       m_timerStart(0),
       m_timerPauseStart(0),
@@ -80,6 +79,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
     m_gameObjects.world()->SetContactListener(this);
     m_gameObjects.world()->SetContactFilter(this);
     m_gameObjects.setStepCheck([this] { rethrowContactFailure(); });
+    m_frame.setBeforeStep([this](float dt) { updateWater(dt); });
 
     try {
         clearCaptureRequest();

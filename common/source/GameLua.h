@@ -11,6 +11,7 @@
 #include "scene/Camera.h"
 #include "objects/GameObjects.h"
 #include "joints/Joints.h"
+#include "frame/Frame.h"
 #include "game/Anchor.h"
 #include "io/FileFormat.h"
 #include "lua/WebViewLuaInterface.h"
@@ -99,7 +100,8 @@ class VideoPlayer;
 //
 // Concerns with a class of their own, held by the host as members:
 // objects/GameObjects (the physics world, the objects and bodies, the removals
-// deferred out of the step) and joints/Joints (the joints and links).
+// deferred out of the step), joints/Joints (the joints and links) and
+// frame/Frame (the physics part of the frame).
 //
 // Used on one thread at a time (the shell's main thread at start-up,
 // activation, resize and exit; its frame thread during frames); no lock.
@@ -296,15 +298,10 @@ public:
     // steps the world in fixed steps of PHYSICS_STEP, interpolates the drawn
     // poses, runs the destroy timers and mirrors the moving objects.
     void update(float dt);
-    static const float PHYSICS_STEP;
-    // Poses are recorded only while at most this much time is left over.
-    static const float HISTORY_WINDOW;
-    // Time not yet simulated, below PHYSICS_STEP after every frame.
-    float physicsAccumulator() const { return m_physicsAccumulator; }
-    // Which history slot of every object holds the newer pose.
-    int historySlot() const { return m_historySlot; }
-    // A level starts its clocks again: no time left over, level time 0.
-    void resetFrameClock();
+    static constexpr float PHYSICS_STEP = Frame::PHYSICS_STEP;
+    static constexpr float HISTORY_WINDOW = Frame::HISTORY_WINDOW;
+    // The physics part of the frame and the rolling sounds.
+    Frame& frame() { return m_frame; }
 
     unsigned getBGColor() const { return m_bgColor; }
 
@@ -680,11 +677,6 @@ private:
     // Frame stages (GameLuaUpdate.cpp).
     struct WaterSettings;
     void publishFrameValues();
-    void physicsFrame(float dt);
-    void recordPoses();
-    void interpolateAndTime(float dt);
-    void mirrorObjects(float dt);
-    void playRollingSounds();
     void drawFrameOverlays();
     // Water of one object (GameLuaWater.cpp); false when the scripts took the
     // object away while it was being handled, with its name in gone.
@@ -779,11 +771,9 @@ private:
     bool m_accelerometerActive;
     float m_accelerometerX;
 
-    // Frame (GameLuaUpdate.cpp)
-    float m_physicsAccumulator;
-    int m_historySlot;
-    // Rolling-sound volumes of the frame, empty between frames.
-    std::map<std::string, float> m_rollingVolumes;
+    // Frame (GameLuaUpdate.cpp; its physics part in frame/Frame.h, after the
+    // objects and joints it walks)
+    Frame m_frame;
     // Objects whose water force was not finite, warned about once.
     std::set<std::string> m_warnedWater;
 

@@ -74,7 +74,7 @@ bool GameLua::isLevelName(const std::string& name)
 void GameLua::loadLevel(std::string name, std::string key)
 {
     m_gameObjects.projectiles().clear();
-    resetFrameClock();
+    m_frame.resetFrameClock();
     const IgnoreContacts ignoring(m_contactsIgnored);
 
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Loading blocks...\n");
