@@ -47,8 +47,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_webViewInterface(app, state),
       m_safeToQuit(false),
       m_device(app, m_resourceManager, m_camera.tilt),
-      m_physicsAccumulator(0.0f),
-      m_historySlot(0),
+      m_frame(*this, m_gameObjects, m_joints, m_camera, m_resourceManager),
       m_water(*this, m_objects, m_gameObjects),
       m_updating(true),
       m_scene(m_camera, app, context, m_resourceManager, *this, m_gameObjects, m_particles),
@@ -77,6 +76,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
     m_gameObjects.world()->SetContactListener(&m_collisions);
     m_gameObjects.world()->SetContactFilter(&m_collisions);
     m_gameObjects.setStepCheck([this] { m_collisions.rethrowContactFailure(); });
+    m_frame.setBeforeStep([this](float dt) { m_water.update(dt); });
 
     try {
         m_scene.clearCaptureRequest();
@@ -184,7 +184,7 @@ void GameLua::createAssets()
 Levels::Hooks GameLua::levelHooks()
 {
     Levels::Hooks hooks;
-    hooks.resetClock = [this] { resetFrameClock(); };
+    hooks.resetClock = [this] { m_frame.resetFrameClock(); };
     hooks.takeTables = [this] {
         m_damageRule.takeLevelTables();
         m_blockTable = getTable("blockTable");

@@ -17,6 +17,7 @@
 #include "files/ScriptFiles.h"
 #include "objects/GameObjects.h"
 #include "joints/Joints.h"
+#include "frame/Frame.h"
 #include "game/Anchor.h"
 #include "io/FileFormat.h"
 #include "lua/WebViewLuaInterface.h"
@@ -106,10 +107,10 @@ class VideoPlayer;
 //
 // Concerns with a class of their own, held by the host as members:
 // objects/GameObjects (the physics world, the objects and bodies, the removals
-// deferred out of the step) and joints/Joints (the joints and links);
 // collision/CollisionTable (which classes meet, the handlers, the world's
 // contact filter and listener) and collision/DamageRule (what a first touch
-// does); water/Water (the water of a level).
+// does); water/Water (the water of a level); frame/Frame (the physics part of
+// the frame);
 // deferred out of the step), joints/Joints (the joints and links),
 // theme/Theme (the theme layers), particles/ParticlesBinding (the particle
 // system and its natives), ui/UIText (text wrapping, boxes and text items),
@@ -215,15 +216,10 @@ public:
     // steps the world in fixed steps of PHYSICS_STEP, interpolates the drawn
     // poses, runs the destroy timers and mirrors the moving objects.
     void update(float dt);
-    static const float PHYSICS_STEP;
-    // Poses are recorded only while at most this much time is left over.
-    static const float HISTORY_WINDOW;
-    // Time not yet simulated, below PHYSICS_STEP after every frame.
-    float physicsAccumulator() const { return m_physicsAccumulator; }
-    // Which history slot of every object holds the newer pose.
-    int historySlot() const { return m_historySlot; }
-    // A level starts its clocks again: no time left over, level time 0.
-    void resetFrameClock();
+    static constexpr float PHYSICS_STEP = Frame::PHYSICS_STEP;
+    static constexpr float HISTORY_WINDOW = Frame::HISTORY_WINDOW;
+    // The physics part of the frame and the rolling sounds.
+    Frame& frame() { return m_frame; }
 
     unsigned getBGColor() const { return m_camera.backgroundColour; }
 
@@ -340,11 +336,6 @@ private:
 
     // Frame stages (GameLuaUpdate.cpp).
     void publishFrameValues();
-    void physicsFrame(float dt);
-    void recordPoses();
-    void interpolateAndTime(float dt);
-    void mirrorObjects(float dt);
-    void playRollingSounds();
     void drawFrameOverlays();
 
     gr::Context* m_context;
@@ -399,11 +390,9 @@ private:
     // The window natives and the accelerometer.
     Device m_device;
 
-    // Frame (GameLuaUpdate.cpp)
-    float m_physicsAccumulator;
-    int m_historySlot;
-    // Rolling-sound volumes of the frame, empty between frames.
-    std::map<std::string, float> m_rollingVolumes;
+    // Frame (GameLuaUpdate.cpp; its physics part in frame/Frame.h, after the
+    // objects and joints it walks)
+    Frame m_frame;
     // After the objects and the scripts' objects table it reads.
     Water m_water;
 

@@ -37,7 +37,7 @@ TEST_F(FrameTest, FixedStepsPerFrame)
         for (size_t i = 0; i < c.steps.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(stepsOf(c.dt), c.steps[i]);
-            EXPECT_LT(host().physicsAccumulator(), GameLua::PHYSICS_STEP);
+            EXPECT_LT(host().frame().physicsAccumulator(), GameLua::PHYSICS_STEP);
         }
         // Every step has its removal call, every frame one clearing call and
         // the scripts' update(dt, dt) after its steps.
@@ -59,11 +59,11 @@ TEST_F(FrameTest, PosesAreRecordedAfterTheLastTwoStepsOfAFrame)
     host().update(0.1f); // three steps
     ASSERT_EQ(number("#ys"), 5.0f);
     GameObject* ball = object("ball");
-    const int slot = host().historySlot();
+    const int slot = host().frame().historySlot();
     EXPECT_FLOAT_EQ(ball->history[slot].y, number("ys[5]"));
     EXPECT_FLOAT_EQ(ball->history[1 - slot].y, number("ys[4]"));
     // Just under a step is left: drawn nearly at the newer pose.
-    const float alpha = host().physicsAccumulator() / GameLua::PHYSICS_STEP;
+    const float alpha = host().frame().physicsAccumulator() / GameLua::PHYSICS_STEP;
     EXPECT_FLOAT_EQ(ball->y, number("ys[5]") * alpha + number("ys[4]") * (1 - alpha));
     EXPECT_FLOAT_EQ(number("objects.world.ball.y"), ball->y);
 }
@@ -86,11 +86,11 @@ TEST_F(FrameTest, InterpolatedAngleTakesTheShortWayAcrossTheWrap)
     GameObject* ball = object("ball");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.newer);
-        ball->history[host().historySlot()].angle = c.newer;
-        ball->history[1 - host().historySlot()].angle = c.older;
+        ball->history[host().frame().historySlot()].angle = c.newer;
+        ball->history[1 - host().frame().historySlot()].angle = c.older;
         // Half a step: no step runs, alpha is one half.
         host().update(1.0f / 60.0f);
-        ASSERT_NEAR(host().physicsAccumulator(), 1.0f / 60.0f, 1e-6f);
+        ASSERT_NEAR(host().frame().physicsAccumulator(), 1.0f / 60.0f, 1e-6f);
         EXPECT_NEAR(ball->angle, c.drawn, 1e-5f);
         host().update(1.0f / 60.0f); // one step: poses recorded again
         ball->history[0] = ball->history[1] = GameObject::Pose{0, 0, 0};
@@ -190,7 +190,7 @@ TEST_F(FrameTest, SettlingFlagsWithoutObjectsAndWithoutPhysics)
     EXPECT_EQ(text("hasAwakeObjects"), "kept");
     EXPECT_EQ(number("objects.world.ball.y"), y);
     EXPECT_EQ(number("frames"), 2.0f);
-    EXPECT_EQ(host().physicsAccumulator(), 0.0f);
+    EXPECT_EQ(host().frame().physicsAccumulator(), 0.0f);
 }
 
 TEST_F(FrameTest, AwakeObjectsAreMirroredOnceMoreWhenTheyFallAsleep)
@@ -390,7 +390,7 @@ TEST_F(FrameTest, TimeValuesThatAreNoTimeCountAsZero)
         SCOPED_TRACE(dt);
         EXPECT_EQ(stepsOf(dt), 0);
         EXPECT_EQ(number("lastDt"), 0.0f);
-        EXPECT_EQ(host().physicsAccumulator(), 0.0f);
+        EXPECT_EQ(host().frame().physicsAccumulator(), 0.0f);
         EXPECT_FALSE(std::isnan(object("ball")->y));
     }
     EXPECT_EQ(host().levelTime(), 0.0f);
@@ -402,10 +402,10 @@ TEST_F(FrameTest, LevelClockRestarts)
     run("setPhysicsEnabled(true)");
     host().update(0.05f);
     EXPECT_FLOAT_EQ(host().levelTime(), 0.05f);
-    EXPECT_GT(host().physicsAccumulator(), 0.0f);
-    host().resetFrameClock();
+    EXPECT_GT(host().frame().physicsAccumulator(), 0.0f);
+    host().frame().resetFrameClock();
     EXPECT_EQ(host().levelTime(), 0.0f);
-    EXPECT_EQ(host().physicsAccumulator(), 0.0f);
+    EXPECT_EQ(host().frame().physicsAccumulator(), 0.0f);
 }
 
 } // namespace

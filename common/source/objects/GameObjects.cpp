@@ -111,6 +111,20 @@ bool finiteInput(const char* native, const std::string& name, std::initializer_l
     return true;
 }
 
+// What every creation native gives its object besides the shape's size.
+void describe(GameObject* object, ShapeType shape, float x, float y, float density, float friction, float restitution,
+              bool collides, float zOrder)
+{
+    object->setShape(shape);
+    object->density = density;
+    object->friction = friction;
+    object->restitution = restitution;
+    object->x = x;
+    object->y = y;
+    object->zOrder = zOrder;
+    object->collides = collides;
+}
+
 } // namespace
 
 // --- Creation ----------------------------------------------------------------
@@ -175,15 +189,8 @@ void GameObjects::createBoxLua(std::string name, std::string sprite, float x, fl
     GameObject* object = newObject("createBox", name, sprite);
     if (!object)
         return;
-    object->setShape(SHAPE_BOX);
-    object->density = density;
-    object->friction = friction;
-    object->restitution = restitution;
+    describe(object, SHAPE_BOX, x, y, density, friction, restitution, collides, zOrder);
     object->setDimensions(width, height);
-    object->x = x;
-    object->y = y;
-    object->zOrder = zOrder;
-    object->collides = collides;
     finishObject(object, world);
 }
 
@@ -196,15 +203,8 @@ void GameObjects::createCircleLua(std::string name, std::string sprite, float x,
     GameObject* object = newObject("createCircle", name, sprite);
     if (!object)
         return;
-    object->setShape(SHAPE_CIRCLE);
-    object->density = density;
-    object->friction = friction;
-    object->restitution = restitution;
+    describe(object, SHAPE_CIRCLE, x, y, density, friction, restitution, true, zOrder);
     object->setRadius(radius);
-    object->x = x;
-    object->y = y;
-    object->zOrder = zOrder;
-    object->collides = true;
     finishObject(object, world);
     if (projectile && findObject(name) == object)
         m_projectiles.push_back(object);
@@ -237,15 +237,8 @@ void GameObjects::createPolygonLua(std::string name, std::string sprite, float x
     if (!sprite.empty() && !object->spriteRef)
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Sprite not found: %s\n",
                        sprite.c_str());
-    object->setShape(SHAPE_POLYGON);
-    object->density = density;
-    object->friction = friction;
-    object->restitution = restitution;
+    describe(object, SHAPE_POLYGON, x, y, density, friction, restitution, collides, zOrder);
     object->setVertices(vertices);
-    object->x = x;
-    object->y = y;
-    object->zOrder = zOrder;
-    object->collides = collides;
     finishObject(object, world);
 }
 
@@ -435,27 +428,24 @@ int GameObjects::getAngle(lua::LuaState* state)
 
 int GameObjects::getWorldPoint(lua::LuaState* state)
 {
-    const std::string name = state->toString(1);
-    const b2Vec2 point(state->toNumber(2), state->toNumber(3));
-    GameObject* object = objectFor("getWorldPoint", name);
-    if (!object || !object->body)
-        return 0;
-    const b2Vec2 world = object->body->GetWorldPoint(point);
-    state->pushNumber(world.x);
-    state->pushNumber(world.y);
-    return 2;
+    return pushPoint(state, "getWorldPoint", &b2Body::GetWorldPoint);
 }
 
 int GameObjects::getLocalPoint(lua::LuaState* state)
 {
+    return pushPoint(state, "getLocalPoint", &b2Body::GetLocalPoint);
+}
+
+int GameObjects::pushPoint(lua::LuaState* state, const char* native, b2Vec2 (b2Body::*transform)(const b2Vec2&) const)
+{
     const std::string name = state->toString(1);
     const b2Vec2 point(state->toNumber(2), state->toNumber(3));
-    GameObject* object = objectFor("getLocalPoint", name);
+    GameObject* object = objectFor(native, name);
     if (!object || !object->body)
         return 0;
-    const b2Vec2 local = object->body->GetLocalPoint(point);
-    state->pushNumber(local.x);
-    state->pushNumber(local.y);
+    const b2Vec2 result = (object->body->*transform)(point);
+    state->pushNumber(result.x);
+    state->pushNumber(result.y);
     return 2;
 }
 
@@ -490,26 +480,28 @@ void GameObjects::setLinearDamping(std::string name, float damping)
 
 void GameObjects::setFriction(std::string name, float value)
 {
-    if (GameObject* object = objectFor("setFriction", name))
-        object->setFriction(value);
+    setOnObject("setFriction", name, &GameObject::setFriction, value);
 }
 
 void GameObjects::setRestitution(std::string name, float value)
 {
-    if (GameObject* object = objectFor("setRestitution", name))
-        object->setRestitution(value);
+    setOnObject("setRestitution", name, &GameObject::setRestitution, value);
 }
 
 void GameObjects::setDensity(std::string name, float value)
 {
-    if (GameObject* object = objectFor("setDensity", name))
-        object->setDensity(value);
+    setOnObject("setDensity", name, &GameObject::setDensity, value);
 }
 
 void GameObjects::setScale(std::string name, float scale)
 {
-    if (GameObject* object = objectFor("setScale", name))
-        object->setScale(scale);
+    setOnObject("setScale", name, &GameObject::setScale, scale);
+}
+
+void GameObjects::setOnObject(const char* native, const std::string& name, void (GameObject::*set)(float), float value)
+{
+    if (GameObject* object = objectFor(native, name))
+        (object->*set)(value);
 }
 
 void GameObjects::setObjectParameter(std::string name, float parameter, float value)

@@ -169,6 +169,11 @@ private:
     // Takes the object out of every list and destroys its body (after the
     // step when the world is stepping) and the object.
     void discardObject(GameObject* object);
+    // Common part of the natives that set one value of an object.
+    void setOnObject(const char* native, const std::string& name, void (GameObject::*set)(float), float value);
+    // Common part of getWorldPoint and getLocalPoint: name, x, y in, the
+    // transformed point out (none for a name no object has).
+    int pushPoint(lua::LuaState* state, const char* native, b2Vec2 (b2Body::*transform)(const b2Vec2&) const);
 
     lua::LuaTable m_objectsTable;
     Camera& m_camera;
