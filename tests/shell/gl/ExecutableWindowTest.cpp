@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,12 @@
 
 namespace
 {
+
+// Windows of other tests on the same server come and go while the tree is
+// walked: a request about one that is gone fails harmlessly here, instead of
+// ending the test process through Xlib's default handler (which would leave
+// the game running and the test's output open).
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 // The top-level window whose _NET_WM_PID is pid, or 0.
 ::Window windowOf(Display* display, ::Window window, pid_t pid, Atom pidAtom)
@@ -76,11 +83,14 @@ TEST(ExecutableWindow, DestroyedByAnotherProgramTheGameEndsAsClosedAndSaves)
     std::filesystem::create_directories(home / "data");
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(nullptr, display);
+    XSetErrorHandler(ignoreXError);
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
 
     const pid_t pid = fork();
     ASSERT_NE(-1, pid);
     if (pid == 0) {
+        // The game goes with the test, however the test ends.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
         // This test is about the exit code and the saves. Under the leak
