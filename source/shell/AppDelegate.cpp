@@ -69,6 +69,9 @@ bool AppDelegate::start()
 
 void AppDelegate::startUp()
 {
+    io::detail::setBundlePath(m_paths.bundleRoot);
+    if (m_game.preload)
+        m_game.preload();
     int screenWidth = 0, screenHeight = 0;
     if (!m_platform.screenSize(screenWidth, screenHeight)) {
         // No screen to measure: 80% of this is the minimum window.
@@ -86,7 +89,6 @@ void AppDelegate::startUp()
         m_view->setFrameStats(std::make_unique<FrameStats>(m_frameStatsInterval, FrameStats::systemClocks()));
 
     m_os.reset(new DesktopOSInterface(*this));
-    io::detail::setBundlePath(m_paths.bundleRoot);
 
     m_config.width = width;
     m_config.height = height;
