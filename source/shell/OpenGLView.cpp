@@ -263,6 +263,13 @@ bool OpenGLView::useContext(const std::function<bool()>& wanted, const std::func
                             const std::function<void(const lang::Exception&)>& notCurrent)
 {
     const std::thread::id self = std::this_thread::get_id();
+    // Until this use is over, the frames do not take the context back.
+    struct Wanting
+    {
+        std::atomic<int>& count;
+        explicit Wanting(std::atomic<int>& c) : count(c) { ++count; }
+        ~Wanting() { --count; }
+    } wanting(m_contextWanted);
     ViewLocks locks(m_updateLock, m_contextLock);
     for (;;) {
         if (wanted && !wanted())
@@ -334,6 +341,9 @@ void OpenGLView::updateGame()
             holder = m_holder;
         }
         if (holder != self) {
+            // The main thread is taking it over: this frame is left out.
+            if (m_contextWanted > 0)
+                return;
             // Frames that ran on another thread before (only frames hold it
             // between two uses) leave it there.
             releaseFromFrames();
@@ -347,6 +357,9 @@ void OpenGLView::updateGame()
             }
             std::lock_guard<std::mutex> guard(m_holderLock);
             m_holder = self;
+        } else if ((destroyed = m_window.destroyed())) {
+            // Kept current, the context no longer finds out by failing.
+            return;
         }
         try {
             delegateEvents();

@@ -6,6 +6,7 @@
 #include "shell/MyEvent.h"
 #include "shell/Platform.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -39,9 +40,10 @@ class AppDelegate;
 //
 // The frame thread makes the context current at its first frame and keeps
 // it between frames. The main thread takes it over under the same two
-// locks: the frame thread releases it between two frames, and makes it
-// current again at the frame after the main thread's use; it releases it
-// for good after its last frame.
+// locks: the frame thread releases it between two frames, leaves out the
+// frames that come while the main thread waits for it or uses it, and makes
+// it current again at the frame after that use; it releases it for good
+// after its last frame.
 class OpenGLView
 {
 public:
@@ -169,6 +171,8 @@ private:
     std::mutex m_holderLock;
     std::condition_variable m_holderChanged;
     std::thread::id m_holder;
+    // Main-thread uses of the context under way or waiting for it.
+    std::atomic<int> m_contextWanted{0};
     std::unique_ptr<FrameStats> m_frameStats;
 };
 

@@ -12,7 +12,8 @@ namespace shell
 
 // The window the shell draws into. Main thread, except makeCurrent,
 // releaseCurrent and present, which the thread holding the context lock
-// calls.
+// calls; the frame thread also releases the context between frames, as the
+// one thread it is current on.
 class Window
 {
 public:
