@@ -8,6 +8,7 @@
 #include "game/Resources.h"
 #include "gr/Context.h"
 #include "gr/Shader.h"
+#include "img/ImagePrefetch.h"
 #include "io/PathName.h"
 #include "io/URI.h"
 #include "io/VFS.h"
@@ -31,6 +32,9 @@ std::string s_scriptPath;
 std::string s_commonScriptPath;
 std::string s_shaderPath;
 std::string s_deviceModel;
+
+const char* const DATA_PATH = "data";
+const char* const IMAGE_PATH = "images";
 
 const char* const SHADERS_2D[] = {"2d-sprite-alpha-masked", "2d-sprite", "2d-sprite-alpha", "2d-vertexcolor-alpha",
                                   "2d-vertexcolor"};
@@ -58,8 +62,8 @@ void configure(App::Configuration& config, OSInterface& os)
     config.autoOrientations.push_back(gr::Context::ORIENTATION_90);
     config.autoOrientations.push_back(gr::Context::ORIENTATION_270);
     config.showCursor = false;
-    s_datapath = "data";
-    s_imagePath = "images";
+    s_datapath = DATA_PATH;
+    s_imagePath = IMAGE_PATH;
     s_fontPath = "fonts";
     s_audioPath = "audio";
     s_localizationPath = "localization";
@@ -70,6 +74,20 @@ void configure(App::Configuration& config, OSInterface& os)
     s_deviceModel = "osx";
     config.publisher = "Tarnwick";
     config.product = "Pelmora";
+}
+
+void preload()
+{
+    // The pictures of the sheets and fonts that the scripts load at start-up
+    // (Assets.load): decoded while the window and the renderer are made. One
+    // that is missing or broken is read again where it is used, and fails
+    // there as it would have.
+    std::vector<std::string> paths;
+    for (const char* sheet : {"blocks", "game", "ui", "theme"})
+        paths.push_back(std::string(DATA_PATH) + "/" + IMAGE_PATH + "/" + sheet + ".png");
+    for (const char* font : {"font_basic", "font_big"})
+        paths.push_back(std::string(DATA_PATH) + "/" + font + ".png");
+    img::ImagePrefetch::start(paths);
 }
 
 App* init(OSInterface* os, gr::Context* context)
@@ -175,6 +193,8 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     }
 
     host.createAssets();
+    // What the scripts did not take goes.
+    img::ImagePrefetch::finish();
 }
 
 GameApp::~GameApp()

@@ -195,5 +195,8 @@ extern const char* const s_keysz[App::KEY_COUNT];
 // (exceptions pass to the shell).
 void configure(App::Configuration& config, OSInterface& os);
 App* init(OSInterface* os, gr::Context* context);
+// Also the game's: called first, before the window exists, with the bundle
+// root set; may start loading what init will need, on threads of its own.
+void preload();
 
 } // namespace framework

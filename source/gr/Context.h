@@ -242,7 +242,8 @@ public:
 
     // Open the file as a bundle or application-data stream for the length of the call
     // and decode it with createImage(stream, path). Stream and decoding failures pass on.
-    Image* createImagefromBundle(const std::string& path);
+    // A context may take a bundle image decoded ahead instead, with the same result.
+    virtual Image* createImagefromBundle(const std::string& path);
     Image* createImageFromAppData(const std::string& path);
 
     // The 2D batcher every 2D draw goes through; lives exactly as long as the context.

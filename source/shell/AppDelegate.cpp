@@ -69,6 +69,9 @@ bool AppDelegate::start()
 
 void AppDelegate::startUp()
 {
+    io::detail::setBundlePath(m_paths.bundleRoot);
+    if (m_game.preload)
+        m_game.preload();
     int screenWidth = 0, screenHeight = 0;
     if (!m_platform.screenSize(screenWidth, screenHeight)) {
         // No screen to measure: 80% of this is the minimum window.
@@ -86,7 +89,6 @@ void AppDelegate::startUp()
         m_view->setFrameStats(std::make_unique<FrameStats>(m_frameStatsInterval, FrameStats::systemClocks()));
 
     m_os.reset(new DesktopOSInterface(*this));
-    io::detail::setBundlePath(m_paths.bundleRoot);
 
     m_config.width = width;
     m_config.height = height;
@@ -145,19 +147,7 @@ void AppDelegate::setUpAppData()
     io::detail::setAppdataPath(folder);
 }
 
-void AppDelegate::withContext(const std::function<void()>& fn)
-{
-    lang::MutexLock update(m_view->updateLock());
-    lang::MutexLock context(m_view->contextLock());
-    m_window->makeCurrent();
-    try {
-        fn();
-    } catch (...) {
-        m_window->releaseCurrent();
-        throw;
-    }
-    m_window->releaseCurrent();
-}
+void AppDelegate::withContext(const std::function<void()>& fn) { m_view->withContext(nullptr, fn); }
 
 void AppDelegate::handleEvent(const WindowEvent& event)
 {
@@ -411,33 +401,22 @@ void AppDelegate::goWindowed(float width, float height, bool)
 
 void AppDelegate::releaseApplication()
 {
-    lang::MutexLock update(m_view->updateLock());
-    lang::MutexLock context(m_view->contextLock());
     // The application goes even without its context (a window that another
     // program destroyed): its destructor writes the saves. GL calls without a
     // current context do nothing.
-    bool current = false;
-    try {
-        m_window->makeCurrent();
-        current = true;
-    } catch (const lang::Exception& e) {
-        lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                       "Releasing the application without its context: %s\n", e.getMessage().format().c_str());
-    }
-    try {
-        if (m_app) {
-            m_app = nullptr;
-            framework::App::deleteApp();
-        }
-        m_view->setContext(nullptr);
-        m_context = nullptr;
-    } catch (...) {
-        if (current)
-            m_window->releaseCurrent();
-        throw;
-    }
-    if (current)
-        m_window->releaseCurrent();
+    m_view->withContextOrWithout(
+        [this] {
+            if (m_app) {
+                m_app = nullptr;
+                framework::App::deleteApp();
+            }
+            m_view->setContext(nullptr);
+            m_context = nullptr;
+        },
+        [](const lang::Exception& e) {
+            lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                           "Releasing the application without its context: %s\n", e.getMessage().format().c_str());
+        });
 }
 
 void AppDelegate::shutdown()

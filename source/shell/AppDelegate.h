@@ -34,6 +34,8 @@ struct Game
     std::string identifier;
     std::function<void(framework::App::Configuration&, framework::OSInterface&)> configure;
     std::function<framework::App*(framework::OSInterface*, gr::Context*)> init;
+    // Optional: run first, before the window, with the bundle root set.
+    std::function<void()> preload;
 };
 
 // Where the shell finds its files, and its clock.

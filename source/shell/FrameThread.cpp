@@ -32,6 +32,7 @@ void FrameThread::start()
             return;
     }
     m_running = true;
+    m_ending = false;
     m_thread = std::thread(&FrameThread::loop, this);
 }
 
@@ -53,6 +54,31 @@ bool FrameThread::isRunning() const
     return m_running;
 }
 
+bool FrameThread::call(const std::function<void()>& fn)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_ending || m_thread.get_id() == std::this_thread::get_id())
+        return false;
+    Call call{&fn, false};
+    m_calls.push_back(&call);
+    m_wake.notify_all();
+    m_called.wait(lock, [&call] { return call.done; });
+    return true;
+}
+
+void FrameThread::runCalls(std::unique_lock<std::mutex>& lock)
+{
+    while (!m_calls.empty()) {
+        Call* call = m_calls.front();
+        m_calls.erase(m_calls.begin());
+        lock.unlock();
+        (*call->fn)();
+        lock.lock();
+        call->done = true;
+        m_called.notify_all();
+    }
+}
+
 void FrameThread::loop()
 {
     typedef std::chrono::steady_clock Clock;
@@ -63,14 +89,25 @@ void FrameThread::loop()
         lock.unlock();
         m_frame();
         lock.lock();
+        runCalls(lock);
         if (!m_running)
             break;
         deadline += period;
         const auto now = Clock::now();
         if (now - deadline > period)
             deadline = now;
-        m_wake.wait_until(lock, deadline, [this] { return !m_running; });
+        // Calls that come meanwhile run at once; the frame waits for its time.
+        while (m_wake.wait_until(lock, deadline, [this] { return !m_running || !m_calls.empty(); })) {
+            runCalls(lock);
+            if (!m_running)
+                break;
+        }
     }
+    runCalls(lock);
+    m_ending = true;
+    lock.unlock();
+    if (m_ended)
+        m_ended();
 }
 
 } // namespace shell

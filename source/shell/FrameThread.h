@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace shell
 {
@@ -29,17 +30,34 @@ public:
     // thread ends after that frame.
     void stop() override;
     bool isRunning() const override;
+    // Served at once when the thread waits for its next frame, else right
+    // after the frame it runs; also after the last frame.
+    bool call(const std::function<void()>& fn) override;
+    void setEnded(std::function<void()> ended) override { m_ended = std::move(ended); }
 
     double period() const { return m_period; }
 
 private:
+    struct Call
+    {
+        const std::function<void()>* fn;
+        bool done;
+    };
+
     void loop();
+    // With m_mutex held through lock: runs the calls that wait, unlocked.
+    void runCalls(std::unique_lock<std::mutex>& lock);
 
     std::function<void()> m_frame;
+    std::function<void()> m_ended;
     double m_period;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_called;
     bool m_running = false;
+    // The thread takes no more calls: it is ending or has ended.
+    bool m_ending = true;
+    std::vector<Call*> m_calls;
     std::thread m_thread;
 };
 

@@ -51,6 +51,7 @@ OpenGLView::OpenGLView(Platform& platform, Window& window, AppDelegate* controll
     : m_platform(platform), m_window(window), m_controller(controller)
 {
     m_frames = platform.createFrameSource([this] { updateGame(); }, window.refreshRate());
+    m_frames->setEnded([this] { releaseFromFrames(); });
 }
 
 OpenGLView::~OpenGLView() { m_frames->stop(); }
@@ -211,45 +212,166 @@ template <class Entry> bool OpenGLView::enter(Entry&& entry)
     return true;
 }
 
-void OpenGLView::runWithContext(const std::function<bool()>& wanted, const std::function<void()>& work)
+namespace
 {
-    bool destroyed = false;
-    // The locks are taken inside the entry, so that they are released when
-    // its failure is handled.
-    enter([&] {
-        lang::MutexLock update(m_updateLock);
-        lang::MutexLock contextLock(m_contextLock);
+
+// The update lock, then the context lock: let go and taken again as a pair.
+class ViewLocks
+{
+public:
+    ViewLocks(lang::Mutex& update, lang::Mutex& context) : m_update(update), m_context(context) { lock(); }
+    ~ViewLocks()
+    {
+        if (m_held)
+            unlock();
+    }
+    ViewLocks(const ViewLocks&) = delete;
+    ViewLocks& operator=(const ViewLocks&) = delete;
+
+    void lock()
+    {
+        m_update.lock();
+        m_context.lock();
+        m_held = true;
+    }
+    void unlock()
+    {
+        m_held = false;
+        m_context.unlock();
+        m_update.unlock();
+    }
+
+private:
+    lang::Mutex& m_update;
+    lang::Mutex& m_context;
+    bool m_held = false;
+};
+
+} // namespace
+
+void OpenGLView::releaseFromFrames()
+{
+    std::lock_guard<std::mutex> guard(m_holderLock);
+    if (m_holder == std::thread::id())
+        return;
+    m_window.releaseCurrent();
+    m_holder = std::thread::id();
+    m_holderChanged.notify_all();
+}
+
+bool OpenGLView::useContext(const std::function<bool()>& wanted, const std::function<void()>& work, NotCurrent mode,
+                            const std::function<void(const lang::Exception&)>& notCurrent)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    // Until this use is over, the frames do not take the context back.
+    struct Wanting
+    {
+        std::atomic<int>& count;
+        explicit Wanting(std::atomic<int>& c) : count(c) { ++count; }
+        ~Wanting() { --count; }
+    } wanting(m_contextWanted);
+    ViewLocks locks(m_updateLock, m_contextLock);
+    for (;;) {
         if (wanted && !wanted())
-            return;
-        try {
-            m_window.makeCurrent();
-        } catch (const lang::Exception&) {
-            // No error of the game's: the window is gone.
-            if ((destroyed = m_window.destroyed()))
-                return;
-            throw;
+            return true;
+        std::thread::id holder;
+        {
+            std::lock_guard<std::mutex> guard(m_holderLock);
+            holder = m_holder;
         }
-        try {
-            work();
-        } catch (...) {
-            m_window.releaseCurrent();
-            throw;
+        if (holder == std::thread::id() || holder == self)
+            break;
+        // The frame thread has it: it lets it go between two frames, or
+        // after its last one.
+        locks.unlock();
+        if (!m_frames->call([this] { releaseFromFrames(); })) {
+            std::unique_lock<std::mutex> guard(m_holderLock);
+            m_holderChanged.wait(guard, [&] { return m_holder != holder; });
         }
+        locks.lock();
+    }
+    // Frames that ran on this very thread leave it here.
+    releaseFromFrames();
+    try {
+        m_window.makeCurrent();
+    } catch (const lang::Exception& error) {
+        if (mode == UNLESS_GONE && m_window.destroyed())
+            return false;
+        if (mode != WITHOUT)
+            throw;
+        notCurrent(error);
+        work();
+        return true;
+    }
+    try {
+        work();
+    } catch (...) {
         m_window.releaseCurrent();
-    });
-    if (destroyed && m_controller)
-        m_controller->windowDestroyed();
+        throw;
+    }
+    m_window.releaseCurrent();
+    return true;
+}
+
+void OpenGLView::withContext(const std::function<bool()>& wanted, const std::function<void()>& work)
+{
+    useContext(wanted, work, THROW, nullptr);
+}
+
+void OpenGLView::withContextOrWithout(const std::function<void()>& work,
+                                      const std::function<void(const lang::Exception&)>& notCurrent)
+{
+    useContext(nullptr, work, WITHOUT, notCurrent);
 }
 
 void OpenGLView::updateGame()
 {
     if (m_frameStats)
         m_frameStats->frameBegan();
-    runWithContext(nullptr, [this] {
-        delegateEvents();
-        if (m_controller)
-            m_controller->update();
+    bool destroyed = false;
+    // The locks are taken inside the entry, so that they are released when
+    // its failure is handled.
+    enter([&] {
+        lang::MutexLock update(m_updateLock);
+        lang::MutexLock contextLock(m_contextLock);
+        const std::thread::id self = std::this_thread::get_id();
+        std::thread::id holder;
+        {
+            std::lock_guard<std::mutex> guard(m_holderLock);
+            holder = m_holder;
+        }
+        if (holder != self) {
+            // The main thread is taking it over: this frame is left out.
+            if (m_contextWanted > 0)
+                return;
+            // Frames that ran on another thread before (only frames hold it
+            // between two uses) leave it there.
+            releaseFromFrames();
+            try {
+                m_window.makeCurrent();
+            } catch (const lang::Exception&) {
+                // No error of the game's: the window is gone.
+                if ((destroyed = m_window.destroyed()))
+                    return;
+                throw;
+            }
+            std::lock_guard<std::mutex> guard(m_holderLock);
+            m_holder = self;
+        } else if ((destroyed = m_window.destroyed())) {
+            // Kept current, the context no longer finds out by failing.
+            return;
+        }
+        try {
+            delegateEvents();
+            if (m_controller)
+                m_controller->update();
+        } catch (...) {
+            releaseFromFrames();
+            throw;
+        }
     });
+    if (destroyed && m_controller)
+        m_controller->windowDestroyed();
     if (m_frameStats)
         m_frameStats->frameEnded();
 }
@@ -391,26 +513,35 @@ void OpenGLView::reshape()
 {
     gr::Context* context = nullptr;
     int w = 0, h = 0;
-    runWithContext(
-        [&] {
-            context = m_controller ? m_controller->getContext() : nullptr;
-            if (!context)
-                return false;
-            m_window.getDrawableSize(w, h);
-            // Only a new drawable size counts: an exposure at the size taken
-            // last keeps a size the game set itself (setResolution).
-            const bool changed = w != m_drawableWidth || h != m_drawableHeight;
-            m_drawableWidth = w;
-            m_drawableHeight = h;
-            return changed && (context->width() != w || context->height() != h);
-        },
-        [&] {
-            context->reset(w, h);
-            if (App::initialized()) {
-                App::get()->resolutionChanged();
-                App::get()->update(0.f, context, 1);
-            }
-        });
+    // Asked again when the locks were let go: the change seen first stays.
+    bool changed = false;
+    bool gone = false;
+    enter([&] {
+        gone = !useContext(
+            [&] {
+                context = m_controller ? m_controller->getContext() : nullptr;
+                if (!context)
+                    return false;
+                m_window.getDrawableSize(w, h);
+                // Only a new drawable size counts: an exposure at the size
+                // taken last keeps a size the game set itself (setResolution).
+                if (w != m_drawableWidth || h != m_drawableHeight)
+                    changed = true;
+                m_drawableWidth = w;
+                m_drawableHeight = h;
+                return changed && (context->width() != w || context->height() != h);
+            },
+            [&] {
+                context->reset(w, h);
+                if (App::initialized()) {
+                    App::get()->resolutionChanged();
+                    App::get()->update(0.f, context, 1);
+                }
+            },
+            UNLESS_GONE, nullptr);
+    });
+    if (gone && m_controller)
+        m_controller->windowDestroyed();
 }
 
 void OpenGLView::startAnimation()

@@ -6,15 +6,24 @@
 #include "shell/MyEvent.h"
 #include "shell/Platform.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace gr
 {
 class Context;
+}
+
+namespace lang
+{
+class Exception;
 }
 
 namespace shell
@@ -25,9 +34,16 @@ class AppDelegate;
 // The window's drawing surface and input front end. The main thread turns
 // window events into MyEvent records (producers) and appends them under the
 // input lock; each frame, on the frame thread, the view takes the update
-// lock, then the context lock, makes the context current, drains the queue
-// into the application (taking the input lock) and runs the controller's
-// tick. Lock order everywhere: update, context, input.
+// lock, then the context lock, drains the queue into the application
+// (taking the input lock) and runs the controller's tick. Lock order
+// everywhere: update, context, input.
+//
+// The frame thread makes the context current at its first frame and keeps
+// it between frames. The main thread takes it over under the same two
+// locks: the frame thread releases it between two frames, leaves out the
+// frames that come while the main thread waits for it or uses it, and makes
+// it current again at the frame after that use; it releases it for good
+// after its last frame.
 class OpenGLView
 {
 public:
@@ -70,6 +86,20 @@ public:
     // Swaps the buffers (the thread holding the context lock).
     void present();
 
+    // Main thread, outside a frame, no lock of the view held: takes the
+    // update and context locks and, unless wanted (null: always) answers
+    // false under them, takes the context over from the frames, makes it
+    // current on this thread and runs work; then the context is current
+    // nowhere until the next frame, and the locks are free. The locks may be
+    // let go while the frame thread gives the context up; wanted is asked
+    // again each time they are taken. Exceptions (makeCurrent's too) pass
+    // on, the context released and the locks free.
+    void withContext(const std::function<bool()>& wanted, const std::function<void()>& work);
+    // As withContext without wanted, but when the context cannot be made
+    // current, notCurrent is told why and work runs without it.
+    void withContextOrWithout(const std::function<void()>& work,
+                              const std::function<void(const lang::Exception&)>& notCurrent);
+
     // Whether the pointer shows at (x, y) in points of a view of width x
     // height: everywhere when showCursor, nowhere in a full-screen view,
     // else only over the 15-point square at the bottom right, where the
@@ -87,12 +117,18 @@ public:
 private:
     // Through the controller's guarded entry into the application.
     template <class Entry> bool enter(Entry&& entry);
-    // With the update and context locks held: unless wanted (null: always)
-    // answers false, runs work with the context current on this thread and
-    // releases it after. An exception from either ends the run as one in a
-    // frame does ("Error!"), once the locks are released; a window that
-    // another program destroyed ends it as a close.
-    void runWithContext(const std::function<bool()>& wanted, const std::function<void()>& work);
+    // What a context that cannot be made current does.
+    enum NotCurrent
+    {
+        THROW,        // the exception passes on
+        WITHOUT,      // notCurrent is told, work runs without the context
+        UNLESS_GONE,  // as THROW, but a window another program destroyed returns false
+    };
+    bool useContext(const std::function<bool()>& wanted, const std::function<void()>& work, NotCurrent mode,
+                    const std::function<void(const lang::Exception&)>& notCurrent);
+    // The context, current on the frames' thread (or a thread that ran
+    // frames and ended without its release), is let go there.
+    void releaseFromFrames();
     void append(const MyEvent& event);
     void flagsChanged(int modifiers);
     void pointerRecord(int type, const platform::WindowEvent& event);
@@ -129,6 +165,14 @@ private:
     std::vector<std::pair<int64_t, int>> m_touchIds;
     int m_nextTouchId = 1;
     bool m_presented = false;
+    // The thread the context is current on (none: no thread); set under
+    // the context lock, and let go only by the frame side or by the thread
+    // that holds the context lock. m_holderLock is taken last.
+    std::mutex m_holderLock;
+    std::condition_variable m_holderChanged;
+    std::thread::id m_holder;
+    // Main-thread uses of the context under way or waiting for it.
+    std::atomic<int> m_contextWanted{0};
     std::unique_ptr<FrameStats> m_frameStats;
 };
 

@@ -12,7 +12,8 @@ namespace shell
 
 // The window the shell draws into. Main thread, except makeCurrent,
 // releaseCurrent and present, which the thread holding the context lock
-// calls.
+// calls; the frame thread also releases the context between frames, as the
+// one thread it is current on.
 class Window
 {
 public:
@@ -50,6 +51,13 @@ public:
     // Waits for a frame that is running, unless called from the frame.
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+    // Runs fn on the frame thread between two frames and returns once it
+    // ran; false, with nothing run, when no frame thread is there to run it
+    // (none started, or the last one is ending). Not from a frame.
+    virtual bool call(const std::function<void()>& fn) = 0;
+    // Before start: runs on the frame thread after its last frame, each time
+    // the frames stop; stop called from another thread returns after it.
+    virtual void setEnded(std::function<void()> ended) = 0;
 };
 
 // What the shell needs of the desktop. SdlPlatform is the real one; tests

@@ -13,11 +13,11 @@
 namespace
 {
 
-// The one place that names the game: the game host's configuration and
-// application object.
+// The one place that names the game: the game host's configuration, its
+// application object and what it loads ahead.
 shell::Game game()
 {
-    return {"tumble", &framework::configure, &framework::init};
+    return {"tumble", &framework::configure, &framework::init, &framework::preload};
 }
 
 } // namespace

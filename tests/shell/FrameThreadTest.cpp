@@ -116,3 +116,75 @@ TEST(FrameThread, SleepsBetweenFramesAndWakesForStop)
     thread.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(100));
 }
+
+// A call runs on the frame thread between two frames, not in one, even with
+// a slow frame rate: the thread does not wait for its next frame to serve it.
+TEST(FrameThread, CallsRunOnTheFrameThreadBetweenFrames)
+{
+    std::atomic<bool> inFrame{false};
+    std::atomic<std::thread::id> frameThread{std::thread::id()};
+    shell::FrameThread thread(
+        [&] {
+            inFrame = true;
+            frameThread = std::this_thread::get_id();
+            inFrame = false;
+        },
+        0.01);
+    EXPECT_FALSE(thread.call([] { ADD_FAILURE() << "no thread to run it"; }));
+    thread.start();
+    ASSERT_TRUE(eventually([&] { return frameThread.load() != std::thread::id(); }));
+    bool ran = false, ranInFrame = true;
+    std::thread::id ranOn;
+    // The next frame is 100 s away.
+    EXPECT_TRUE(thread.call([&] {
+        ran = true;
+        ranInFrame = inFrame;
+        ranOn = std::this_thread::get_id();
+    }));
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(ranInFrame);
+    EXPECT_EQ(frameThread.load(), ranOn);
+    thread.stop();
+    EXPECT_FALSE(thread.call([] { ADD_FAILURE() << "stopped"; }));
+}
+
+// The ended function runs on the frame thread after the last frame, before a
+// stop from another thread returns, and again after each later start; a stop
+// from inside a frame runs it after that frame.
+TEST(FrameThread, EndedRunsOnTheFrameThreadAfterTheLastFrame)
+{
+    std::atomic<int> frames{0}, ended{0};
+    std::atomic<bool> stopInFrame{false};
+    std::atomic<bool> endedOnFrameThread{true};
+    std::thread::id frameThread;
+    shell::FrameThread* self = nullptr;
+    shell::FrameThread thread(
+        [&] {
+            frameThread = std::this_thread::get_id();
+            ++frames;
+            if (stopInFrame)
+                self->stop();
+        },
+        200);
+    self = &thread;
+    thread.setEnded([&] {
+        endedOnFrameThread = endedOnFrameThread && std::this_thread::get_id() == frameThread;
+        ++ended;
+    });
+    thread.start();
+    ASSERT_TRUE(eventually([&] { return frames > 2; }));
+    thread.stop();
+    EXPECT_EQ(1, ended);
+    const int stoppedAt = frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(stoppedAt, frames);
+    EXPECT_EQ(1, ended);
+
+    stopInFrame = true;
+    thread.start();
+    ASSERT_TRUE(eventually([&] { return ended == 2; }));
+    EXPECT_EQ(stoppedAt + 1, frames);
+    EXPECT_TRUE(endedOnFrameThread);
+    thread.stop();
+    EXPECT_EQ(2, ended);
+}

@@ -11,6 +11,7 @@
 #include "lang/Exception.h"
 #include "pf/AlertBox.h"
 #include "shell/AppDelegate.h"
+#include "shell/FrameThread.h"
 #include "shell/Platform.h"
 
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace shelltest
@@ -86,9 +88,16 @@ public:
     bool refuseFullscreen = false;
     int presents = 0;
     double rate = 0;
-    // makeCurrent throws; current counts makes less releases.
+    // makeCurrent throws; current counts makes less releases, makes the
+    // makes.
     bool failMakeCurrent = false;
     std::atomic<int> current{0};
+    std::atomic<int> makes{0};
+    // Set: a GL context's rule holds. It is current on one thread at a
+    // time; making it current where another thread has it fails, and only
+    // the thread that has it releases it. Each breach counts in misuses.
+    bool oneThread = false;
+    std::atomic<int> misuses{0};
     // Runs inside setFullscreen, as frames would during the switch.
     std::function<void()> duringFullscreenSwitch;
 
@@ -124,9 +133,40 @@ public:
     {
         if (failMakeCurrent)
             throw lang::Exception(lang::Format("no context"));
+        ++makes;
+        if (oneThread) {
+            std::lock_guard<std::mutex> lock(m_holderLock);
+            if (m_holder != std::thread::id() && m_holder != std::this_thread::get_id()) {
+                ++misuses;
+                throw lang::Exception(lang::Format("current on another thread"));
+            }
+            m_holder = std::this_thread::get_id();
+        }
         ++current;
     }
-    void releaseCurrent() override { --current; }
+    void releaseCurrent() override
+    {
+        if (oneThread) {
+            std::lock_guard<std::mutex> lock(m_holderLock);
+            if (m_holder != std::this_thread::get_id()) {
+                ++misuses;
+                return;
+            }
+            m_holder = std::thread::id();
+        }
+        --current;
+    }
+    // With oneThread: whether the calling thread has the context.
+    bool currentHere()
+    {
+        std::lock_guard<std::mutex> lock(m_holderLock);
+        return m_holder == std::this_thread::get_id();
+    }
+    bool currentNowhere()
+    {
+        std::lock_guard<std::mutex> lock(m_holderLock);
+        return m_holder == std::thread::id();
+    }
     void present() override { ++presents; }
     void setSwapInterval(int) override {}
     bool setFullscreen(bool on) override
@@ -147,28 +187,60 @@ public:
 
 private:
     CallLog& m_log;
+    std::mutex m_holderLock;
+    std::thread::id m_holder;
 };
 
-// Frames run only when the test calls fire(), on the test's thread.
+// Frames run only when the test calls fire(), on the caller's thread; calls
+// between frames run at once, on the caller's thread too.
 class ManualFrames : public shell::FrameSource
 {
 public:
     explicit ManualFrames(std::function<void()> frame) : m_frame(std::move(frame)) {}
-    void start() override { m_running = true; }
-    void stop() override { m_running = false; }
+    void start() override
+    {
+        m_running = true;
+        m_endedPending = false;
+    }
+    void stop() override
+    {
+        if (!m_running.exchange(false))
+            return;
+        // As a thread's: after its last frame.
+        if (m_inFrame)
+            m_endedPending = true;
+        else if (m_ended)
+            m_ended();
+    }
     bool isRunning() const override { return m_running; }
+    bool call(const std::function<void()>& fn) override
+    {
+        ++calls;
+        fn();
+        return true;
+    }
+    void setEnded(std::function<void()> ended) override { m_ended = std::move(ended); }
     // One frame when running; true when it ran.
     bool fire()
     {
         if (!m_running)
             return false;
+        m_inFrame = true;
         m_frame();
+        m_inFrame = false;
+        if (m_endedPending.exchange(false) && m_ended)
+            m_ended();
         return true;
     }
 
+    std::atomic<int> calls{0};
+
 private:
     std::function<void()> m_frame;
+    std::function<void()> m_ended;
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_inFrame{false};
+    std::atomic<bool> m_endedPending{false};
 };
 
 class FakePlatform : public shell::Platform
@@ -180,7 +252,10 @@ public:
     // Renderer types that fail, with the reason.
     std::vector<std::pair<gr::Context::PlatformType, std::string>> failing;
     FakeWindow* window = nullptr;
+    // Null when frameRate is set: the frames then run on a real frame
+    // thread at that rate.
     ManualFrames* frames = nullptr;
+    double frameRate = 0;
     grtest::FakeContext* context = nullptr;
     bool* contextDestroyed = nullptr;
     std::deque<platform::WindowEvent> events;
@@ -208,6 +283,8 @@ public:
     }
     std::unique_ptr<shell::FrameSource> createFrameSource(std::function<void()> frame, double) override
     {
+        if (frameRate > 0)
+            return std::unique_ptr<shell::FrameSource>(new shell::FrameThread(std::move(frame), frameRate));
         frames = new ManualFrames(std::move(frame));
         return std::unique_ptr<shell::FrameSource>(frames);
     }

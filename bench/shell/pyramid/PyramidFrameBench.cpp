@@ -168,7 +168,7 @@ struct Game
         shell::ShellPaths paths;
         paths.bundleRoot = bundle;
         paths.appDataBase = appData;
-        delegate.reset(new shell::AppDelegate(*platform, {"tumble-bench", &framework::configure, &framework::init},
+        delegate.reset(new shell::AppDelegate(*platform, {"tumble-bench", &framework::configure, &framework::init, &framework::preload},
                                               paths));
         delegate->setClock([this] { return clock; });
         return delegate->start();
@@ -232,13 +232,15 @@ BENCHMARK(BM_PyramidFrame)->Iterations(600)->UseManualTime()->Unit(benchmark::kM
 
 // The real game from the construction of the shell to its first presented
 // frame, in this process (the process's own start and the loading of its
-// libraries not included).
+// libraries not included). The main thread's CPU is the start-up's path;
+// the process's includes the loading other threads do meanwhile.
 void BM_StartUp(benchmark::State& state)
 {
     PyramidBundle appData;
     const std::string bundle = fs::path(TUMBLE_CONTENT_DIR).parent_path().string();
-    double process = 0, wall = 0;
+    double thread = 0, process = 0, wall = 0;
     for (auto _ : state) {
+        const double thread0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const double process0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double wall0 = wallSeconds();
         Game game;
@@ -248,6 +250,7 @@ void BM_StartUp(benchmark::State& state)
         }
         game.frame();
         const double w = wallSeconds() - wall0;
+        thread += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
         process += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
         wall += w;
         state.SetIterationTime(w);
@@ -258,6 +261,9 @@ void BM_StartUp(benchmark::State& state)
         state.ResumeTiming();
     }
     const double runs = double(state.iterations());
+    // The main thread's CPU: the start-up's own path, without what other
+    // threads load meanwhile.
+    state.counters["main_cpu_ms"] = thread / runs * 1e3;
     state.counters["process_cpu_ms"] = process / runs * 1e3;
     state.counters["wall_ms"] = wall / runs * 1e3;
 }

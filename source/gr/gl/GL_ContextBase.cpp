@@ -5,6 +5,7 @@
 #include "gr/RenderBatcher.h"
 #include "gr/gl/GL_StateBase.h"
 #include "gr/gl/GL_TextureBase.h"
+#include "img/ImagePrefetch.h"
 #include "img/ImageReader.h"
 #include "img/ImageWriter.h"
 #include "io/BundleInputStream.h"
@@ -284,6 +285,18 @@ BaseTexture* GL_ContextBase::createCubeTexture(const std::string&)
 Image* GL_ContextBase::createImage(io::InputStream& stream, const std::string& name)
 {
     img::ImageReader reader(new io::InputStream(stream), io::guessFileFormat(name));
+    return imageFromReader(reader, name);
+}
+
+Image* GL_ContextBase::createImagefromBundle(const std::string& path)
+{
+    if (std::unique_ptr<img::ImageReader> reader = img::ImagePrefetch::take(path))
+        return imageFromReader(*reader, path);
+    return Context::createImagefromBundle(path);
+}
+
+Image* GL_ContextBase::imageFromReader(img::ImageReader& reader, const std::string& name)
+{
     const int mipLevels = reader.mipLevels();
     Image* image = createImage(reader.surfaceWidth(), reader.surfaceHeight(), mipLevels - 1, reader.format(),
         USAGE_STATIC);

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+namespace img
+{
+class ImageReader;
+}
+
 namespace gr
 {
 namespace gl
@@ -42,6 +47,8 @@ public:
     // Decodes an image file from the stream into a new image of its level count.
     Image* createImage(io::InputStream& stream, const std::string& name) override;
     using Context::createImage;
+    // Takes the image decoded ahead when there is one (img::ImagePrefetch).
+    Image* createImagefromBundle(const std::string& path) override;
 
     void begin2D() override {}
     void end2D() override {}
@@ -190,6 +197,9 @@ protected:
     void releaseSharedResources();
 
 private:
+    // The reader's image in a new image of its level count.
+    Image* imageFromReader(img::ImageReader& reader, const std::string& name);
+
     std::vector<math::float4x4> m_sortBoneTransforms;
     math::float4x4 m_sortWorldTransform;
     math::float4 m_sortCameraPosition;

@@ -2,8 +2,16 @@
 
 #include "gr/gl2/GL_Image.h"
 #include "gr/gl2/GL_Texture.h"
+#include "img/ImagePrefetch.h"
+#include "img/ImageWriter.h"
+#include "io/ByteArrayOutputStream.h"
+#include "lang/Exception.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <typeinfo>
+#include <vector>
 
 using gr::gl::GL_ImageBase;
 
@@ -66,4 +74,50 @@ TEST_F(GL_ImageTest, ImageDataGoesThroughItsTexture)
     EXPECT_EQ(bytes[6], 0x60);
     EXPECT_EQ(bytes[7], 0x80);
     image->unlock();
+}
+
+// A bundle picture decoded ahead (img::ImagePrefetch) becomes the same image
+// as one decoded on the spot; a broken or missing one, asked for ahead, fails
+// on the spot as it always did.
+TEST_F(GL_ImageTest, APictureDecodedAheadIsTheOneDecodedOnTheSpot)
+{
+    useTemporaryBundle();
+    const uint32_t texels[4] = {0xFF102030, 0x80405060, 0x00708090, 0xFFA0B0C0};
+    io::ByteArrayOutputStream png;
+    img::ImageWriter::writePNG(png, texels, 2, 2, gr::SurfaceFormat::A8R8G8B8);
+    write("a.png", std::string(png.data().begin(), png.data().end()));
+    write("bad.png", "corrupt");
+    const auto pixels = [this](const std::string& path) {
+        lang::Ptr<gr::Image> image = context->createImagefromBundle(path);
+        image->lock(gr::ContextObject::LOCK_READ);
+        void* data = nullptr;
+        int pitch = 0;
+        image->getData(&data, &pitch);
+        const unsigned char* bytes = static_cast<const unsigned char*>(data);
+        std::vector<unsigned char> out;
+        for (int y = 0; y < 2; ++y)
+            out.insert(out.end(), bytes + y * pitch, bytes + y * pitch + 8);
+        image->unlock();
+        return out;
+    };
+    const auto failure = [this](const std::string& path) {
+        try {
+            context->createImagefromBundle(path);
+        } catch (const lang::Exception& e) {
+            return std::string(typeid(e).name()) + ": " + e.getMessage().format();
+        }
+        return std::string("none");
+    };
+    const std::vector<unsigned char> onTheSpot = pixels("a.png");
+    const std::string bad = failure("bad.png");
+    const std::string missing = failure("missing.png");
+    EXPECT_NE("none", bad);
+    EXPECT_NE("none", missing);
+
+    img::ImagePrefetch::start({"bad.png", "a.png", "missing.png"});
+    EXPECT_EQ(onTheSpot, pixels("a.png"));
+    EXPECT_EQ(bad, failure("bad.png"));
+    EXPECT_EQ(missing, failure("missing.png"));
+    img::ImagePrefetch::finish();
+    EXPECT_EQ(onTheSpot, pixels("a.png"));
 }
