@@ -1,33 +1,14 @@
 #pragma once
 
-#include "MaskedImage.h"
-#include "lang/Mutex.h"
-#include "lang/Ptr.h"
-#include "math/float2.h"
-#include "lua/LuaObject.h"
-#include "lua/LuaTable.h"
-#include "particles/ParticlesBinding.h"
-#include "scene/Camera.h"
-#include "scene/SceneDrawing.h"
-#include "scene/SpriteImages.h"
-#include "theme/Theme.h"
-#include "ui/UIText.h"
+#include "collision/CollisionTable.h"
+#include "collision/DamageRule.h"
 #include "core/GameTimer.h"
 #include "files/Levels.h"
 #include "files/ScriptFiles.h"
-#include "objects/GameObjects.h"
-#include "joints/Joints.h"
 #include "frame/Frame.h"
-#include "game/Anchor.h"
-#include "io/FileFormat.h"
-#include "lua/WebViewLuaInterface.h"
-#include "pf/CommerceListener.h"
-#include "pf/LocalNotificationsListener.h"
-#include "pf/NookStoreStatusListener.h"
-#include "pf/VideoPlayerListener.h"
-#include "pf/ads/BannerListener.h"
-#include "pf/ads/ExpandableListener.h"
-#include "pf/ads/InterstitialListener.h"
+#include "joints/Joints.h"
+#include "objects/GameObjects.h"
+#include "particles/ParticlesBinding.h"
 #include "platform/DateTime.h"
 #include "platform/DebugConsole.h"
 #include "platform/Device.h"
@@ -35,9 +16,30 @@
 #include "platform/Notifications.h"
 #include "platform/OnlineChecks.h"
 #include "platform/StoreStandIns.h"
-#include "collision/CollisionTable.h"
-#include "collision/DamageRule.h"
+#include "scene/Camera.h"
+#include "scene/MaskedImage.h"
+#include "scene/SceneDrawing.h"
+#include "scene/SpriteImages.h"
+#include "script/ScriptCall.h"
+#include "theme/Theme.h"
+#include "ui/UIText.h"
 #include "water/Water.h"
+
+#include "game/Anchor.h"
+#include "io/FileFormat.h"
+#include "lang/Mutex.h"
+#include "lang/Ptr.h"
+#include "lua/LuaObject.h"
+#include "lua/LuaTable.h"
+#include "lua/WebViewLuaInterface.h"
+#include "math/float2.h"
+#include "pf/CommerceListener.h"
+#include "pf/LocalNotificationsListener.h"
+#include "pf/NookStoreStatusListener.h"
+#include "pf/VideoPlayerListener.h"
+#include "pf/ads/BannerListener.h"
+#include "pf/ads/ExpandableListener.h"
+#include "pf/ads/InterstitialListener.h"
 
 #include <cstdint>
 #include <ctime>
@@ -85,39 +87,36 @@ class VideoPlayer;
 // script callback the engine runs is looked up in it. The scripts reach the
 // real globals through its "_G" field.
 //
-// The definitions are split by concern: GameLua.cpp builds and tears down the
-// host and registers the natives of every concern from one place;
-// GameLuaCore.cpp holds the host's own natives (print, exit, updating);
-// core/GameTimer the game timer; files/ScriptFiles the enciphered script
-// and table files and the save files (the host keeps compile, which runs the
-// game script in its table, and the start-up assets);
-// files/Levels level loading and export; GameLuaCollision.cpp the
-// collision table and the damage rule; GameLuaUpdate.cpp the frame;
-// GameLuaWater.cpp the water of a level; GameLuaParticles.cpp the bindings of
-// the particle system (Particles.cpp); GameLuaTheme.cpp the theme layers;
-// GameLuaUIText.cpp text wrapping, boxes and text items;
-// GameLuaSpriteImages.cpp sprites made from bytes at run time. The platform
-// bridge is a set of concerns of its own in platform/: OnlineChecks (level
-// availability, installed games and their workers), DateTime, Device (window,
-// mouse, device names, locale, clip limits, accelerometer), Notifications,
-// StoreStandIns (the services this platform lacks), DebugConsole and
-// DynamicAssets (the dynamic asset handler's creation); the host keeps the
-// platform listeners and hands their reports to them. Each concern's natives
-// are thin bindings over its operations.
+// The host keeps what is its own: the environment table, the construction and
+// destruction order of the concerns (their member order below), the
+// registration of every concern's natives (GameLuaNatives.cpp), the game
+// script's compilation and start-up assets (GameLua.cpp), its own natives
+// print, requestExit and setUpdating (GameLuaCore.cpp), the frame's order of
+// stages (GameLuaUpdate.cpp) and the script callbacks, with the platform
+// listeners, whose reports it hands on.
 //
-// Concerns with a class of their own, held by the host as members:
-// objects/GameObjects (the physics world, the objects and bodies, the removals
-// collision/CollisionTable (which classes meet, the handlers, the world's
-// contact filter and listener) and collision/DamageRule (what a first touch
-// does); water/Water (the water of a level); frame/Frame (the physics part of
-// the frame);
-// deferred out of the step), joints/Joints (the joints and links),
-// theme/Theme (the theme layers), particles/ParticlesBinding (the particle
-// system and its natives), ui/UIText (text wrapping, boxes and text items),
-// scene/SpriteImages (sprites made from bytes at run time) and
-// scene/SceneDrawing (the camera natives, the objects' drawing, the
-// trajectories and the capture request). The camera and the clear colour
-// they share are scene/Camera.h, owned by the host.
+// Each concern is a class of its own, held as a member; its natives are thin
+// bindings over its operations, and it reaches other concerns through the
+// references it is given, never through the host:
+// - core/GameTimer: the game timer.
+// - files/ScriptFiles: the enciphered script and table files and the save
+//   files; files/Levels: level loading and export.
+// - objects/GameObjects: the physics world, the objects and bodies, the
+//   removals deferred out of the step; joints/Joints: the joints and links.
+// - collision/CollisionTable: which classes meet, the handlers, the world's
+//   contact filter and listener; collision/DamageRule: what a first touch does.
+// - water/Water: the water of a level; frame/Frame: the physics part of the
+//   frame (steps, poses, mirrors, rolling sounds).
+// - theme/Theme: the theme layers; particles/ParticlesBinding: the particle
+//   system and its natives; ui/UIText: text wrapping, boxes and text items.
+// - scene/SceneDrawing: the camera natives, the objects' drawing, the
+//   trajectories and the capture request; scene/SpriteImages: sprites made
+//   from bytes at run time; scene/Camera: the scene values they all share.
+// - platform/: OnlineChecks (level availability, installed games and their
+//   workers), DateTime, Device (window, mouse, device names, locale, clip
+//   limits, accelerometer), Notifications, StoreStandIns (the services this
+//   platform lacks), DebugConsole and DynamicAssets.
+// script/ScriptCall calls a script function by name for all of them.
 //
 // Used on one thread at a time (the shell's main thread at start-up,
 // activation, resize and exit; its frame thread during frames); no lock.
@@ -173,8 +172,7 @@ public:
     // function {0} is not defined"; what the function raises passes through.
     template <class... Args> void callScript(const char* name, const Args&... args)
     {
-        checkScriptFunction(name);
-        call(name, args...);
+        script::callScript(*this, name, args...);
     }
 
     // --- Files (files/ScriptFiles.h) -----------------------------------------
@@ -332,7 +330,6 @@ private:
     void registerSceneNatives();
     void registerPlatformNatives();
 
-    void checkScriptFunction(const char* name) const;
 
     // Frame stages (GameLuaUpdate.cpp).
     void publishFrameValues();

@@ -4,13 +4,6 @@
 #include "lang/log.h"
 #include "lua/LuaException.h"
 
-void GameLua::checkScriptFunction(const char* name) const
-{
-    // Lua's own message for calling nil does not say what was called.
-    if (isNil(name))
-        throw lua::LuaException(lang::Format("Script function {0} is not defined", name));
-}
-
 void GameLua::requestExit()
 {
     m_app->quit(0);

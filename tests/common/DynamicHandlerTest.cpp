@@ -1,4 +1,4 @@
-#include "DynamicHandler.h"
+#include "platform/DynamicHandler.h"
 #include "HostFixture.h"
 
 #include "game/ContentFixtures.h"

@@ -135,7 +135,7 @@ TEST_F(GameInShellTest, AnErrorInGamePausedOrGameResumedEndsTheRunLikeOneInAFram
         hosttest::LogRecorder log;
         int exitCode = -1;
         {
-            shell::AppDelegate delegate(*platform, {"tumble-test", &framework::configure, &framework::init},
+            shell::AppDelegate delegate(*platform, {"tumble-test", &framework::configure, &framework::init, {}},
                                         {m_bundle, base});
             exitCode = delegate.run();
         }
@@ -175,7 +175,7 @@ TEST_F(GameInShellTest, AWindowThatAnotherProgramDestroysEndsTheRunAsAClose)
     AlertRecorder alerts;
     int exitCode = -1;
     {
-        shell::AppDelegate delegate(*platform, {"tumble-test", &framework::configure, &framework::init},
+        shell::AppDelegate delegate(*platform, {"tumble-test", &framework::configure, &framework::init, {}},
                                     {m_bundle, base});
         exitCode = delegate.run();
     }

@@ -1,4 +1,4 @@
-#include "MaskedImage.h"
+#include "scene/MaskedImage.h"
 
 #include "game/SpriteSheet.h"
 #include "gr/RecordingContext.h"

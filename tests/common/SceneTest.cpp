@@ -395,8 +395,9 @@ TEST_F(SceneTest, CaptureNamesStayInTheApplicationDataFolder)
         host().scene().clearCaptureRequest();
         run(std::string("captureScreen([[") + c.name + "]])");
         EXPECT_EQ(c.accepted, host().scene().captureRequested());
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(m_folder.path() + "/" + c.name, host().scene().captureFileName());
+        }
     }
     // The last of several requests names the file.
     run("captureScreen('first.png') captureScreen('../x.png') captureScreen('last.png')");

@@ -88,7 +88,7 @@ protected:
         }
         const std::string base = m_root + "/xdg";
         hosttest::makeFolders(base);
-        shell::AppDelegate delegate(*platform, {"tumble-test", &framework::configure, &framework::init},
+        shell::AppDelegate delegate(*platform, {"tumble-test", &framework::configure, &framework::init, {}},
                                     {m_bundle, base});
         EXPECT_NE(delegate.run(), 0);
         return true;
@@ -121,7 +121,7 @@ TEST_F(WholeStartupTest, TheShellRunsTheGameUntilItsScriptQuitsAndTheSavesAreEnc
     }
     int exitCode = -1;
     {
-        shell::AppDelegate delegate(*platform, {"tumble-test", &framework::configure, &framework::init},
+        shell::AppDelegate delegate(*platform, {"tumble-test", &framework::configure, &framework::init, {}},
                                     {m_bundle, base});
         exitCode = delegate.run();
         EXPECT_FALSE(framework::App::initialized());
@@ -199,7 +199,7 @@ TEST_F(WholeStartupTest, TheGamesOwnContentStartsRunsAndSavesItsSettings)
     hosttest::LogRecorder log;
     int exitCode = -1;
     {
-        shell::AppDelegate delegate(*platform, {"tumble-test", &framework::configure, &framework::init},
+        shell::AppDelegate delegate(*platform, {"tumble-test", &framework::configure, &framework::init, {}},
                                     {m_bundle, base});
         exitCode = delegate.run();
     }

@@ -195,8 +195,9 @@ TEST(b2TimeOfImpact, BoundedFormNeverBoundsAboveTheAnswer)
             }
             ++bounded;
             ASSERT_GT(answer, cutoff) << "pair " << n;
-            if (plain > 0.0f)
+            if (plain > 0.0f) {
                 ASSERT_GE(plain, answer) << "pair " << n << " cut-off " << cutoff;
+            }
         }
         // Without a speed there is no bound.
         bool isBound = false;

@@ -2,6 +2,7 @@
 #include "joints/Joints.h"
 #include "objects/GameObjects.h"
 #include "scene/Camera.h"
+#include "script/ScriptCall.h"
 
 #include "audio/AudioOutput.h"
 #include "game/Resources.h"
@@ -62,26 +63,19 @@ void Frame::resetFrameClock()
     m_camera.levelTime = 0.0f;
 }
 
-template <class... Args> void Frame::callScript(const char* name, const Args&... args)
-{
-    // Lua's own message for calling nil does not say what was called.
-    if (m_env.isNil(name))
-        throw lua::LuaException(lang::Format("Script function {0} is not defined", name));
-    m_env.call(name, args...);
-}
 
 
 void Frame::physicsFrame(float dt)
 {
     m_physicsAccumulator += dt;
     while (m_physicsAccumulator >= PHYSICS_STEP) {
-        callScript("applyForcesAtPhysicsStep");
+        script::callScript(m_env, "applyForcesAtPhysicsStep");
         if (m_beforeStep)
             m_beforeStep(dt);
         m_objects.stepWorld(PHYSICS_STEP, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
         m_physicsAccumulator -= PHYSICS_STEP;
         m_objects.world()->ClearForces();
-        callScript("removeBlocks");
+        script::callScript(m_env, "removeBlocks");
 
         // What the damage rule left for after the step; removeBlocks may have
         // shortened the list.
@@ -98,7 +92,7 @@ void Frame::physicsFrame(float dt)
             recordPoses();
     }
     m_objects.world()->ClearForces();
-    callScript("clearLuaForceFunctions");
+    script::callScript(m_env, "clearLuaForceFunctions");
 
     interpolateAndTime(dt);
     mirrorObjects(dt);

@@ -56,9 +56,6 @@ private:
     void recordPoses();
     void interpolateAndTime(float dt);
     void mirrorObjects(float dt);
-    // Calls the script function of that name, unprotected; one that is not
-    // defined throws lua::LuaException "Script function {0} is not defined".
-    template <class... Args> void callScript(const char* name, const Args&... args);
 
     lua::LuaObject& m_env;
     GameObjects& m_objects;

@@ -1,6 +1,6 @@
 #include "platform/DynamicAssets.h"
 
-#include "DynamicHandler.h"
+#include "platform/DynamicHandler.h"
 #include "lang/Exception.h"
 #include "lang/Format.h"
 #include "lang/log.h"

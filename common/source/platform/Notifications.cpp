@@ -1,6 +1,6 @@
 #include "platform/Notifications.h"
 
-#include "platform/ScriptCall.h"
+#include "script/ScriptCall.h"
 #include "pf/AppSettings.h"
 #include "pf/LocalNotifications.h"
 #include "pf/LocalNotificationsListener.h"
@@ -36,7 +36,7 @@ void Notifications::setNotificationCallback(const std::string& name) { m_notific
 void Notifications::notificationReceived(const std::string& id)
 {
     if (!m_notificationCallbackName.empty())
-        platform_bridge::callScript(m_env, m_notificationCallbackName.c_str(), id);
+        script::callScript(m_env, m_notificationCallbackName.c_str(), id);
 }
 
 void Notifications::checkForNotifications()

@@ -1,6 +1,6 @@
 #include "platform/OnlineChecks.h"
 
-#include "platform/ScriptCall.h"
+#include "script/ScriptCall.h"
 #include "io/ByteArrayInputStream.h"
 #include "io/URI.h"
 #include "lang/Exception.h"
@@ -310,7 +310,7 @@ std::string OnlineChecks::determineInstalledApps(const std::string& json)
 
 void OnlineChecks::checkInstalledAppsOffline(const std::string& json)
 {
-    platform_bridge::callScript(m_env, "setInstalledAppsOffline", determineInstalledApps(json));
+    script::callScript(m_env, "setInstalledAppsOffline", determineInstalledApps(json));
 }
 
 void OnlineChecks::deliverInstalledApps()
@@ -327,7 +327,7 @@ void OnlineChecks::deliverInstalledApps()
         if (util::JSONObject(reply.c_str()).isNull())
             throw lang::Exception(lang::Format("Malformed response"));
         const std::string names = determineInstalledApps(reply);
-        platform_bridge::callScript(m_env, "setInstalledApps", names, float(m_installedAppsTtl), reply);
+        script::callScript(m_env, "setInstalledApps", names, float(m_installedAppsTtl), reply);
     } catch (const std::exception&) {
         logError("Received an invalid game list JSON from the server\n");
     }

@@ -1,6 +1,6 @@
 #include "platform/StoreStandIns.h"
 
-#include "platform/ScriptCall.h"
+#include "script/ScriptCall.h"
 #include "lang/log.h"
 
 void StoreStandIns::checkMainMenuAd(const std::string&)
@@ -51,14 +51,14 @@ void StoreStandIns::goToTaskSwitcherLua() {}
 
 void StoreStandIns::bannerRequestCompleted(bool ok)
 {
-    platform_bridge::callScript(m_env, ok ? "onBannerAdReady" : "onBannerAdRequestFailed");
+    script::callScript(m_env, ok ? "onBannerAdReady" : "onBannerAdRequestFailed");
 }
 
 void StoreStandIns::expandableRequestCompleted(bool ok)
 {
-    platform_bridge::callScript(m_env, ok ? "onExpandableAdReady" : "onExpandableAdRequestFailed");
+    script::callScript(m_env, ok ? "onExpandableAdReady" : "onExpandableAdRequestFailed");
 }
 
-void StoreStandIns::expandableHidden() { platform_bridge::callScript(m_env, "onExpandableAdHidden"); }
+void StoreStandIns::expandableHidden() { script::callScript(m_env, "onExpandableAdHidden"); }
 
-void StoreStandIns::interstitialHidden() { platform_bridge::callScript(m_env, "onInterstitialAdHidden"); }
+void StoreStandIns::interstitialHidden() { script::callScript(m_env, "onInterstitialAdHidden"); }

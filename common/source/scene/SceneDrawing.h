@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MaskedImage.h"
+#include "scene/MaskedImage.h"
 #include "scene/Trajectories.h"
 
 #include "lang/Ptr.h"

@@ -1,4 +1,4 @@
-#include "DynamicHandler.h"
+#include "platform/DynamicHandler.h"
 
 #include "game/Resources.h"
 #include "lang/Exception.h"
