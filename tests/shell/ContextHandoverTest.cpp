@@ -46,7 +46,8 @@ TEST_F(ContextHandover, FramesKeepTheContextCurrentBetweenFrames)
     EXPECT_EQ(1, window.current.load());
 
     shell->shutdown();
-    EXPECT_EQ(0, window.current.load());
+    ASSERT_TRUE(platform.windowEnd.gone);
+    EXPECT_EQ(0, platform.windowEnd.current);
 }
 
 // On a real frame thread and a context current on one thread at a time: the
@@ -94,8 +95,9 @@ TEST_F(ContextHandover, TheRedrawOnTheMainThreadTakesItFromTheFrameThread)
     EXPECT_EQ(atStart + 4, window.makes.load());
 
     shell->shutdown();
-    EXPECT_TRUE(window.currentNowhere());
-    EXPECT_EQ(0, window.misuses.load());
+    ASSERT_TRUE(platform.windowEnd.gone);
+    EXPECT_TRUE(platform.windowEnd.nowhere);
+    EXPECT_EQ(0, platform.windowEnd.misuses);
     EXPECT_EQ(0, framesWithout.load());
     EXPECT_TRUE(alerts.alerts.empty());
     EXPECT_EQ(0, shell->exitCode());

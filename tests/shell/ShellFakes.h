@@ -80,6 +80,21 @@ class FakeWindow : public shell::Window
 public:
     explicit FakeWindow(CallLog& log) : m_log(log) {}
 
+    // What the window saw last, kept when the shell deletes it.
+    struct End
+    {
+        bool gone = false;
+        int current = -1;
+        bool nowhere = false;
+        int misuses = -1;
+    };
+    End* end = nullptr;
+    ~FakeWindow() override
+    {
+        if (end)
+            *end = End{true, current.load(), currentNowhere(), misuses.load()};
+    }
+
     int width = 0, height = 0;    // points
     int pixelScale = 1;           // drawable pixels per point
     int minWidth = 0, minHeight = 0;
@@ -252,6 +267,8 @@ public:
     // Renderer types that fail, with the reason.
     std::vector<std::pair<gr::Context::PlatformType, std::string>> failing;
     FakeWindow* window = nullptr;
+    // The last window's state when it went.
+    FakeWindow::End windowEnd;
     // Null when frameRate is set: the frames then run on a real frame
     // thread at that rate.
     ManualFrames* frames = nullptr;
@@ -276,6 +293,7 @@ public:
         m_log.add("createWindow " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
                   std::to_string(h));
         FakeWindow* made = new FakeWindow(m_log);
+        made->end = &windowEnd;
         made->width = w;
         made->height = h;
         window = made;
