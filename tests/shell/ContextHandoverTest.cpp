@@ -6,22 +6,6 @@
 
 using namespace shelltest;
 
-namespace
-{
-
-// Waits until pred holds, at most a minute; false when it never did.
-template <class Pred> bool eventually(Pred pred)
-{
-    for (int i = 0; i < 6000; ++i) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return pred();
-}
-
-} // namespace
-
 typedef ShellFixture ContextHandover;
 
 // The frames make the context current once and keep it; a resize redraw

@@ -1,3 +1,4 @@
+#include "ShellFakes.h"
 #include "shell/FrameThread.h"
 
 #include <gtest/gtest.h>
@@ -8,22 +9,7 @@
 #include <mutex>
 #include <thread>
 
-namespace
-{
-
-// Waits until pred holds, at most a minute; false when it never did.
-template <class Pred>
-bool eventually(Pred pred)
-{
-    for (int i = 0; i < 6000; ++i) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return pred();
-}
-
-} // namespace
+using shelltest::eventually;
 
 TEST(FrameThread, UnknownRateMeansSixtyHertz)
 {

@@ -15,6 +15,7 @@
 #include "shell/Platform.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -25,6 +26,17 @@
 
 namespace shelltest
 {
+
+// Waits until pred holds, at most a minute; false when it never did.
+template <class Pred> bool eventually(Pred pred)
+{
+    for (int i = 0; i < 6000; ++i) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pred();
+}
 
 // What happened, in order, across the fakes and the application.
 class CallLog
