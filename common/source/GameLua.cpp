@@ -31,7 +31,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_cursor(state),
       m_multitouchSweep(state),
       m_multitouchZoom(state),
-      m_theme(m_camera, context, m_resourceManager, *this, m_blockTable, m_objects, m_camera.tilt,
+      m_theme(m_camera, context, m_resourceManager, *this, m_blockTable, m_objects,
               [this](const std::string& path, const std::string& name) { m_files.loadLuaFile(path, name); }),
       m_objects(state),
       m_uiText(state, context, m_resourceManager),
@@ -58,6 +58,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
       m_onlineChecks(*this)
 {
     registerNatives();
+    m_scene.initDrawing();
     setBoolean("iapEnabled", false);
 
     setString("uniqueDeviceId", lang::Ptr<pf::DeviceID>(new pf::DeviceID())->getDeviceIDHash());
@@ -190,11 +191,7 @@ Levels::Hooks GameLua::levelHooks()
         m_blockTable = getTable("blockTable");
     };
     hooks.clearScene = [this] {
-        if (particles()) {
-            particles()->clearAll();
-            particles()->setSoftLimit(40, 0.5f);
-            particles()->setHardLimit(125);
-        }
+        m_particles.reset();
         m_scene.trajectories().clear();
     };
     return hooks;

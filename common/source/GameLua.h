@@ -203,8 +203,6 @@ public:
     // Which classes meet and their handlers; the world's contact filter and
     // listener. Ignores new contacts while loadLevel runs.
     CollisionTable& collisions() { return m_collisions; }
-    // What a first touch does; its begin handler of every pair.
-    DamageRule& damageRule() { return m_damageRule; }
 
     // --- Frame (GameLuaUpdate.cpp) ------------------------------------------
 
@@ -254,16 +252,12 @@ public:
 
     // --- Camera and scene values read by the theme and the particles --------
 
-    float topLeftX() const { return m_camera.topLeftX; }
-    float topLeftY() const { return m_camera.topLeftY; }
     float worldScale() const { return m_camera.worldScale; }
     float minWorldScale() const { return m_camera.minWorldScale; }
     void setCamera(float topLeftX, float topLeftY, float worldScale, float minWorldScale);
     // Seconds since the level was loaded; drives theme drift and wobble.
     float levelTime() const { return m_camera.levelTime; }
     void setLevelTime(float t) { m_camera.levelTime = t; }
-    float accelerometerX() const { return m_device.accelerometerX(); }
-    void setAccelerometerX(float x) { m_device.setAccelerometerX(x); }
 
     // --- Sprite images built from memory (scene/SpriteImages.h) -------------
 
@@ -290,7 +284,6 @@ public:
 
     OnlineChecks& onlineChecks() { return m_onlineChecks; }
     Device& device() { return m_device; }
-    Notifications& notifications() { return m_notifications; }
     StoreStandIns& storeStandIns() { return m_storeStandIns; }
     DebugConsole& debugConsole() { return m_debugConsole; }
     DynamicAssets& dynamicAssets() { return m_dynamicAssets; }

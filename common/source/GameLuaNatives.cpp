@@ -13,7 +13,6 @@ void GameLua::registerNatives()
     registerUITextNatives();
     registerSceneNatives();
     registerPlatformNatives();
-    m_scene.initDrawing();
 }
 
 void GameLua::registerCoreNatives()

@@ -6,6 +6,19 @@ void ParticlesBinding::create(lua::LuaState* state, const lua::LuaObject& env, c
                               game::Resources* resources)
 {
     m_system.reset(new Particles(state, env, camera, m_context, resources));
+    applyLimits();
+}
+
+void ParticlesBinding::reset()
+{
+    if (!m_system)
+        return;
+    m_system->clearAll();
+    applyLimits();
+}
+
+void ParticlesBinding::applyLimits()
+{
     m_system->setSoftLimit(40, 0.5f);
     m_system->setHardLimit(125);
 }

@@ -20,6 +20,8 @@ public:
     // host's soft and hard limits.
     void create(lua::LuaState* state, const lua::LuaObject& env, const Camera& camera, game::Resources* resources);
     void destroy();
+    // A level's start: every list emptied, the host's limits again.
+    void reset();
     // Null before create and after destroy.
     Particles* system() const { return m_system.get(); }
 
@@ -37,6 +39,7 @@ public:
     void clearMenuParticlesDrawnInAdvance() { m_menuDrawnInAdvance = false; }
 
 private:
+    void applyLimits();
     gr::Context* m_context;
     std::unique_ptr<Particles> m_system;
     bool m_menuDrawnInAdvance = false;

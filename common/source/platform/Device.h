@@ -61,8 +61,6 @@ public:
     bool isAccelerometerActive() const { return m_accelerometerActive; }
     // The frame's step while the sensor is on: x = 0.2 * sensor x + 0.8 * x.
     void filterAccelerometer();
-    float accelerometerX() const { return m_accelerometerX; }
-    void setAccelerometerX(float x) { m_accelerometerX = x; }
 
 private:
     framework::App* m_app;

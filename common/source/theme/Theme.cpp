@@ -92,14 +92,13 @@ void place(ThemeSpriteData& s, float x, float y, float scaleX, float scaleY, flo
 } // namespace
 
 Theme::Theme(Camera& camera, gr::Context* context, game::Resources* resources, lua::LuaObject& env,
-             lua::LuaTable& blockTable, const lua::LuaTable& objects, const float& tilt, TableLoader loadTable)
+             lua::LuaTable& blockTable, const lua::LuaTable& objects, TableLoader loadTable)
     : m_camera(camera),
       m_context(context),
       m_resourceManager(resources),
       m_env(env),
       m_blockTable(blockTable),
       m_objects(objects),
-      m_tilt(tilt),
       m_loadTable(std::move(loadTable)),
       m_themeColour{0, 0, 0},
       m_groundColour{0, 0, 0}
@@ -341,12 +340,12 @@ void Theme::drawBackgroundNative()
             rs.alpha = float(layer.a) / 255.0f;
         rs.ty = -m_camera.topLeftY / k;
         if (layer.tiled) {
-            const float x = scrollStart(layer, m_camera.topLeftX, m_camera.levelTime, m_tilt);
+            const float x = scrollStart(layer, m_camera.topLeftX, m_camera.levelTime, m_camera.tilt);
             const float xi = std::trunc(x);
             rs.tx = x - xi;
             drawTiles(layer, xi, layer.spriteWidth);
         } else {
-            const float x = layer.untiledX - (m_camera.topLeftX * p + m_tilt * 500.0f * (1.0f - p)) / k;
+            const float x = layer.untiledX - (m_camera.topLeftX * p + m_camera.tilt * 500.0f * (1.0f - p)) / k;
             const float xi = std::trunc(x);
             rs.tx = x - xi;
             if (std::isfinite(x) && m_resourceManager)
@@ -438,7 +437,7 @@ void Theme::drawForegroundNative()
             rs.ty -= m_camera.physicsScale * waterLevel / k;
             water = true;
         }
-        const float x = scrollStart(layer, m_camera.topLeftX, m_camera.levelTime, m_tilt);
+        const float x = scrollStart(layer, m_camera.topLeftX, m_camera.levelTime, m_camera.tilt);
         const float xi = std::trunc(x);
         rs.tx = x - xi;
         drawTiles(layer, xi, std::trunc(layer.spriteWidth));

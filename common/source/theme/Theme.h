@@ -37,7 +37,7 @@ public:
     // context and resources may be null (nothing is drawn or sized). blockTable
     // is the host's copy of the scripts' blockTable, refreshed by setTheme.
     Theme(Camera& camera, gr::Context* context, game::Resources* resources, lua::LuaObject& env,
-          lua::LuaTable& blockTable, const lua::LuaTable& objects, const float& tilt, TableLoader loadTable);
+          lua::LuaTable& blockTable, const lua::LuaTable& objects, TableLoader loadTable);
 
     Theme(const Theme&) = delete;
     Theme& operator=(const Theme&) = delete;
@@ -84,7 +84,6 @@ private:
     lua::LuaObject& m_env;
     lua::LuaTable& m_blockTable;
     const lua::LuaTable& m_objects;
-    const float& m_tilt;
     TableLoader m_loadTable;
 
     std::vector<ThemeLayerData> m_bgLayers;
