@@ -65,6 +65,11 @@ void FrameStats::frameEnded()
     m_longest = std::max(m_longest, work);
     m_threadCpu += m_clocks.thread() - m_threadStart;
     ++m_frames;
+    if (work > LONG_FRAME) {
+        char line[96];
+        std::snprintf(line, sizeof(line), "Long frame: update and draw %.2f ms", work * 1000.0);
+        m_report(line);
+    }
     const double seconds = now - m_start;
     if (seconds < m_interval || seconds <= 0)
         return;

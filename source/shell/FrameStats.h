@@ -11,7 +11,8 @@ namespace shell
 // first frame after each interval a report line gives the frames presented
 // per second and, per frame, the wall time of the frame's work (input,
 // update, drawing and the swap, on a steady clock), the longest such time,
-// and the CPU time of the frame thread and of the whole process.
+// and the CPU time of the frame thread and of the whole process. A frame
+// whose work takes longer than LONG_FRAME gets a line of its own.
 class FrameStats
 {
 public:
@@ -28,6 +29,8 @@ public:
     // when unset, empty or "0", else DEFAULT_INTERVAL.
     static double intervalFor(const char* setting);
     static constexpr double DEFAULT_INTERVAL = 5.0;
+    // Seconds: two frames at 60 Hz, less than the 30 Hz physics step.
+    static constexpr double LONG_FRAME = 0.033;
 
     // report gets each line; by default it goes to the log.
     FrameStats(double intervalSeconds, Clocks clocks, std::function<void(const std::string&)> report = nullptr);

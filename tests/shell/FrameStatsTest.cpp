@@ -70,6 +70,19 @@ TEST(FrameStats, ReportsOncePerIntervalWithTheFiguresOfItsFrames)
               clocks.reports[1]);
 }
 
+TEST(FrameStats, AFrameOverTheLongFrameLimitIsReportedOnItsOwn)
+{
+    ManualClocks clocks;
+    std::unique_ptr<shell::FrameStats> stats = clocks.make(10.0);
+    clocks.frame(*stats, 0.032, 0.003);
+    clocks.frame(*stats, 0.0335, 0.003);
+    clocks.frame(*stats, 0.004, 0.003);
+    clocks.frame(*stats, 0.0905, 0.003);
+    ASSERT_EQ(2u, clocks.reports.size());
+    EXPECT_EQ("Long frame: update and draw 33.50 ms", clocks.reports[0]);
+    EXPECT_EQ("Long frame: update and draw 90.50 ms", clocks.reports[1]);
+}
+
 TEST(FrameStats, ARestartLeavesTheTimeWithoutFramesOut)
 {
     ManualClocks clocks;
