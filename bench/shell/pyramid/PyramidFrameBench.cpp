@@ -1,11 +1,15 @@
-// The game's frame through the real shell and host: a pyramid of 300 unit
-// boxes in 24 rows on a static ground, gravity 20, kept awake, each box a
-// sprite of one sheet over a plain-colour background layer, in a 1280 x 720
-// window; 60 Hz frames on a fixed clock, so that every second frame runs one
-// 1/30 s physics step. And the start-up of the real game to its first
-// presented frame (the title screen).
+// The game's frame through the real shell and host: a pyramid of 300 boxes
+// in 24 rows on a static ground, kept awake, over a plain-colour background
+// layer, in a 1280 x 720 window; 60 Hz frames on a fixed clock, so that every
+// second frame runs one 1/30 s physics step. The boxes are the game's 2 m
+// square block, whose sprite is 2 m across, so that each box is one quad of
+// its own size (a unit box would be drawn with that sprite at twice its size,
+// over its neighbours): the pyramid of unit boxes under gravity 20, scaled by
+// 2. And the start-up of the real game to its first presented frame (the
+// title screen).
 // Run under a virtual X server of 1600 x 900 (the window is 80% of it):
-//   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=0 xvfb-run -a -s "-screen 0 1600x900x24" pyramid_bench
+//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1600x900x24" pyramid_bench
+// (LP_NUM_THREADS=0 runs the software rasteriser on the frame thread.)
 // The counters are per frame: CPU of the frame thread (the swap included),
 // CPU of the whole process (the renderer's threads included) and wall time.
 // Goals: frame thread under 1.3 ms, process under 6 ms, start-up under
@@ -72,20 +76,22 @@ function createStartUpAssets()
     objects.world = {}
     objects.joints = {}
     deadBlocks = {}
+    local side = 2
     setPhysicsSimulationScale(20)
     setTheme("pyramid")
-    setWorldGravity(0, 20)
-    setLevelLimits(-60, -60, 60, 20)
-    setWorldScale(1)
-    setTopLeft(-640, -600)
-    createBox("ground", "", 0, 2, 80, 4, 0, 0.6, 0, true, false, 0)
+    setWorldGravity(0, 20 * side)
+    setLevelLimits(-60 * side, -60 * side, 60 * side, 20 * side)
+    -- The whole pyramid, 48 m tall, in view above the ground.
+    setWorldScale(0.55)
+    setTopLeft(-1020, -1050)
+    createBox("ground", "", 0, 2 * side, 80 * side, 4 * side, 0, 0.6, 0, true, false, 0)
     local n = 0
     for row = 0, ROWS - 1 do
         local count = ROWS - row
         for i = 0, count - 1 do
             n = n + 1
-            createBox("box" .. n, "WOOD_SQUARE_1", (i - (count - 1) / 2) * 1.0, -0.5 - row, 1, 1,
-                1, 0.6, 0, true, false, 2)
+            createBox("box" .. n, "WOOD_SQUARE_1", (i - (count - 1) / 2) * side, (-0.5 - row) * side,
+                side, side, 1, 0.6, 0, true, false, 2)
         end
     end
     setPhysicsEnabled(true)
