@@ -159,6 +159,70 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
 
     for (int i = 0; i < m_movedBodyCount; ++i)
         m_movedBodies[i]->m_flags &= ~b2Body::e_solverFlag;
+
+    m_velocityOrder =
+        static_cast<int*>(m_allocator->Allocate(m_constraintCount * static_cast<int>(sizeof(int))));
+    OrderVelocityConstraints();
+}
+
+void b2ContactSolver::OrderVelocityConstraints()
+{
+    const int count = m_constraintCount;
+    if (count == 0)
+        return;
+    // The bodies whose velocities each constraint changes (none for a static
+    // or kinematic body), and the constraints not yet placed, as a list in
+    // their own order.
+    const b2Body** movers =
+        static_cast<const b2Body**>(m_allocator->Allocate(2 * count * static_cast<int>(sizeof(b2Body*))));
+    int* next = static_cast<int*>(m_allocator->Allocate(count * static_cast<int>(sizeof(int))));
+    for (int i = 0; i < count; ++i) {
+        const b2ContactConstraint* c = m_constraints + i;
+        movers[2 * i] = c->invMassA != 0.0f || c->invIA != 0.0f ? c->bodyA : nullptr;
+        movers[2 * i + 1] = c->invMassB != 0.0f || c->invIB != 0.0f ? c->bodyB : nullptr;
+        next[i] = i + 1 < count ? i + 1 : -1;
+    }
+    const auto shares = [](const b2Body* a, const b2Body* b, const b2Body* const* set, int setCount) {
+        for (int k = 0; k < setCount; ++k)
+            if ((a && set[k] == a) || (b && set[k] == b))
+                return true;
+        return false;
+    };
+
+    constexpr int kLookAhead = 4;
+    int head = 0;
+    const b2Body* last[2] = {nullptr, nullptr};
+    for (int placed = 0; placed < count; ++placed) {
+        // The first constraint in the list that shares no body with the one
+        // placed last, nor with any it passes.
+        const b2Body* passed[2 * kLookAhead];
+        int passedCount = 0;
+        int pick = head;
+        int pickPrevious = -1;
+        int previous = -1;
+        for (int i = head, seen = 0; i >= 0 && seen < kLookAhead; previous = i, i = next[i], ++seen) {
+            const b2Body* a = movers[2 * i];
+            const b2Body* b = movers[2 * i + 1];
+            if (!shares(a, b, passed, passedCount) && !shares(a, b, last, 2)) {
+                pick = i;
+                pickPrevious = previous;
+                break;
+            }
+            if (a)
+                passed[passedCount++] = a;
+            if (b)
+                passed[passedCount++] = b;
+        }
+        if (pickPrevious < 0)
+            head = next[pick];
+        else
+            next[pickPrevious] = next[pick];
+        m_velocityOrder[placed] = pick;
+        last[0] = movers[2 * pick];
+        last[1] = movers[2 * pick + 1];
+    }
+    m_allocator->Free(next);
+    m_allocator->Free(movers);
 }
 
 void b2ContactSolver::ListMoved(b2Body* body, float shareMass, float shareI)
@@ -172,6 +236,7 @@ void b2ContactSolver::ListMoved(b2Body* body, float shareMass, float shareI)
 
 b2ContactSolver::~b2ContactSolver()
 {
+    m_allocator->Free(m_velocityOrder);
     m_allocator->Free(m_movedBodies);
     m_allocator->Free(m_constraints);
 }
@@ -218,8 +283,8 @@ void b2ContactSolver::SolveVelocityConstraints()
     // d . (vB - vA) + wB (rB x d) - wA (rA x d), and an impulse lambda d
     // moves the bodies by lambda invMass d and turns them by
     // lambda invI (r x d); these come from the set-up.
-    for (int i = 0; i < m_constraintCount; ++i) {
-        b2ContactConstraint* c = m_constraints + i;
+    for (int k = 0; k < m_constraintCount; ++k) {
+        b2ContactConstraint* c = m_constraints + m_velocityOrder[k];
         b2Body* bodyA = c->bodyA;
         b2Body* bodyB = c->bodyB;
         float wA = bodyA->m_angularVelocity;

@@ -100,6 +100,8 @@ public:
     // the end of the pass.
     bool SolvePositionConstraints(float baumgarte);
 
+    // Fills m_velocityOrder; see there.
+    void OrderVelocityConstraints();
     // Adds the body to m_movedBodies when the position solver moves it.
     void ListMoved(b2Body* body, float shareMass, float shareI);
     // The transform at the body's current pose; a body the solver does not
@@ -113,6 +115,12 @@ public:
     // Each body the position solver moves, once.
     b2Body** m_movedBodies;
     int m_movedBodyCount;
+    // The order of the velocity iterations: the constraints' own, except that
+    // a constraint may come ahead of those that share no body with it whose
+    // velocity either changes. That gives the same velocities, bit for bit,
+    // and two constraints in a row that share no such body can be solved side
+    // by side.
+    int* m_velocityOrder;
 };
 
 // Normal, points and separations of a constraint at the bodies' poses, for

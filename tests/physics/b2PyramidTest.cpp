@@ -1,11 +1,16 @@
 #include "b2StepTestUtil.h"
 
+#include "physics/b2Contact.h"
+#include "physics/b2ContactSolver.h"
 #include "physics/b2DistanceJoint.h"
 #include "physics/b2RevoluteJoint.h"
+#include "physics/b2StackAllocator.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 TEST(b2Pyramid, TenRowsStandForSixHundredSteps)
@@ -108,4 +113,93 @@ TEST(b2Determinism, SameSceneTwiceGivesBitIdenticalState)
     // The scene does move: a run that stopped early would differ.
     const std::vector<float> shorter = RunBusyScene(200);
     EXPECT_NE(std::memcmp(first.data(), shorter.data(), first.size() * sizeof(float)), 0);
+}
+
+// The velocity iterations take a pyramid's contacts in an order of their own.
+// Each box's contacts keep their order, so the velocities are those of the
+// contacts' own order, bit for bit; more neighbours in it share no box.
+TEST(b2Pyramid, TheSolversOrderGivesTheVelocitiesOfThePlainOrder)
+{
+    b2World world(b2Vec2(0.0f, kGravity), false);
+    CreateGround(world);
+    const std::vector<b2Body*> boxes = CreatePyramid(world, 10);
+    StepWorld(world, 30);
+    std::vector<b2Contact*> contacts;
+    for (b2Contact* c = world.GetContactList(); c; c = c->GetNext())
+        if (c->IsTouching())
+            contacts.push_back(c);
+    ASSERT_GE(contacts.size(), 100u);
+    const int count = static_cast<int>(contacts.size());
+
+    struct Velocity {
+        b2Vec2 v;
+        float w;
+    };
+    std::vector<Velocity> start;
+    for (const b2Body* b : boxes)
+        start.push_back({b->GetLinearVelocity(), b->GetAngularVelocity()});
+    // Solved from the same velocities and manifolds each time.
+    const b2TimeStep step = {kDt, 1.0f / kDt, 1.0f, kVelocityIterations, kPositionIterations, true};
+    b2StackAllocator allocator;
+    std::vector<int> order;
+    const auto solve = [&](bool plain) {
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            boxes[i]->SetLinearVelocity(start[i].v);
+            boxes[i]->SetAngularVelocity(start[i].w);
+        }
+        b2ContactSolver solver(step, contacts.data(), count, &allocator);
+        if (plain)
+            std::iota(solver.m_velocityOrder, solver.m_velocityOrder + count, 0);
+        order.assign(solver.m_velocityOrder, solver.m_velocityOrder + count);
+        solver.InitVelocityConstraints(step);
+        for (int i = 0; i < step.velocityIterations; ++i)
+            solver.SolveVelocityConstraints();
+        std::vector<Velocity> out;
+        for (const b2Body* b : boxes)
+            out.push_back({b->GetLinearVelocity(), b->GetAngularVelocity()});
+        return out;
+    };
+    const std::vector<Velocity> plain = solve(true);
+    const std::vector<Velocity> ordered = solve(false);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ordered[i].v.x, plain[i].v.x);
+        EXPECT_EQ(ordered[i].v.y, plain[i].v.y);
+        EXPECT_EQ(ordered[i].w, plain[i].w);
+    }
+    // The solve changed them: the comparison is not of untouched velocities.
+    EXPECT_NE(plain[5].v.y, start[5].v.y);
+
+    std::vector<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int> identity(static_cast<size_t>(count));
+    std::iota(identity.begin(), identity.end(), 0);
+    ASSERT_EQ(sorted, identity);
+
+    const auto shareABox = [&](int i, int j) {
+        const b2Body* bodies[] = {contacts[size_t(i)]->GetFixtureA()->GetBody(),
+                                  contacts[size_t(i)]->GetFixtureB()->GetBody()};
+        for (const b2Body* b : bodies)
+            if (b->GetType() == b2_dynamicBody && (b == contacts[size_t(j)]->GetFixtureA()->GetBody() ||
+                                                  b == contacts[size_t(j)]->GetFixtureB()->GetBody()))
+                return true;
+        return false;
+    };
+    std::vector<int> place(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k)
+        place[size_t(order[size_t(k)])] = k;
+    for (int i = 0; i < count; ++i) {
+        for (int j = i + 1; j < count; ++j) {
+            if (shareABox(i, j)) {
+                ASSERT_LT(place[size_t(i)], place[size_t(j)]) << "contacts " << i << " and " << j;
+            }
+        }
+    }
+
+    int apartPlain = 0, apartOrdered = 0;
+    for (int k = 0; k + 1 < count; ++k) {
+        apartPlain += shareABox(k, k + 1) ? 0 : 1;
+        apartOrdered += shareABox(order[size_t(k)], order[size_t(k + 1)]) ? 0 : 1;
+    }
+    EXPECT_GT(apartOrdered, apartPlain);
 }
