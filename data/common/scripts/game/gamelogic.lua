@@ -117,6 +117,7 @@ local Display = { settled = false }
 function Display.request(on)
     settings.fullscreen = on
     Display.settled = false
+    print("Full screen " .. (on and "on" or "off") .. " asked")
     setFullScreenMode(on)
 end
 
@@ -533,8 +534,9 @@ end
 -- The pull is measured in window pixels: the full power (SPEED, m/s) comes
 -- at a quarter of the window's smaller side, or at MAX_PULL metres when the
 -- camera's scale makes that shorter.
--- However steep the pull, the shot stays CLEARANCE metres above the ground
--- line (its radius and the ground's skin besides).
+-- However steep the pull, the shot's lowest point stays CLEARANCE metres
+-- above the ground line, clear of the ground's 0.1 m skin: a shot that
+-- starts in the ground counts as hit at once.
 local Launcher = { SPEED = 34, GRAB = 2.5, GRAB_PIXELS = 64, FULL_PULL = 0.25, MAX_PULL = 4.5, CLEARANCE = 0.3,
     power = 0 }
 
@@ -1013,7 +1015,7 @@ function Screens.select.update()
     local s = Screens.select
     -- The clouds drift below the star total, behind the tiles.
     local _, totalBottom = Text.band(STAR_TOTAL_Y, FONT)
-    drawMenuScenery(totalBottom + 8, screenHeight - 216)
+    drawMenuScenery(totalBottom + 8, screenHeight / 2 + 40)
     Text.draw("select.title", screenWidth / 2, 70, FONT_BIG)
     local earned = 0
     for i, tile in ipairs(s.tiles) do
