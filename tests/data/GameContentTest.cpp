@@ -402,6 +402,86 @@ std::string playOnStandInHost(const std::string& scenarioFile)
 
 } // namespace
 
+namespace
+{
+
+// The locale codes of the text file, in its order.
+std::vector<std::string> textFileLocales()
+{
+    std::vector<std::string> codes;
+    std::istringstream in(readText(DATA + "/localization/texts.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind, code;
+        words >> kind >> code;
+        if (kind == "locale")
+            codes.push_back(code);
+    }
+    return codes;
+}
+
+// Starts the game script on the stand-in host with the saved locale given
+// as a Lua expression; the locale it loads and the one left in the settings.
+std::pair<std::string, std::string> startWithSavedLocale(const std::string& saved)
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    const std::string stub = readText(HERE + "/stub_host.lua");
+    const std::string start = "local host, calls = ...\n"
+                              "host.settings.locale = " + saved + "\n"
+                              "host.updateValues()\n"
+                              "host.createStartUpAssets()\n"
+                              "local loaded\n"
+                              "for _, c in ipairs(calls) do\n"
+                              "    if c.name == 'res.loadLocale' then loaded = c.args[2] end\n"
+                              "end\n"
+                              "return tostring(loaded), tostring(host.settings.locale)\n";
+    std::pair<std::string, std::string> result("<failed>", "<failed>");
+    if (luaL_loadbuffer(L, stub.data(), stub.size(), "stub_host.lua") == 0) {
+        lua_pushstring(L, DATA.c_str());
+        if (lua_pcall(L, 1, 2, 0) == 0 && luaL_loadbuffer(L, start.data(), start.size(), "start") == 0) {
+            lua_insert(L, -3);
+            if (lua_pcall(L, 2, 2, 0) == 0)
+                result = {lua_tostring(L, -2), lua_tostring(L, -1)};
+        }
+    }
+    if (result.first == "<failed>")
+        ADD_FAILURE() << lua_tostring(L, -1);
+    lua_close(L);
+    return result;
+}
+
+} // namespace
+
+// Loading a locale that the text file lacks ends the start with a native
+// error, which no pcall of the script would catch: the script loads only the
+// file's own locales, the first one in place of any other.
+TEST_F(GameScriptTest, TheGameScriptLoadsOnlyTheLocalesOfTheTextFile)
+{
+    const std::vector<std::string> codes = textFileLocales();
+    ASSERT_GE(codes.size(), 2u);
+    for (const std::string& code : codes)
+        EXPECT_EQ(startWithSavedLocale("'" + code + "'"), std::make_pair(code, code));
+    const std::string fallback = codes[0];
+    for (const char* saved : {"'fr_FR'", "'EN_en'", "''", "5", "true", "{}"})
+        EXPECT_EQ(startWithSavedLocale(saved), std::make_pair(fallback, fallback)) << saved;
+    EXPECT_EQ(startWithSavedLocale("nil"), std::make_pair(fallback, std::string("nil")));
+}
+
+// A native's error passes through the scripts' pcall and ends the program:
+// the game script checks before it calls instead of calling on the chance.
+TEST_F(GameScriptTest, TheGameScriptCallsNothingThroughPcall)
+{
+    std::istringstream script(readText(DATA + "/common/scripts/game/gamelogic.lua"));
+    int number = 0;
+    for (std::string line; std::getline(script, line);) {
+        ++number;
+        const std::string code = line.substr(0, line.find("--"));
+        EXPECT_EQ(code.find("pcall"), std::string::npos) << "line " << number << ": " << line;
+    }
+}
+
 // Pausing mid-aim, the blue shot's split and the out-of-shots panel.
 TEST_F(GameScriptTest, TheGameScriptKeepsItsRulesOfPlayOnAStandInHost)
 {

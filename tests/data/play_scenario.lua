@@ -179,8 +179,10 @@ for level = 1, 6 do
             frames(1)
             return math.sqrt(v[2] ^ 2 + v[3] ^ 2)
         end
-        -- While aiming, the preview dots start just past the shot.
-        local px, py = toScreen(host.rubberBandPos.x, host.rubberBandPos.y)
+        -- While aiming, the preview dots start just past the shot, and the
+        -- host's preview where the shot sits.
+        local rx, ry = host.rubberBandPos.x, host.rubberBandPos.y
+        local px, py = toScreen(rx, ry)
         host.cursor.x, host.cursor.y = px, py
         host.keyHold.LBUTTON = true
         frames(1)
@@ -194,8 +196,10 @@ for level = 1, 6 do
         assert(first, "no dots at the start of the path")
         assert(last("drawSlingScopeNative"), "no preview of the path")
         local s = last("setWorldScale")[1]
-        local bx = host.rubberBandPos.x - full * 0.6 / (s * 20)
-        local by = host.rubberBandPos.y + full * 0.4 / (s * 20)
+        local bx = rx - full * 0.6 / (s * 20)
+        local by = ry + full * 0.4 / (s * 20)
+        assert(math.abs(host.rubberBandPos.x - bx) < 1e-3 and math.abs(host.rubberBandPos.y - by) < 1e-3,
+            "the preview starts at the rest point, not at the pulled shot")
         local d = math.sqrt((first[2] * 1.5 / 20 - bx) ^ 2 + (first[3] * 1.5 / 20 - by) ^ 2)
         assert(d > 0.8 and d < 3, "the first dot is " .. d .. " m off the pouch")
         -- Let go at the rest point: nothing flies.

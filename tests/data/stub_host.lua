@@ -83,6 +83,7 @@ end
 res = recorder("res.", {
     getString = function(_, id) return id end,
     getStringWidth = function(text) return 10 * #text end,
+    getFontHeight = 24,
     playAudio = 0,
 })
 particles = recorder("particles.", {

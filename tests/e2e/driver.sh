@@ -166,9 +166,11 @@ e2e_select_tile() {
   echo $((GAME_W / 2 + (i % 3 - 1) * 110)) $((GAME_H / 2 - 40 + i / 3 * 110))
 }
 e2e_select_back() { echo $((GAME_W / 2)) $((GAME_H - 70)); }
-# Settings: the sound switch, a point on the volume track, Back.
+# Settings: the sound switch, a point on the volume track, the full-screen
+# switch, Back.
 e2e_settings_sound() { echo $((GAME_W / 2 + 80)) $((GAME_H / 2 - 60)); }
 e2e_settings_volume() { echo $((GAME_W / 2 - 20 + $1 * 2)) $((GAME_H / 2 + 22)); } # $1 in percent
+e2e_settings_fullscreen() { echo $((GAME_W / 2)) $((GAME_H / 2 + 90)); }
 e2e_settings_back() { echo $((GAME_W / 2)) $((GAME_H / 2 + 170)); }
 # Playing: the pause button, and the pause panel's Levels button.
 e2e_play_pause() { echo $((GAME_W - 50)) 46; }

@@ -36,19 +36,24 @@ e2e_dump title
 colours=$(e2e_colours)
 echo "e2e: the title screen shows $colours colours"
 [ "$colours" -ge 16 ] || e2e_fail "the title screen shows only $colours colours"
-# The sky fills the window: the band above the clouds, across the middle
-# half, is a gradient, not the flat clear colour.
-sky=$(python3 "$E2E_HERE/xwdimage.py" colours "$E2E_LAST_DUMP" $((GAME_X + GAME_W / 4)) "$GAME_Y" $((GAME_W / 2)) 50)
+# The sky fills the window: the band above the clouds (they drift 24 pixels
+# and more below the top), across the middle half, is a gradient, not the
+# flat clear colour.
+sky=$(python3 "$E2E_HERE/xwdimage.py" colours "$E2E_LAST_DUMP" $((GAME_X + GAME_W / 4)) "$GAME_Y" $((GAME_W / 2)) 20)
 echo "e2e: the sky above the clouds shows $sky colours"
 [ "$sky" -ge 3 ] || e2e_fail "the title screen's sky is one flat colour ($sky colours at the top)"
 
-# Settings: the volume to 30%, the sound off, back to the title.
+# Settings: the volume to 30%, the sound off, a window instead of full
+# screen, back to the title.
 # shellcheck disable=SC2046
 e2e_click_until $(e2e_title_settings) "Screen settings"
 # shellcheck disable=SC2046
 e2e_click $(e2e_settings_volume 30)
 # shellcheck disable=SC2046
 e2e_click $(e2e_settings_sound)
+# shellcheck disable=SC2046
+e2e_click_until $(e2e_settings_fullscreen) "Full screen off asked"
+e2e_windowed
 # shellcheck disable=SC2046
 e2e_click_until $(e2e_settings_back) "Screen title"
 
@@ -127,7 +132,7 @@ grep -Eq "level01 = \{ (score = $score, stars = $stars,|stars = $stars, score = 
 # Second run: the saves come back.
 e2e_start second
 e2e_wait_log "Saves read:" 30
-grep -q "Saves read: sound off, volume 30%, session 2, 1 high scores" "$GAME_LOG" ||
+grep -q "Saves read: sound off, volume 30%, full screen off, session 2, 1 high scores" "$GAME_LOG" ||
   e2e_fail "the second start did not read back the saves of the first: $(grep 'Saves read' "$GAME_LOG")"
 e2e_wait_log "Screen title" 30
 e2e_window
@@ -145,5 +150,25 @@ e2e_click_until $(e2e_select_back) "Screen title"
 # shellcheck disable=SC2046
 e2e_click $(e2e_title_quit)
 e2e_wait_exit 20
+
+# Third run: a saved language that the game has no texts for. The game
+# starts in English and the exit saves the language it shows, so the
+# next start works as well.
+settings=$("$E2E_CIPHER" decrypt --save "$E2E_DIR/data/tumble/settings.lua" -) ||
+  e2e_fail "the saved settings do not decipher"
+{ grep -v '^locale = ' <<< "$settings" || true; echo 'locale = "fr_FR"'; } |
+  "$E2E_CIPHER" encrypt --save - "$E2E_DIR/data/tumble/settings.lua"
+e2e_start third
+e2e_wait_log "Locale fr_FR has no texts: the game uses en_EN" 30
+e2e_wait_log "Screen title" 30
+e2e_window
+e2e_windowed
+# shellcheck disable=SC2046
+e2e_click $(e2e_title_quit)
+e2e_wait_exit 20
+saved=$("$E2E_CIPHER" decrypt --save "$E2E_DIR/data/tumble/settings.lua" - | tr -s ' \n' ' ') ||
+  e2e_fail "the settings saved by the third run do not decipher"
+echo "e2e: settings saved by the third run: $saved"
+grep -q 'locale = "en_EN"' <<< "$saved" || e2e_fail "the third run did not save the language it used: $saved"
 echo "e2e: passed"
 rm -rf "$E2E_DIR"

@@ -11,7 +11,7 @@
 
 local G = _G
 local math, string, table = G.math, G.string, G.table
-local pairs, ipairs, type, tostring, pcall = G.pairs, G.ipairs, G.type, G.tostring, G.pcall
+local pairs, ipairs, type, tostring = G.pairs, G.ipairs, G.type, G.tostring
 local res = G.res
 -- The host's print writes the text as it stands: one line per call here.
 local hostPrint = print
@@ -66,12 +66,12 @@ local Sound = { names = {
     "launch", "stretch", "splash", "target_pop", "click", "victory", "fail", "star" },
     lastPlayed = {}, clock = 0, ready = false }
 
+-- Every clip is 16-bit at 22050 Hz, a format the output takes: making it
+-- cannot fail (with no sound device it runs silently). A native's error would
+-- not stop at a pcall anyway, so nothing is called on the chance it works.
 function Sound.load()
-    Sound.ready = pcall(res.createAudioOutput, 2, 16, 22050)
-    if not Sound.ready then
-        print("No audio output: the game runs silent")
-        return
-    end
+    res.createAudioOutput(2, 16, 22050)
+    Sound.ready = true
     for _, name in ipairs(Sound.names) do
         res.createAudio(audioPath .. "/" .. name .. ".wav", name, false)
     end
@@ -108,6 +108,30 @@ function Sound.setVolume(v)
 end
 
 ---------------------------------------------------------------------------
+-- Display: full screen or a window, as the player last had it. The platform
+-- switches a moment after it is asked; a switch the game did not ask for
+-- (the shell's own key) is the player's choice too.
+---------------------------------------------------------------------------
+local Display = { settled = false }
+
+function Display.request(on)
+    settings.fullscreen = on
+    Display.settled = false
+    print("Full screen " .. (on and "on" or "off") .. " asked")
+    setFullScreenMode(on)
+end
+
+-- Every frame: once the platform is as asked, the settings follow it.
+function Display.follow()
+    local now = isInFullScreenMode()
+    if now == settings.fullscreen then
+        Display.settled = true
+    elseif Display.settled then
+        settings.fullscreen = now
+    end
+end
+
+---------------------------------------------------------------------------
 -- Save: high scores (written at once) and the play statistics.
 ---------------------------------------------------------------------------
 local Save = {}
@@ -116,6 +140,8 @@ function Save.defaults()
     if type(settings.audioEnabled) ~= "boolean" then settings.audioEnabled = true end
     if type(settings.volume) ~= "number" then settings.volume = 1 end
     settings.volume = Util.clamp(settings.volume, 0, 1)
+    -- Full screen is the platform's own start.
+    if type(settings.fullscreen) ~= "boolean" then settings.fullscreen = true end
     if type(bi_data.playTime) ~= "number" then bi_data.playTime = 0 end
     bi_data.sessions = (type(bi_data.sessions) == "number" and bi_data.sessions or 0) + 1
     for id, entry in pairs(highscores) do
@@ -149,6 +175,23 @@ end
 ---------------------------------------------------------------------------
 local Text = { digitWidth = {} }
 
+-- The languages of the text file (localization/texts.txt), the fallback
+-- first. Loading one the file lacks is an error that ends the start.
+local LOCALES = { "en_EN", "de_DE" }
+
+-- The saved language when the text file has it, else the fallback; an
+-- unusable saved value is replaced, so the save cannot stop a later start.
+function Text.locale()
+    local saved = settings.locale
+    if saved == nil then return LOCALES[1] end
+    for _, code in ipairs(LOCALES) do
+        if saved == code then return code end
+    end
+    print("Locale " .. tostring(saved) .. " has no texts: the game uses " .. LOCALES[1])
+    settings.locale = LOCALES[1]
+    return LOCALES[1]
+end
+
 function Text.draw(id, x, y, font, h, v)
     res.useFont(font or FONT)
     res.drawString(TEXTS, id, x, y, v or "VCENTER", h or "HCENTER")
@@ -168,9 +211,15 @@ function Text.fit(id, x, y, maxWidth, font, h)
     Util.screenState()
 end
 
--- Draws a whole number from the digit texts; h is LEFT, HCENTER or RIGHT.
-function Text.number(n, x, y, font, h)
-    font = font or FONT
+-- The top and bottom of a text drawn centred on y.
+function Text.band(y, font)
+    res.useFont(font or FONT)
+    local half = res.getFontHeight() / 2
+    return y - half, y + half
+end
+
+-- The digit texts of a whole number, with their widths, and the sum of them.
+function Text.digits(n, font)
     local s = tostring(math.floor(n + 0.5))
     local widths, total = {}, 0
     for i = 1, #s do
@@ -178,6 +227,13 @@ function Text.number(n, x, y, font, h)
         widths[i] = { id = id, w = Text.width(id, font) }
         total = total + widths[i].w
     end
+    return widths, total
+end
+
+-- Draws a whole number from the digit texts; h is LEFT, HCENTER or RIGHT.
+function Text.number(n, x, y, font, h)
+    font = font or FONT
+    local widths, total = Text.digits(n, font)
     if h == "HCENTER" then x = x - total / 2 elseif h == "RIGHT" then x = x - total end
     for _, d in ipairs(widths) do
         Text.draw(d.id, x, y, font, "LEFT")
@@ -478,17 +534,28 @@ end
 -- The pull is measured in window pixels: the full power (SPEED, m/s) comes
 -- at a quarter of the window's smaller side, or at MAX_PULL metres when the
 -- camera's scale makes that shorter.
-local Launcher = { SPEED = 34, GRAB = 2.5, GRAB_PIXELS = 64, FULL_PULL = 0.25, MAX_PULL = 4.5, power = 0 }
+-- However steep the pull, the shot's lowest point stays CLEARANCE metres
+-- above the ground line, clear of the ground's 0.1 m skin: a shot that
+-- starts in the ground counts as hit at once.
+local Launcher = { SPEED = 34, GRAB = 2.5, GRAB_PIXELS = 64, FULL_PULL = 0.25, MAX_PULL = 4.5, CLEARANCE = 0.3,
+    power = 0 }
 
-function Launcher.reset(pos)
+function Launcher.reset(pos, groundY)
     Launcher.footX, Launcher.footY = pos.x, pos.y
     Launcher.restX, Launcher.restY = pos.x, pos.y - 5.2
+    Launcher.groundY = groundY
     Launcher.aiming = false
-    Launcher.pullX, Launcher.pullY, Launcher.power = 0, 0, 0
     Launcher.flying = {}
     Launcher.count = 0
     Launcher.trailClock = 0
-    rubberBandPos = { x = Launcher.restX, y = Launcher.restY }
+    Launcher.setPull(0, 0, 0)
+end
+
+-- The pull in metres and its power; the host's aiming preview starts where
+-- the shot now sits (rubberBandPos), as the shot will.
+function Launcher.setPull(x, y, power)
+    Launcher.pullX, Launcher.pullY, Launcher.power = x, y, power
+    rubberBandPos = { x = Launcher.restX + x, y = Launcher.restY + y }
 end
 
 function Launcher.ready()
@@ -530,11 +597,17 @@ function Launcher.updateAim()
         dx, dy, len = dx / len * full, dy / len * full, full
     end
     local m = Camera.scale * PX
-    Launcher.pullX, Launcher.pullY, Launcher.power = dx / m, dy / m, len / full
+    local px, py = dx / m, dy / m
+    local lowest = Launcher.groundY - Launcher.currentShot().radius - Launcher.CLEARANCE - Launcher.restY
+    if py > lowest then
+        py = lowest
+        len = Util.length(px, py) * m
+    end
+    Launcher.setPull(px, py, len / full)
     if not Input.down then
         Launcher.aiming = false
         if Launcher.power > 0.1 then Launcher.launch() end
-        Launcher.pullX, Launcher.pullY, Launcher.power = 0, 0, 0
+        Launcher.setPull(0, 0, 0)
     end
 end
 
@@ -561,7 +634,7 @@ end
 -- Lets go of the band without launching.
 function Launcher.cancelAim()
     Launcher.aiming = false
-    Launcher.pullX, Launcher.pullY, Launcher.power = 0, 0, 0
+    Launcher.setPull(0, 0, 0)
 end
 
 function Launcher.spawn(shot, x, y, vx, vy)
@@ -736,7 +809,7 @@ function Level.load(index)
             if def and def.target then Level.targetsLeft = Level.targetsLeft + 1 end
         end
     end
-    Launcher.reset(L.launcher)
+    Launcher.reset(L.launcher, L.groundLevel)
     setPhysicsEnabled(true)
     print("Level " .. id .. " started")
     return true
@@ -825,13 +898,21 @@ local function drawSky()
     res.drawSprite(SKIES[theme] or "SKY_DAY", 0, 0, "TOP", "LEFT", screenWidth, screenHeight)
 end
 
+local CLOUD_HEIGHT = 64
+-- Where each cloud drifts, from the top of its band (0) to the bottom (1).
+local CLOUD_ROWS = { 0, 0.7, 0.3, 1 }
+
 -- The menus' scenery: drifting clouds over two bands of hills and the ground.
-local function drawMenuScenery()
+-- The clouds keep to the band of sky from top to bottom (window pixels) that
+-- the screen leaves free of its white texts, which a cloud would hide.
+local function drawMenuScenery(top, bottom)
     drawSky()
     local t = Screens.time
+    local room = bottom - CLOUD_HEIGHT - top
     for i = 0, 3 do
+        if room < 0 then break end
         local x = (i * 380 + t * (12 + i * 4)) % (screenWidth + 320) - 160
-        res.drawSprite("CLOUD", x, 60 + (i % 2) * 90 + i * 20, "TOP", "LEFT")
+        res.drawSprite("CLOUD", x, top + room * CLOUD_ROWS[i + 1], "TOP", "LEFT")
     end
     local ground = screenHeight - 64
     for _, band in ipairs({ { "HILLS_FAR", 160, 0.3 }, { "HILLS_NEAR", 128, 0.6 } }) do
@@ -853,7 +934,7 @@ local function menuBackground()
 end
 
 local function toggleFullScreen()
-    setFullScreenMode(not isInFullScreenMode())
+    Display.request(not isInFullScreenMode())
 end
 
 -- Title --------------------------------------------------------------------
@@ -875,7 +956,9 @@ function Screens.title.update(dt)
     if math.random() < dt * 3 then
         G.particles.addParticles("menuStars", 1, screenWidth / 2, screenHeight, screenWidth, 0, 0, false, true)
     end
-    drawMenuScenery()
+    -- The clouds drift above the game's name.
+    local nameTop = Text.band(screenHeight / 2 - 140, FONT_BIG)
+    drawMenuScenery(24, nameTop - 8)
     Text.draw("title.name", screenWidth / 2, screenHeight / 2 - 140, FONT_BIG)
     Text.draw("title.tagline", screenWidth / 2, screenHeight / 2 - 85)
     for _, key in ipairs({ "play", "settings", "quit" }) do UI.drawButton(b[key]) end
@@ -911,9 +994,28 @@ function Screens.select.enter()
     print(string.format("Level selection: %d of %d levels open, %d stars", open, #LEVELS, earned))
 end
 
+local STAR_TOTAL_Y = 130
+
+-- The stars earned of all there are, centred: "Stars: 6 / 18".
+function Screens.select.drawStarTotal(earned, most)
+    local gap, y = 8, STAR_TOTAL_Y
+    local _, earnedWidth = Text.digits(earned, FONT)
+    local _, mostWidth = Text.digits(most, FONT)
+    local labelWidth, slashWidth = Text.width("label.stars"), Text.width("num.slash")
+    local x = (screenWidth - (labelWidth + earnedWidth + slashWidth + mostWidth + 3 * gap)) / 2
+    Text.draw("label.stars", x, y, FONT, "LEFT")
+    x = x + labelWidth + gap
+    Text.number(earned, x, y, FONT, "LEFT")
+    x = x + earnedWidth + gap
+    Text.draw("num.slash", x, y, FONT, "LEFT")
+    Text.number(most, x + slashWidth + gap, y, FONT, "LEFT")
+end
+
 function Screens.select.update()
     local s = Screens.select
-    drawMenuScenery()
+    -- The clouds drift below the star total, behind the tiles.
+    local _, totalBottom = Text.band(STAR_TOTAL_Y, FONT)
+    drawMenuScenery(totalBottom + 8, screenHeight / 2 + 40)
     Text.draw("select.title", screenWidth / 2, 70, FONT_BIG)
     local earned = 0
     for i, tile in ipairs(s.tiles) do
@@ -927,8 +1029,7 @@ function Screens.select.update()
             res.drawCompoSprite("LEVEL_LOCKED", tile.cx, tile.cy)
         end
     end
-    res.drawCompoSprite("STARS_3", screenWidth / 2 - 40, 130)
-    Text.number(earned, screenWidth / 2 + 10, 130, FONT, "LEFT")
+    Screens.select.drawStarTotal(earned, 3 * #LEVELS)
     UI.drawButton(s.back)
     if UI.clicked(s.back) or Input.key("ESCAPE") then Screens.go("title") end
 end
@@ -949,9 +1050,12 @@ end
 
 function Screens.settings.update()
     local s = Screens.settings
-    drawMenuScenery()
-    Text.draw("settings.title", screenWidth / 2, 80, FONT_BIG)
     local cx, cy = screenWidth / 2, screenHeight / 2
+    -- The clouds drift between the title and the first line.
+    local _, titleBottom = Text.band(80, FONT_BIG)
+    local lineTop = Text.band(cy - 60, FONT)
+    drawMenuScenery(titleBottom + 8, lineTop - 8)
+    Text.draw("settings.title", screenWidth / 2, 80, FONT_BIG)
     Text.draw("settings.sound", cx - 120, cy - 60, FONT, "LEFT")
     s.sound.icon = settings.audioEnabled and "BUTTON_SOUND_ON" or "BUTTON_SOUND_OFF"
     UI.drawButton(s.sound)
@@ -1141,12 +1245,8 @@ function Assets.load()
     res.createBitmapFont(FONT)
     res.createBitmapFont(FONT_BIG)
     res.createTextGroupSet(TEXTS)
-    -- The saved locale when its texts exist, else the first one.
-    local locale = type(settings.locale) == "string" and settings.locale or "en_EN"
-    if not pcall(res.loadLocale, TEXTS, locale) then
-        locale = "en_EN"
-        res.loadLocale(TEXTS, locale)
-    end
+    local locale = Text.locale()
+    res.loadLocale(TEXTS, locale)
     res.useLocale(locale)
     res.useFont(FONT)
     loadParticleFile()
@@ -1174,11 +1274,13 @@ end
 -- Once at start-up, after blocks.lua has been read.
 function createStartUpAssets()
     Assets.load()
+    Display.request(settings.fullscreen)
     sessionStart = getGameTimer()
     local scores = 0
     for _ in pairs(highscores) do scores = scores + 1 end
-    print(string.format("Saves read: sound %s, volume %d%%, session %d, %d high scores",
-        settings.audioEnabled and "on" or "off", math.floor(settings.volume * 100 + 0.5), bi_data.sessions, scores))
+    print(string.format("Saves read: sound %s, volume %d%%, full screen %s, session %d, %d high scores",
+        settings.audioEnabled and "on" or "off", math.floor(settings.volume * 100 + 0.5),
+        settings.fullscreen and "on" or "off", bi_data.sessions, scores))
     Screens.go("title")
 end
 
@@ -1193,6 +1295,7 @@ function update(dt)
         resolutionChanged(screenWidth, screenHeight)
     end
     Sound.clock = Sound.clock + dt
+    Display.follow()
     Input.update()
     Screens.current.update(dt)
     UI.cursor(Screens.current == Screens.play and Launcher.aiming)
