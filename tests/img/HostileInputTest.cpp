@@ -82,7 +82,7 @@ std::vector<Fixture> fixtures()
     for (int i = 0; i < 16 * 8 * 3; ++i)
         rgb.push_back(static_cast<unsigned char>(i % 200));
     Bytes jpegFile = makeJpeg(16, 8, 3, rgb, 90);
-    out.push_back({"jpeg", io::JPG, jpegFile, jpegFile.size(), 0});
+    out.push_back({"jpeg", io::JPG, jpegFile, jpegFile.size() - 2, 0}); // only the end marker may go
 
     Pvr3Layout pvr;
     pvr.width = 4;
