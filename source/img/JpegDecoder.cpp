@@ -215,9 +215,15 @@ void JpegDecoder::readRow(unsigned char* row)
 
 void JpegDecoder::finish()
 {
-    if (!m_state->alive || !finishDecompress(&m_state->cinfo, &m_state->error))
+    if (!m_state->alive)
         fail();
-    if (m_state->source.endSupplied && !wholePicture(m_state->cinfo)) {
+    // Judged before finishing, which frees the component records. Every scan has been
+    // read by now: a file of several scans is read whole before its first row, and a
+    // single scan holds every component.
+    const bool whole = wholePicture(m_state->cinfo);
+    if (!finishDecompress(&m_state->cinfo, &m_state->error))
+        fail();
+    if (m_state->source.endSupplied && !whole) {
         release();
         throw lang::Exception(lang::Format("JPEG data ends before the picture is complete"));
     }
