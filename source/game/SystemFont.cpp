@@ -49,10 +49,10 @@ int pixels(float v)
 }
 
 // The code points [first, first + count) of the text as UTF-8, both clamped to
-// the text. Bytes that do not decode come back as U+FFFD.
+// the text. Bytes that do not decode are skipped: they are no code points.
 std::string codeRange(const std::string& text, int first, int count)
 {
-    const std::basic_string<unsigned int> codes = platform::decodeText(text);
+    const std::basic_string<unsigned int> codes = lang::string::toUTF32string(text);
     const int64_t n = int64_t(codes.size());
     const int64_t from = first < 0 ? 0 : std::min<int64_t>(first, n);
     const int64_t length = count < 0 ? 0 : std::min<int64_t>(count, n - from);

@@ -18,7 +18,7 @@ namespace game
 // pixels) and colour (0xAARRGGBB). Each distinct text is rendered once by the
 // platform into a label, an image kept in the LabelPool, and drawn from there
 // afterwards. The pool is emptied when the last system font is destroyed.
-// Bytes that are not UTF-8 count as one code point each and draw U+FFFD.
+// Text is UTF-8 counted in code points; bytes that do not decode are skipped.
 class SystemFont : public IFont
 {
 public:

@@ -23,10 +23,7 @@ ImageReader::ImageReader(lang::Ptr<io::InputStream> stream, io::FileFormat forma
       m_fileFormat(format),
       m_bottomUp(false),
       m_runLength(false),
-      m_isCubeMap(false),
-      m_rlePending(0),
-      m_rleRun(false),
-      m_rlePixel()
+      m_isCubeMap(false)
 {
     switch (format) {
     case io::BMP:

@@ -113,10 +113,6 @@ private:
     bool m_bottomUp;
     bool m_runLength;
     bool m_isCubeMap;
-    // TGA: the part of a run-length packet that crossed the end of the previous row.
-    int m_rlePending;
-    bool m_rleRun;
-    unsigned char m_rlePixel[4];
     std::unique_ptr<JpegDecoder> m_decoder;
     std::vector<Surface> m_surfaceList;
     std::vector<unsigned char> m_scanlineBuffer;

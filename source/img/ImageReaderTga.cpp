@@ -85,7 +85,6 @@ void ImageReader::readHeader_tga()
     m_surfaceCount = 1;
     m_bottomUp = (descriptor & 0x20) == 0;
     m_runLength = imageType > 8;
-    m_rlePending = 0;
 
     switch (depth) {
     case 8:
@@ -104,31 +103,32 @@ void ImageReader::readHeader_tga()
     }
 }
 
-// A packet may run on past the end of a row; its rest opens the next row.
+// Each row starts with a new packet: a packet that crosses the end of the row is cut
+// there, and the rest of it (a run's repeats, a raw packet's pixels) is dropped.
 void ImageReader::readScanline_tgaRLE()
 {
     const int pixelBytes = m_bitsPerPixel / 8;
     unsigned char* const row = m_scanlineBuffer.data();
     int x = 0;
     while (x < m_width) {
-        if (m_rlePending == 0) {
-            unsigned char packet;
-            readFully(m_stream, &packet, 1);
-            m_rlePending = (packet & 0x7F) + 1;
-            m_rleRun = (packet & 0x80) != 0;
-            if (m_rleRun)
-                readFully(m_stream, m_rlePixel, pixelBytes);
-        }
-        const int n = std::min(m_rlePending, m_width - x);
+        unsigned char packet;
+        readFully(m_stream, &packet, 1);
+        const int count = (packet & 0x7F) + 1;
+        const int n = std::min(count, m_width - x);
         unsigned char* out = row + x * pixelBytes;
-        if (m_rleRun) {
+        if (packet & 0x80) {
+            unsigned char pixel[4];
+            readFully(m_stream, pixel, pixelBytes);
             for (int i = 0; i < n; ++i)
-                std::memcpy(out + i * pixelBytes, m_rlePixel, size_t(pixelBytes));
+                std::memcpy(out + i * pixelBytes, pixel, size_t(pixelBytes));
         } else {
             readFully(m_stream, out, n * pixelBytes);
+            if (count > n) {
+                unsigned char dropped[128 * 4];
+                readFully(m_stream, dropped, (count - n) * pixelBytes);
+            }
         }
         x += n;
-        m_rlePending -= n;
     }
 }
 

@@ -20,15 +20,20 @@ struct StreamSource
     io::InputStream* stream;
     JOCTET buffer[INPUT_BUFFER_SIZE];
     bool startOfFile;
+    // The stream has ended and an end-of-image marker stood in for the rest.
+    bool endSupplied;
 };
+
+const JOCTET END_OF_IMAGE[] = {0xFF, JPEG_EOI};
 
 void init_source(j_decompress_ptr cinfo)
 {
     reinterpret_cast<StreamSource*>(cinfo->src)->startOfFile = true;
 }
 
-// Input that ends early is an error, not libjpeg's usual warning with a made-up end of
-// image: a truncated file must not decode as a partly grey picture.
+// At the end of the stream libjpeg is warned and given an end-of-image marker, so a
+// file that lacks only that marker reads whole; whether the data ended inside the
+// picture is judged by the warnings that follow and by JpegDecoder::finish.
 boolean fill_input_buffer(j_decompress_ptr cinfo)
 {
     StreamSource* src = reinterpret_cast<StreamSource*>(cinfo->src);
@@ -45,12 +50,29 @@ boolean fill_input_buffer(j_decompress_ptr cinfo)
     if (count <= 0) {
         if (src->startOfFile)
             ERREXIT(cinfo, JERR_INPUT_EMPTY);
-        ERREXIT(cinfo, JERR_INPUT_EOF);
+        src->endSupplied = true;
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = END_OF_IMAGE[0];
+        src->buffer[1] = END_OF_IMAGE[1];
+        count = 2;
     }
     src->pub.next_input_byte = src->buffer;
     src->pub.bytes_in_buffer = size_t(count);
     src->startOfFile = false;
     return TRUE;
+}
+
+// Warnings are silent, but one raised after the stream has ended means the supplied
+// end marker cut into the data (a scan short of its bits, a restart marker missing):
+// the rest of the picture would be made up, so it fails like an error.
+void emitMessage(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return;
+    cinfo->err->num_warnings++;
+    const StreamSource* src = reinterpret_cast<const StreamSource*>(reinterpret_cast<j_decompress_ptr>(cinfo)->src);
+    if (src && src->endSupplied && cinfo->err->msg_code != JWRN_JPEG_EOF)
+        (*cinfo->err->error_exit)(cinfo);
 }
 
 void skip_input_data(j_decompress_ptr cinfo, long count)
@@ -121,12 +143,32 @@ bool finishDecompress(jpeg_decompress_struct* cinfo, JpegErrorManager* error)
     return jpeg_finish_decompress(cinfo) == TRUE;
 }
 
+// Whether input that ended without its end marker still held the whole picture: every
+// component had a scan (its DC values, when progressive). The entropy decoder's warnings
+// catch a scan cut short; arithmetic-coded data runs out without one, so it must be whole.
+bool wholePicture(const jpeg_decompress_struct& cinfo)
+{
+    if (cinfo.arith_code)
+        return false;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        // A component's quantisation table is saved when its first scan starts.
+        if (!cinfo.comp_info[c].quant_table)
+            return false;
+        if (cinfo.progressive_mode && (!cinfo.coef_bits || cinfo.coef_bits[c][0] < 0))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 JpegDecoder::JpegDecoder(io::InputStream& stream) : m_state(new State())
 {
     m_state->cinfo.err = setupJpegErrorManager(m_state->error);
+    m_state->error.pub.emit_message = emitMessage;
     m_state->source.stream = &stream;
+    m_state->source.endSupplied = false;
+    m_state->cinfo.src = nullptr;
     m_state->alive = false;
 }
 
@@ -173,8 +215,18 @@ void JpegDecoder::readRow(unsigned char* row)
 
 void JpegDecoder::finish()
 {
-    if (!m_state->alive || !finishDecompress(&m_state->cinfo, &m_state->error))
+    if (!m_state->alive)
         fail();
+    // Judged before finishing, which frees the component records. Every scan has been
+    // read by now: a file of several scans is read whole before its first row, and a
+    // single scan holds every component.
+    const bool whole = wholePicture(m_state->cinfo);
+    if (!finishDecompress(&m_state->cinfo, &m_state->error))
+        fail();
+    if (m_state->source.endSupplied && !whole) {
+        release();
+        throw lang::Exception(lang::Format("JPEG data ends before the picture is complete"));
+    }
     release();
 }
 

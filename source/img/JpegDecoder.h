@@ -8,7 +8,9 @@ namespace img
 {
 
 // A libjpeg decompressor pulling its input from a stream in blocks of 4096 bytes.
-// Every failure (libjpeg's, the stream's, or input that ends early) releases the
+// Input that ends early is given an end-of-image marker: a file that lacks only that
+// marker reads whole, while data that ends inside a scan, or before every component
+// had one, fails. Every failure (libjpeg's, the stream's, or that one) releases the
 // decompressor and throws lang::Exception with libjpeg's message; the decompressor is
 // released exactly once, by the failure, by finish() or by the destructor.
 class JpegDecoder

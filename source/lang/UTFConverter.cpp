@@ -15,6 +15,7 @@ bool hostIsLittleEndian()
 }
 
 const int MAX_CODE_POINT = 0x10FFFF;
+const int MAX_UTF8_VALUE = 0x1FFFFF;
 
 bool isSurrogate(int cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
 
@@ -77,9 +78,11 @@ bool decodeUTF8(const unsigned char* s, int available, int* used, int* codePoint
     return true;
 }
 
+// Surrogates and values up to 0x1FFFFF are written like any other: the four-byte
+// form holds 21 bits.
 bool encodeUTF8(unsigned char* d, int room, int* written, int cp)
 {
-    if (cp < 0 || isSurrogate(cp) || cp > MAX_CODE_POINT)
+    if (cp < 0 || cp > MAX_UTF8_VALUE)
         return false;
     int length = cp <= 0x7F ? 1 : cp <= 0x7FF ? 2 : cp <= 0xFFFF ? 3 : 4;
     if (length > room)
@@ -132,9 +135,10 @@ bool decodeUTF16(const unsigned char* s, int available, bool bigEndian, int* use
     return true;
 }
 
+// A surrogate value is written as its one unit; above U+10FFFF there is no pair.
 bool encodeUTF16(unsigned char* d, int room, bool bigEndian, int* written, int cp)
 {
-    if (cp < 0 || isSurrogate(cp) || cp > MAX_CODE_POINT)
+    if (cp < 0 || cp > MAX_CODE_POINT)
         return false;
     if (cp < 0x10000) {
         if (room < 2)

@@ -8,7 +8,9 @@ namespace lang
 // ASCII, UTF-8, UTF-16 and UTF-32 codec. Decoding is strict: malformed UTF-8
 // (bad continuation bytes, overlong forms, surrogates, values above U+10FFFF)
 // and unpaired UTF-16 surrogates fail after one code unit, so the units after
-// them decode normally. Encoders refuse what the target cannot represent.
+// them decode normally. Encoders write what has a form in the target: UTF-8
+// any value from 0 to 0x1FFFFF, surrogates included; UTF-16 up to U+10FFFF, a
+// surrogate as its one unit; ASCII 0 to 127; UTF-32 any value as it is.
 class UTFConverter : public Converter
 {
 public:

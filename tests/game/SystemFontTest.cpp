@@ -276,41 +276,54 @@ TEST_F(SystemFontTest, RangesCountCodePointsAndAreClamped)
     EXPECT_EQ(text, renderer.renders[0].text);
 }
 
-TEST_F(SystemFontTest, BytesThatDoNotDecodeDrawTheReplacementCharacter)
+// Bytes that do not decode are skipped one by one: they are no code points of the
+// range or the width, and the label holds only the characters around them.
+TEST_F(SystemFontTest, BytesThatDoNotDecodeAreSkipped)
 {
-    const std::string R = "\xef\xbf\xbd"; // U+FFFD
     struct Case
     {
         std::string text;
         std::string drawn;
     };
     const Case cases[] = {
-        {"a\xff" "b", "a" + R + "b"},
-        {"ab\xe2\x82", "ab" + R + R},             // cut short at the end
-        {"\x80\x80", R + R},                      // continuation bytes alone
-        {"\xc0\xaf", R + R},                      // overlong
-        {"\xed\xa0\x80", R + R + R},              // a surrogate
-        {"a" + R + "b", "a" + R + "b"},           // the character itself is kept
+        {"a\xff" "b", "ab"},
+        {"ab\xe2\x82", "ab"},                      // cut short at the end
+        {"\x80\x80x", "x"},                        // continuation bytes alone
+        {"\xc0\xafz", "z"},                        // overlong
+        {"q\xed\xa0\x80", "q"},                   // a surrogate
+        {"\xe2\x41\x41", "AA"},                   // a lead byte without its continuation
+        {"a\xef\xbf\xbd" "b", "a\xef\xbf\xbd" "b"}, // U+FFFD itself is a character like any other
     };
     lang::Ptr<SystemFont> f = font();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawn);
         renderer.renders.clear();
         pool.clear();
         draw(f, c.text);
-        ASSERT_EQ(1u, renderer.renders.size()) << c.drawn;
+        ASSERT_EQ(1u, renderer.renders.size());
         EXPECT_EQ(c.drawn, renderer.renders[0].text);
-        // Each undecodable byte is one code point of the range and the width.
-        EXPECT_EQ(int(7.5f * float(platform::decodeText(c.drawn).size())), f->getStringWidth(c.text, 0, INT_MAX));
-        // Ranges count them too: from 1 on, the first code point is gone.
+        const std::basic_string<unsigned int> points = lang::string::toUTF32string(c.drawn);
+        EXPECT_EQ(int(7.5f * float(points.size())), f->getStringWidth(c.text, 0, INT_MAX));
+        // Ranges count only what decodes: from 1 on, the first drawn character is gone
+        // (and with it the whole text when that was its only one).
         f->drawString(&context, c.text, 1, INT_MAX, 0, 0, Anchor(Anchor::TOP, Anchor::LEFT));
-        const std::string tail = lang::string::toUTF8string(platform::decodeText(c.drawn).substr(1));
-        EXPECT_NE(nullptr, pool.find("Fake", 16, RED, tail, 0)) << c.drawn;
+        if (points.size() > 1)
+            EXPECT_NE(nullptr, pool.find("Fake", 16, RED, lang::string::toUTF8string(points.substr(1)), 0));
+        else
+            EXPECT_EQ(1u, renderer.renders.size());
     }
+    // Text of nothing but such bytes draws nothing and has no width.
+    renderer.renders.clear();
+    context.log->draws.clear();
+    draw(f, "\xff\xfe\x80");
+    EXPECT_TRUE(renderer.renders.empty());
+    EXPECT_TRUE(context.draws().empty());
+    EXPECT_EQ(0, f->getStringWidth("\xff\xfe\x80", 0, INT_MAX));
     // Two spellings of one drawn text share a label.
     pool.clear();
     renderer.renders.clear();
     draw(f, "a\xff" "b");
-    draw(f, "a" + R + "b");
+    draw(f, "ab");
     EXPECT_EQ(1u, renderer.renders.size());
     EXPECT_EQ(1, pool.size());
 }

@@ -65,7 +65,10 @@ std::vector<Fixture> fixtures()
     tga.imageType = 10;
     tga.width = 5;
     tga.height = 3;
-    tga.data = {0x84, 1, 2, 3, 0x03, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0x86, 9, 9, 9};
+    // A run and a raw packet that cross the row end: their rests are read and dropped.
+    tga.data = {0x84, 1, 2, 3, 0x03, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0x86, 9, 9, 9, 0x05};
+    for (int i = 0; i < 6 * 3; ++i)
+        tga.data.push_back(static_cast<unsigned char>(20 + i));
     Bytes tgaFile = makeTga(tga);
     out.push_back({"tga", io::TGA, tgaFile, tgaFile.size(), 16}); // pixel depth
 
@@ -82,7 +85,7 @@ std::vector<Fixture> fixtures()
     for (int i = 0; i < 16 * 8 * 3; ++i)
         rgb.push_back(static_cast<unsigned char>(i % 200));
     Bytes jpegFile = makeJpeg(16, 8, 3, rgb, 90);
-    out.push_back({"jpeg", io::JPG, jpegFile, jpegFile.size(), 0});
+    out.push_back({"jpeg", io::JPG, jpegFile, jpegFile.size() - 2, 0}); // only the end marker may go
 
     Pvr3Layout pvr;
     pvr.width = 4;

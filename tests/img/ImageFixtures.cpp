@@ -242,7 +242,7 @@ Bytes makePng(const PngLayout& layout)
     return out;
 }
 
-Bytes makeJpeg(int width, int height, int components, const Bytes& samples, int quality)
+Bytes makeJpeg(const JpegLayout& layout)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr error;
@@ -251,22 +251,78 @@ Bytes makeJpeg(int width, int height, int components, const Bytes& samples, int 
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = components;
-    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
+    cinfo.image_width = JDIMENSION(layout.width);
+    cinfo.image_height = JDIMENSION(layout.height);
+    cinfo.input_components = layout.components;
+    cinfo.in_color_space =
+        layout.components == 1 ? JCS_GRAYSCALE : layout.components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_set_quality(&cinfo, layout.quality, TRUE);
+    if (layout.progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_scan_info scans[MAX_COMPONENTS];
+    if (layout.scanPerComponent) {
+        for (int c = 0; c < layout.components; ++c) {
+            scans[c].comps_in_scan = 1;
+            scans[c].component_index[0] = c;
+            scans[c].Ss = 0;
+            scans[c].Se = 63;
+            scans[c].Ah = 0;
+            scans[c].Al = 0;
+        }
+        cinfo.scan_info = scans;
+        cinfo.num_scans = layout.components;
+    }
+    cinfo.arith_code = layout.arithmetic ? TRUE : FALSE;
+    cinfo.restart_in_rows = layout.restartRows;
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<unsigned char*>(samples.data()) +
-                       size_t(cinfo.next_scanline) * size_t(width) * size_t(components);
+        JSAMPROW row = const_cast<unsigned char*>(layout.samples.data()) +
+                       size_t(cinfo.next_scanline) * size_t(layout.width) * size_t(layout.components);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     Bytes out(buffer, buffer + size);
     std::free(buffer);
+    return out;
+}
+
+Bytes makeJpeg(int width, int height, int components, const Bytes& samples, int quality)
+{
+    JpegLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.components = components;
+    layout.samples = samples;
+    layout.quality = quality;
+    return makeJpeg(layout);
+}
+
+std::vector<JpegScan> jpegScans(const Bytes& file)
+{
+    std::vector<JpegScan> out;
+    size_t i = 2;
+    while (i + 4 <= file.size() && file[i] == 0xFF) {
+        const unsigned marker = file[i + 1];
+        if (marker == 0xD9)
+            break;
+        const size_t length = size_t(file[i + 2]) << 8 | file[i + 3];
+        if (marker != 0xDA) {
+            i += 2 + length;
+            continue;
+        }
+        JpegScan scan;
+        scan.marker = i;
+        i += 2 + length;
+        scan.dataBegin = i;
+        // A 0xFF in the data is followed by a stuffed 0x00 or a restart marker.
+        while (i + 1 < file.size() &&
+               !(file[i] == 0xFF && file[i + 1] != 0 && (file[i + 1] < 0xD0 || file[i + 1] > 0xD7)))
+            ++i;
+        scan.dataEnd = i;
+        out.push_back(scan);
+    }
     return out;
 }
 

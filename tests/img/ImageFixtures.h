@@ -140,8 +140,33 @@ struct PngLayout
 Bytes makePng(const PngLayout& layout);
 
 // ---- JPEG (written with libjpeg itself) ----
-// components 1 (grey), 3 (RGB) or 4 (CMYK); samples row by row.
+struct JpegLayout
+{
+    int width = 0;
+    int height = 0;
+    // 1 (grey), 3 (RGB) or 4 (CMYK).
+    int components = 3;
+    // Row by row.
+    Bytes samples;
+    int quality = 100;
+    bool progressive = false;
+    // Sequential, each component in a scan of its own.
+    bool scanPerComponent = false;
+    bool arithmetic = false;
+    // MCU rows between restart markers; 0 for none.
+    int restartRows = 0;
+};
+Bytes makeJpeg(const JpegLayout& layout);
 Bytes makeJpeg(int width, int height, int components, const Bytes& samples, int quality = 100);
+// Where each scan of a JPEG file lies: its start-of-scan marker, and its entropy-coded
+// data from the end of that marker's segment up to the next marker other than a restart.
+struct JpegScan
+{
+    size_t marker;
+    size_t dataBegin;
+    size_t dataEnd;
+};
+std::vector<JpegScan> jpegScans(const Bytes& file);
 
 // ---- PVR ----
 struct Pvr3Layout

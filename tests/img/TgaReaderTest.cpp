@@ -122,24 +122,57 @@ TEST(TgaReader, DepthsAndColourMaps)
     }
 }
 
-// Packets may run on past the end of a row: the rest opens the next row.
-TEST(TgaReader, RunLengthPacketsCrossingRowEnds)
+// Every row starts with a new packet: a packet that crosses the end of a row is cut
+// there and the rest of it is dropped, a run's repeats as well as a raw packet's pixels.
+TEST(TgaReader, RunLengthPacketsEndAtTheRowEnd)
 {
-    TgaLayout layout;
-    layout.imageType = 10;
-    layout.width = 4;
-    layout.height = 3;
-    layout.descriptor = 0x20;
-    run(layout.data, 6, R);         // row 0 and the start of row 1
-    raw(layout.data, {G, B, W});    // the end of row 1 and the start of row 2
-    run(layout.data, 3, B);         // the rest of row 2
-    const Picture picture = decode(makeTga(layout), io::TGA);
-    EXPECT_EQ((std::vector<uint32_t>{R, R, R, R, R, R, G, B, W, B, B, B}), picture.pixels);
+    struct Case
+    {
+        const char* name;
+        int width, height;
+        Bytes data;
+        std::vector<uint32_t> expected;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* name, int width, int height, auto write, std::vector<uint32_t> expected) {
+        Case c{name, width, height, {}, std::move(expected)};
+        write(c.data);
+        cases.push_back(std::move(c));
+    };
+    add("a run crossing the row end", 4, 2, [](Bytes& d) {
+        run(d, 6, R); // 4 pixels of row 0, 2 dropped
+        run(d, 4, G);
+    }, {R, R, R, R, G, G, G, G});
+    add("a raw packet crossing the row end", 4, 2, [](Bytes& d) {
+        run(d, 2, R);
+        raw(d, {G, B, W}); // W is dropped
+        raw(d, {B, W, G, R});
+    }, {R, R, G, B, B, W, G, R});
+    add("packets that end with the row", 3, 2, [](Bytes& d) {
+        raw(d, {R, G});
+        run(d, 1, B);
+        run(d, 3, W);
+    }, {R, G, B, W, W, W});
+    add("one-pixel rows", 1, 3, [](Bytes& d) {
+        run(d, 128, R);
+        raw(d, {G, B});
+        run(d, 2, W);
+    }, {R, G, W});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TgaLayout layout;
+        layout.imageType = 10;
+        layout.width = c.width;
+        layout.height = c.height;
+        layout.descriptor = 0x20;
+        layout.data = c.data;
+        EXPECT_EQ(c.expected, decode(makeTga(layout), io::TGA).pixels);
+    }
 }
 
 TEST(TgaReader, LongRunNearTheRowEnd)
 {
-    // A run of 128 at x = width - 10 fills the row and goes on into the next.
+    // A run of 128 at x = width - 10 writes 10 pixels; the next row has its own packets.
     TgaLayout layout;
     layout.imageType = 10;
     layout.width = 12;
@@ -147,13 +180,21 @@ TEST(TgaReader, LongRunNearTheRowEnd)
     layout.descriptor = 0x20;
     raw(layout.data, {G, B});
     run(layout.data, 128, W);
+    raw(layout.data, {R, G});
+    run(layout.data, 10, B);
     const Picture picture = decode(makeTga(layout), io::TGA);
     EXPECT_EQ(G, picture.at(0, 0));
     EXPECT_EQ(B, picture.at(1, 0));
     for (int x = 2; x < 12; ++x)
         EXPECT_EQ(W, picture.at(x, 0));
-    for (int x = 0; x < 12; ++x)
-        EXPECT_EQ(W, picture.at(x, 1));
+    EXPECT_EQ(R, picture.at(0, 1));
+    EXPECT_EQ(G, picture.at(1, 1));
+    for (int x = 2; x < 12; ++x)
+        EXPECT_EQ(B, picture.at(x, 1));
+    // Without the second row's packets the run's rest does not stand in for them.
+    Bytes cutShort = makeTga(layout);
+    cutShort.resize(cutShort.size() - (1 + 2 * 3) - (1 + 3));
+    EXPECT_EQ("io: Failed to read 1 bytes from t.tga", readOutcome(cutShort, io::TGA, "t.tga"));
 }
 
 TEST(TgaReader, RunLengthRowsBottomUp)

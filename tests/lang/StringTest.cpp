@@ -136,9 +136,13 @@ TEST(StringConversion, DecodeEncodeTable)
     const Utf32Case fromUtf32[] = {
         {"emoji", {0x1F600}, bytes({0xF0, 0x9F, 0x98, 0x80}), {0xD83D, 0xDE00}},
         {"euro", {0x20AC}, bytes({0xE2, 0x82, 0xAC}), {0x20AC}},
-        {"U+110000 dropped", {'a', 0x110000, 'b'}, "ab", {'a', 'b'}},
+        // UTF-8 writes every value up to 0x1FFFFF, UTF-16 a surrogate as its one unit;
+        // UTF-16 has no pair for a value above U+10FFFF.
+        {"U+110000", {'a', 0x110000, 'b'}, bytes({'a', 0xF4, 0x90, 0x80, 0x80, 'b'}), {'a', 'b'}},
+        {"0x1FFFFF", {0x1FFFFF}, bytes({0xF7, 0xBF, 0xBF, 0xBF}), {}},
         {"U+200000 dropped", {0x200000}, "", {}},
-        {"lone high surrogate dropped", {0xD800, 'c'}, "c", {'c'}},
+        {"lone high surrogate", {0xD800, 'c'}, bytes({0xED, 0xA0, 0x80, 'c'}), {0xD800, 'c'}},
+        {"lone low surrogate", {0xDFFF}, bytes({0xED, 0xBF, 0xBF}), {0xDFFF}},
         {"negative dropped", {0xFFFFFFFFu}, "", {}},
         {"two-byte edge", {0x7F, 0x80, 0x7FF, 0x800}, bytes({0x7F, 0xC2, 0x80, 0xDF, 0xBF, 0xE0, 0xA0, 0x80}),
          {0x7F, 0x80, 0x7FF, 0x800}},
@@ -151,6 +155,51 @@ TEST(StringConversion, DecodeEncodeTable)
         EXPECT_EQ(str::toUTF8string(wide), c.utf8) << c.what;
         EXPECT_EQ(str::toUTF16string(wide), c.utf16) << c.what;
     }
+}
+
+// Encoders write what they are given as long as it has a form in the target; the
+// strict decoders still refuse surrogates and values above U+10FFFF one unit at a time.
+TEST(UTFConverter, EncodersWriteSurrogatesAndValuesAboveTheUnicodeRange)
+{
+    struct Case
+    {
+        UTFConverter::EncodingType type;
+        int codePoint;
+        bool ok;
+        std::vector<unsigned char> written;
+    };
+    const Case cases[] = {
+        {UTFConverter::ENCODING_UTF8, 0xD800, true, {0xED, 0xA0, 0x80}},
+        {UTFConverter::ENCODING_UTF8, 0xDFFF, true, {0xED, 0xBF, 0xBF}},
+        {UTFConverter::ENCODING_UTF8, 0x10FFFF, true, {0xF4, 0x8F, 0xBF, 0xBF}},
+        {UTFConverter::ENCODING_UTF8, 0x110000, true, {0xF4, 0x90, 0x80, 0x80}},
+        {UTFConverter::ENCODING_UTF8, 0x1FFFFF, true, {0xF7, 0xBF, 0xBF, 0xBF}},
+        {UTFConverter::ENCODING_UTF8, 0x200000, false, {}},
+        {UTFConverter::ENCODING_UTF8, -1, false, {}},
+        {UTFConverter::ENCODING_UTF16_BE, 0xD800, true, {0xD8, 0x00}},
+        {UTFConverter::ENCODING_UTF16_LE, 0xDC01, true, {0x01, 0xDC}},
+        {UTFConverter::ENCODING_UTF16_BE, 0x10FFFF, true, {0xDB, 0xFF, 0xDF, 0xFF}},
+        {UTFConverter::ENCODING_UTF16_BE, 0x110000, false, {}},
+        {UTFConverter::ENCODING_UTF16_BE, -1, false, {}},
+        {UTFConverter::ENCODING_UTF32_BE, 0x110000, true, {0x00, 0x11, 0x00, 0x00}},
+        {UTFConverter::ENCODING_UTF32_LE, 0xD800, true, {0x00, 0xD8, 0x00, 0x00}},
+    };
+    for (const auto& c : cases) {
+        const UTFConverter converter(c.type);
+        unsigned char room[4] = {};
+        int written = -1;
+        EXPECT_EQ(c.ok, converter.encode(room, room + 4, &written, c.codePoint)) << int(c.type) << " " << c.codePoint;
+        EXPECT_EQ(std::vector<unsigned char>(room, room + written), c.written) << int(c.type) << " " << c.codePoint;
+        const bool outsideUnicode = (c.codePoint >= 0xD800 && c.codePoint <= 0xDFFF) || c.codePoint > 0x10FFFF;
+        if (c.ok && c.type == UTFConverter::ENCODING_UTF8 && outsideUnicode) {
+            int used = 0;
+            int cp = 0;
+            EXPECT_FALSE(converter.decode(room, room + written, &used, &cp)) << c.codePoint;
+            EXPECT_EQ(1, used);
+        }
+    }
+    // What the UTF-8 encoder now writes, the UTF-8 decoder still skips byte by byte.
+    EXPECT_EQ(U32({'x'}), str::toUTF32string(str::toUTF8string(U32({0xD800, 0x110000, 'x'}))));
 }
 
 TEST(UTFConverter, ReportsBytesUsedAndHonoursByteOrder)
