@@ -21,7 +21,8 @@ void setAppdataPath(const std::string& path);
 // The path of name under root: one leading "/" of name is dropped and the two
 // are joined and folded with io::PathName. Throws io::IOException
 // "Refused to open {0} outside {1}" ({0} = name, {1} = root) when the folded
-// name climbs above the root with "..".
+// name climbs above the root with "..", or when the joined path does not
+// begin with the folded root.
 std::string pathUnderRoot(const std::string& root, const std::string& name);
 
 } // namespace detail
