@@ -113,8 +113,9 @@ TEST_F(GameLuaSaveTest, WithoutASettingsTableOnlyThePlayDataIsSaved)
     EXPECT_EQ(savedField("bi_data.lua", "playtime"), "1");
 }
 
-// A save that cannot be read is moved aside before anything can replace it,
-// and the game starts from an empty table.
+// A save that cannot be read is moved aside before anything can replace it.
+// One that does not decipher gives an empty table; one that deciphers but
+// does not parse gives the entries read before the error and is nuked.
 TEST_F(GameLuaSaveTest, ABrokenSaveFileIsKeptAsideAndNotOverwritten)
 {
     struct Case
@@ -122,20 +123,27 @@ TEST_F(GameLuaSaveTest, ABrokenSaveFileIsKeptAsideAndNotOverwritten)
         const char* what;
         std::vector<unsigned char> bytes;
         bool nuked;
+        int entries;
     };
-    const std::string unparsable = "volume = = 0.5";
+    const std::vector<unsigned char>& key = util::CipherKeys::saveKey();
     const Case cases[] = {
-        {"not enciphered", std::vector<unsigned char>{'v', 'o', 'l', 'u', 'm', 'e', '=', '1'}, false},
-        {"wrong length", std::vector<unsigned char>(37, 0x5A), false},
-        {"wrong key", hosttest::encipher("volume = 0.5", util::CipherKeys::contentKey()), false},
-        {"deciphers but does not parse", hosttest::encipher("good = 1\n" + unparsable,
-                                                             util::CipherKeys::saveKey()), true},
+        {"not enciphered", std::vector<unsigned char>{'v', 'o', 'l', 'u', 'm', 'e', '=', '1'}, false, 0},
+        {"wrong length", std::vector<unsigned char>(37, 0x5A), false, 0},
+        {"wrong key", hosttest::encipher("volume = 0.5", util::CipherKeys::contentKey()), false, 0},
+        // A syntax error: the text runs not at all, so nothing was read.
+        {"deciphers but does not compile", hosttest::encipher("good = 1\nvolume = = 0.5", key), true, 0},
+        // An error while it runs: what was assigned before it stays.
+        {"deciphers but fails half-way", hosttest::encipher("good = 1\nbad = nothing.field\nlate = 2", key),
+         true, 1},
     };
     for (const Case& c : cases) {
         hosttest::writeFile(m_appdata + "/settings.lua", c.bytes);
         hosttest::LogRecorder log;
         start();
-        EXPECT_EQ(host().getTable("settings").size(), 0) << c.what;
+        EXPECT_EQ(host().getTable("settings").size(), c.entries) << c.what;
+        if (c.entries) {
+            EXPECT_EQ(host().getTable("settings").getNumber("good"), 1.0f) << c.what;
+        }
         EXPECT_EQ(host().getTable("nuked").getBoolean("settings.lua"), c.nuked) << c.what;
         EXPECT_EQ(hosttest::readFile(m_appdata + "/settings.lua.broken"), c.bytes) << c.what;
         EXPECT_TRUE(log.contains(m_appdata + "/settings.lua.broken")) << c.what;

@@ -173,7 +173,7 @@ lua::LuaTable ScriptFiles::loadPersistentFile(const std::string& file, io::Input
     std::vector<unsigned char> plain;
     util::AES aes(m_saveKey);
     if (!aes.decrypt(cipher, plain)) {
-        keepBrokenSaveFile(file, "does not decipher");
+        keepBrokenSaveFile(file, "does not decipher", "an empty table");
         return lua::LuaTable(m_env.luaState());
     }
     lua::LuaTable table(m_env.luaState());
@@ -181,11 +181,10 @@ lua::LuaTable ScriptFiles::loadPersistentFile(const std::string& file, io::Input
         io::ByteArrayInputStream text(plain.data(), int(plain.size()));
         table.read(text);
     } catch (const lua::LuaException&) {
+        // The entries read before the error stay in the table; the whole
+        // file is kept aside, so that what they miss is not lost.
         m_env.getTable("nuked").setBoolean(file, true);
-        keepBrokenSaveFile(file, "does not parse");
-        // Entries read before the error may be half of what the player had;
-        // the whole file is kept aside instead.
-        return lua::LuaTable(m_env.luaState());
+        keepBrokenSaveFile(file, "does not parse", "the entries read before the error");
     }
     return table;
 }
@@ -203,7 +202,7 @@ lua::LuaTable ScriptFiles::keepUnreadableSaveFile(const std::string& file, const
     return lua::LuaTable(m_env.luaState());
 }
 
-void ScriptFiles::keepBrokenSaveFile(const std::string& file, const char* reason)
+void ScriptFiles::keepBrokenSaveFile(const std::string& file, const char* reason, const char* startingFrom)
 {
     // Saving at exit would replace the file with what the scripts rebuild
     // from an empty table, losing the player's data for good; a copy under a
@@ -220,8 +219,8 @@ void ScriptFiles::keepBrokenSaveFile(const std::string& file, const char* reason
         to = from + ".broken-" + std::to_string(n);
     if (!fileExists(to) && std::rename(from.c_str(), to.c_str()) == 0) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       "Save file %s %s; kept as %s, starting from an empty table\n", from.c_str(), reason,
-                       to.c_str());
+                       "Save file %s %s; kept as %s, starting from %s\n", from.c_str(), reason, to.c_str(),
+                       startingFrom);
         return;
     }
     // The broken file stays where it is, and nothing may overwrite it.

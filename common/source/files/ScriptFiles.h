@@ -42,9 +42,10 @@ public:
     void loadLuaFile(const std::string& path, const std::string& name);
     // Reads an enciphered save file of the application-data folder. A missing
     // file (ENOENT) gives an empty table. A file that does not decipher or
-    // parse is moved aside (see keepBrokenSaveFile) and an empty table is
-    // returned; one that deciphers but does not parse also sets
-    // nuked[file] = true. A file that is there but cannot be opened or read
+    // parse is moved aside (see keepBrokenSaveFile); one that does not
+    // decipher gives an empty table, one that deciphers but does not parse
+    // gives the entries read before the error and sets nuked[file] = true.
+    // A file that is there but cannot be opened or read
     // gives an empty table too, is logged at ERROR and is never replaced in
     // this run.
     lua::LuaTable loadPersistentFile(const std::string& file);
@@ -99,9 +100,9 @@ private:
     // named as its chunk. A file that cannot be read or deciphered, and text
     // that read refuses, are logged ("Unable to load lua file %s\n").
     void readBundleFile(const std::string& path, const std::function<void(io::InputStream&)>& read);
-    // Moves an undecipherable save file to a free name beside it and logs
-    // where.
-    void keepBrokenSaveFile(const std::string& file, const char* reason);
+    // Moves a save file that does not decipher or parse to a free name
+    // beside it and logs where, and what the game starts from instead.
+    void keepBrokenSaveFile(const std::string& file, const char* reason, const char* startingFrom);
     // A save file that could not be opened or read: logged at ERROR and kept
     // from being overwritten; returns an empty table.
     lua::LuaTable keepUnreadableSaveFile(const std::string& file, const std::string& reason);
