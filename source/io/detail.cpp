@@ -64,6 +64,8 @@ std::string pathUnderRoot(const std::string& root, const std::string& name)
     const std::string checked = !relative.empty() && (relative[0] == '/' || relative[0] == '\\')
                                     ? relative.substr(1)
                                     : relative;
+    if (root.empty())
+        throw IOException(lang::Format("Refused to open {0}: there is no folder to open it in", name));
     if (climbs(PathName(checked).path))
         throw IOException(lang::Format("Refused to open {0} outside {1}", name, root));
     // A name that is still absolute after the join (several leading slashes)

@@ -485,3 +485,32 @@ TEST_F(GameLuaSaveTest, ATableTooLargeForASaveIsNotWritten)
     EXPECT_EQ(hosttest::readFile(m_appdata + "/settings.lua"), before);
     EXPECT_FALSE(exists(m_appdata + "/settings.lua.tmp"));
 }
+
+// Without an application-data folder (the shell could not make it) the game
+// runs without saves: none is read, moved aside or written, neither in the
+// working directory nor anywhere else, and the host says nothing more.
+TEST_F(GameLuaSaveTest, WithoutADataFolderNothingIsReadOrWrittenAnywhere)
+{
+    hosttest::makeFolders(m_root + "/cwd");
+    hosttest::writeFile(m_root + "/cwd/settings.lua", {'m', 'i', 'n', 'e'});
+    writeSave("highscores.lua", "best = 10");
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
+    ASSERT_EQ(::chdir((m_root + "/cwd").c_str()), 0);
+    io::detail::setAppdataPath("");
+    hosttest::LogRecorder log;
+    start();
+    EXPECT_EQ(host().getTable("settings").size(), 0);
+    EXPECT_EQ(host().getTable("highscores").size(), 0);
+    EXPECT_EQ(host().getTable("nuked").size(), 0);
+    run("settings.fresh = true highscores.best = 11 saveLuaFile('highscores.lua', 'highscores', true)");
+    m_app.reset();
+    ASSERT_EQ(::chdir(cwd), 0);
+    for (const auto& line : log.lines)
+        EXPECT_GT(line.priority, int(lang::log::WARNING)) << line.message;
+    EXPECT_EQ(hosttest::readFile(m_root + "/cwd/settings.lua"), (std::vector<unsigned char>{'m', 'i', 'n', 'e'}));
+    for (const char* name : {"settings.lua.broken", "settings.lua.tmp", "bi_data.lua", "highscores.lua"})
+        EXPECT_FALSE(exists(m_root + "/cwd/" + name)) << name;
+    EXPECT_EQ(readSave("highscores.lua"), "best = 10");
+    EXPECT_FALSE(exists(m_appdata + "/settings.lua"));
+}

@@ -181,6 +181,31 @@ TEST_F(Roots, UnderADotRootNamesStayInTheWorkingDirectory)
     EXPECT_FALSE(folder.exists("secret.txt.new"));
 }
 
+// An empty root names no folder: nothing opens under it, not even in the
+// working directory.
+TEST_F(Roots, AnEmptyRootRefusesEveryName)
+{
+    char saved[4096];
+    ASSERT_NE(nullptr, getcwd(saved, sizeof saved));
+    ASSERT_EQ(0, chdir(folder.path().c_str()));
+    struct Back
+    {
+        const char* to;
+        ~Back() { EXPECT_EQ(0, chdir(to)); }
+    } back{saved};
+    folder.write("settings.lua", "the working directory's");
+    io::detail::setAppdataPath("");
+    for (const char* name : {"settings.lua", "/settings.lua", ""}) {
+        EXPECT_EQ(messageOf([&] { AppDataInputStream in(name); }),
+                  std::string("Refused to open ") + name + ": there is no folder to open it in")
+            << name;
+        EXPECT_THROW(AppDataOutputStream out(name), io::IOException) << name;
+    }
+    EXPECT_THROW(io::VFS::openWrite(io::URI("appdata:///settings.lua")), io::IOException);
+    EXPECT_FALSE(folder.exists("settings.lua.tmp"));
+    EXPECT_EQ(folder.read("settings.lua"), "the working directory's");
+}
+
 // Below a root of its own, extra leading slashes stay inside it.
 TEST_F(Roots, ManyLeadingSlashesStayBelowAnAbsoluteRoot)
 {

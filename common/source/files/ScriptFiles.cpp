@@ -157,6 +157,10 @@ void ScriptFiles::loadLuaFile(const std::string& path, const std::string& name)
 
 lua::LuaTable ScriptFiles::loadPersistentFile(const std::string& file)
 {
+    // Without a data folder (the shell has said so) the game runs without
+    // saves: nothing is looked for anywhere else.
+    if (io::detail::appdataPath().empty())
+        return lua::LuaTable(m_env.luaState());
     std::string path;
     try {
         path = io::detail::pathUnderRoot(io::detail::appdataPath(), file);
@@ -260,6 +264,8 @@ void ScriptFiles::keepBrokenSaveFile(const std::string& file, const char* reason
 
 void ScriptFiles::saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt)
 {
+    if (io::detail::appdataPath().empty())
+        return;
     if (m_keptBack.count(file)) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
                        "Not saving %s: the unreadable file there is kept\n", file.c_str());

@@ -50,7 +50,8 @@ public:
     // A file that is there but is not a regular file (followed through
     // links), is larger than MAX_SAVE_SIZE, or cannot be opened or read
     // gives an empty table too, is logged at ERROR and is never replaced in
-    // this run.
+    // this run. Without an application-data folder (an empty root) every
+    // save is an empty table, looked for nowhere.
     lua::LuaTable loadPersistentFile(const std::string& file);
     // The same for the save file file already open as in.
     lua::LuaTable loadPersistentFile(const std::string& file, io::InputStream& in);
@@ -59,7 +60,9 @@ public:
     // and a rename. Names that climb out of the folder and failed writes
     // throw. A save file that could not be read, or not be moved aside, at
     // start-up is not replaced, and a table whose file would be larger than
-    // MAX_SAVE_SIZE is not written (both logged).
+    // MAX_SAVE_SIZE is not written (both logged). Without an
+    // application-data folder nothing is written, silently: the shell has
+    // said so once.
     void saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt);
     // Saves env[name] to file at exit when it is a table; logs instead of
     // throwing.
