@@ -15,6 +15,8 @@
 #include "lang/log.h"
 #include "lua/LuaState.h"
 
+#include <cmath>
+
 int gCurrentOrientation = 0;
 
 namespace
@@ -177,7 +179,9 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     float volume = 1.0f;
     if (host.isTable("settings")) {
         lua::LuaTable settings = host.getTable("settings");
-        if (settings.isNumber("volume"))
+        // A saved 0/0 or 1/0 is a number too, but no volume: the output
+        // would take it as its gain.
+        if (settings.isNumber("volume") && std::isfinite(settings.getNumber("volume")))
             volume = settings.getNumber("volume");
     }
     m_resources->getResources().setMasterVolume(volume);

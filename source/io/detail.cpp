@@ -64,9 +64,21 @@ std::string pathUnderRoot(const std::string& root, const std::string& name)
     const std::string checked = !relative.empty() && (relative[0] == '/' || relative[0] == '\\')
                                     ? relative.substr(1)
                                     : relative;
+    if (root.empty())
+        throw IOException(lang::Format("Refused to open {0}: there is no folder to open it in", name));
     if (climbs(PathName(checked).path))
         throw IOException(lang::Format("Refused to open {0} outside {1}", name, root));
-    return PathName(root, relative).path;
+    // A name that is still absolute after the join (several leading slashes)
+    // would replace a root that folds away, such as ".": the joined path must
+    // begin with the folded root and its "/" (nothing, for the working
+    // directory, where it must stay relative).
+    const std::string joined = PathName(root, relative).path;
+    const std::string folded = PathName(root, std::string()).path;
+    const bool inside = folded.empty() ? joined.empty() || joined[0] != '/'
+                                       : joined.compare(0, folded.size(), folded) == 0;
+    if (!inside)
+        throw IOException(lang::Format("Refused to open {0} outside {1}", name, root));
+    return joined;
 }
 
 } // namespace detail

@@ -26,10 +26,17 @@ bool AppDataFolder::isPlainName(const std::string& name)
 }
 
 std::string AppDataFolder::prepare(const std::string& base, const std::string& identifier,
-                                   const std::string& publisher, const std::string& product)
+                                   const std::string& publisher, const std::string& product, std::string* failure)
 {
-    if (base.empty() || !isPlainName(identifier))
+    const auto fail = [failure](const std::string& why) {
+        if (failure)
+            *failure = why;
         return std::string();
+    };
+    if (base.empty())
+        return fail("no folder to make it in");
+    if (!isPlainName(identifier))
+        return fail("\"" + identifier + "\" is not a folder name");
     const fs::path folder = fs::path(base) / identifier;
     std::error_code error;
     if (fs::is_directory(folder, error))
@@ -55,8 +62,10 @@ std::string AppDataFolder::prepare(const std::string& base, const std::string& i
     }
     error.clear();
     fs::create_directories(folder, error);
-    if (error || !fs::is_directory(folder, error))
-        return std::string();
+    if (error)
+        return fail(error.message());
+    if (!fs::is_directory(folder, error))
+        return fail(error ? error.message() : "it is not a folder");
     return folder.string();
 }
 

@@ -20,9 +20,11 @@ public:
     // The copy goes through a temporary folder, so a failed copy leaves
     // nothing half made, and the older folder is never changed. Names that
     // are not one plain path component ("", ".", "..", or with "/") are not
-    // used. Empty when the folder cannot be made.
+    // used. Empty when the folder cannot be made; failure, when given, then
+    // says why.
     static std::string prepare(const std::string& base, const std::string& identifier,
-                               const std::string& publisher, const std::string& product);
+                               const std::string& publisher, const std::string& product,
+                               std::string* failure = nullptr);
 
     // True for a name that is a single plain path component.
     static bool isPlainName(const std::string& name);

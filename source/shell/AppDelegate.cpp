@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 
 namespace shell
 {
@@ -135,16 +136,26 @@ void AppDelegate::keepMinimumSize()
 
 void AppDelegate::setUpAppData()
 {
-    if (m_paths.appDataBase.empty())
-        return;
+    std::string failure;
     const std::string folder =
-        AppDataFolder::prepare(m_paths.appDataBase, m_game.identifier, m_config.publisher, m_config.product);
-    if (folder.empty()) {
-        lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                       "Unable to make the application-data folder under %s\n", m_paths.appDataBase.c_str());
+        AppDataFolder::prepare(m_paths.appDataBase, m_game.identifier, m_config.publisher, m_config.product, &failure);
+    if (!folder.empty()) {
+        io::detail::setAppdataPath(folder);
         return;
     }
-    io::detail::setAppdataPath(folder);
+    // Never the working directory instead: the empty root refuses every
+    // name, so nothing is read, written or moved aside anywhere.
+    io::detail::setAppdataPath(std::string());
+    if (m_paths.appDataBase.empty()) {
+        lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::ERROR,
+                       "No application-data folder: neither XDG_DATA_HOME nor HOME names an absolute folder; the "
+                       "game runs without saving\n");
+    } else {
+        lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::ERROR,
+                       "Unable to make the application-data folder %s (%s); the game runs without saving\n",
+                       (std::filesystem::path(m_paths.appDataBase) / m_game.identifier).string().c_str(),
+                       failure.c_str());
+    }
 }
 
 void AppDelegate::withContext(const std::function<void()>& fn) { m_view->withContext(nullptr, fn); }

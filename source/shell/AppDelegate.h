@@ -42,7 +42,7 @@ struct Game
 struct ShellPaths
 {
     std::string bundleRoot;   // the game's content
-    std::string appDataBase;  // where the game's data folder goes; empty: keep the default root
+    std::string appDataBase;  // where the game's data folder goes; empty: none, the game runs without saving
 };
 
 // The desktop shell: builds the window and the view, fills the start-up
@@ -165,6 +165,9 @@ private:
     // A window made smaller than the minimum with no window manager to
     // refuse it grows back to the minimum.
     void keepMinimumSize();
+    // The application-data root: the game's folder under appDataBase, made
+    // when needed; when it cannot be made, no root at all (said once at
+    // ERROR), so that the game runs without saving.
     void setUpAppData();
     void createContext();
     void failWithCurrentException(const char* title);

@@ -58,15 +58,28 @@ TEST_F(GameAppAudioTest, VolumeKeysStepTheMasterVolumeAndTheSetting)
     });
 }
 
+// A saved volume that is not finite (the Lua text of a save may hold 0/0 or
+// 1/0) counts as none: the output gets the full volume, not a gain that is
+// not a number.
 TEST_F(GameAppAudioTest, TheSavedVolumeIsTheMasterVolumeOfTheScriptsOutput)
 {
     altest::inChildProcess(NULL_BACK_END, [this] {
-        writeSave("settings.lua", "volume = 0.4");
-        // The output made at start-up exists before the volume is applied
-        // only when the game script makes it at its top level.
-        writeGameScript(std::string(hosttest::GOOD_SCRIPT) + "_G.res.createAudioOutput(2, 16, 44100)");
-        start();
-        EXPECT_NEAR(resources().getMasterVolume(), 0.4f, 1e-6f);
+        struct Case
+        {
+            const char* saved;
+            float volume;
+        };
+        const Case cases[] = {{"volume = 0.4", 0.4f}, {"volume = 0/0", 1.0f}, {"volume = 1/0", 1.0f},
+                              {"volume = -1/0", 1.0f}, {"volume = 'loud'", 1.0f}};
+        for (const Case& c : cases) {
+            writeSave("settings.lua", c.saved);
+            // The output made at start-up exists before the volume is applied
+            // only when the game script makes it at its top level.
+            writeGameScript(std::string(hosttest::GOOD_SCRIPT) + "_G.res.createAudioOutput(2, 16, 44100)");
+            start();
+            EXPECT_NEAR(resources().getMasterVolume(), c.volume, 1e-6f) << c.saved;
+            m_app.reset();
+        }
     });
 }
 

@@ -5,9 +5,15 @@
 #include "io/InputStream.h"
 #include "lua/LuaTable.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 using hosttest::HostTest;
 using hosttest::exists;
@@ -113,8 +119,9 @@ TEST_F(GameLuaSaveTest, WithoutASettingsTableOnlyThePlayDataIsSaved)
     EXPECT_EQ(savedField("bi_data.lua", "playtime"), "1");
 }
 
-// A save that cannot be read is moved aside before anything can replace it,
-// and the game starts from an empty table.
+// A save that cannot be read is moved aside before anything can replace it.
+// One that does not decipher gives an empty table; one that deciphers but
+// does not parse gives the entries read before the error and is nuked.
 TEST_F(GameLuaSaveTest, ABrokenSaveFileIsKeptAsideAndNotOverwritten)
 {
     struct Case
@@ -122,20 +129,27 @@ TEST_F(GameLuaSaveTest, ABrokenSaveFileIsKeptAsideAndNotOverwritten)
         const char* what;
         std::vector<unsigned char> bytes;
         bool nuked;
+        int entries;
     };
-    const std::string unparsable = "volume = = 0.5";
+    const std::vector<unsigned char>& key = util::CipherKeys::saveKey();
     const Case cases[] = {
-        {"not enciphered", std::vector<unsigned char>{'v', 'o', 'l', 'u', 'm', 'e', '=', '1'}, false},
-        {"wrong length", std::vector<unsigned char>(37, 0x5A), false},
-        {"wrong key", hosttest::encipher("volume = 0.5", util::CipherKeys::contentKey()), false},
-        {"deciphers but does not parse", hosttest::encipher("good = 1\n" + unparsable,
-                                                             util::CipherKeys::saveKey()), true},
+        {"not enciphered", std::vector<unsigned char>{'v', 'o', 'l', 'u', 'm', 'e', '=', '1'}, false, 0},
+        {"wrong length", std::vector<unsigned char>(37, 0x5A), false, 0},
+        {"wrong key", hosttest::encipher("volume = 0.5", util::CipherKeys::contentKey()), false, 0},
+        // A syntax error: the text runs not at all, so nothing was read.
+        {"deciphers but does not compile", hosttest::encipher("good = 1\nvolume = = 0.5", key), true, 0},
+        // An error while it runs: what was assigned before it stays.
+        {"deciphers but fails half-way", hosttest::encipher("good = 1\nbad = nothing.field\nlate = 2", key),
+         true, 1},
     };
     for (const Case& c : cases) {
         hosttest::writeFile(m_appdata + "/settings.lua", c.bytes);
         hosttest::LogRecorder log;
         start();
-        EXPECT_EQ(host().getTable("settings").size(), 0) << c.what;
+        EXPECT_EQ(host().getTable("settings").size(), c.entries) << c.what;
+        if (c.entries) {
+            EXPECT_EQ(host().getTable("settings").getNumber("good"), 1.0f) << c.what;
+        }
         EXPECT_EQ(host().getTable("nuked").getBoolean("settings.lua"), c.nuked) << c.what;
         EXPECT_EQ(hosttest::readFile(m_appdata + "/settings.lua.broken"), c.bytes) << c.what;
         EXPECT_TRUE(log.contains(m_appdata + "/settings.lua.broken")) << c.what;
@@ -340,4 +354,163 @@ TEST_F(GameLuaSaveTest, AFirstStartWithoutSavesLogsNothingAboveInfo)
     run("settings.first = 'yes'");
     m_app.reset();
     EXPECT_EQ(savedField("settings.lua", "first"), "yes");
+}
+
+namespace
+{
+
+// While a test runs, opens the named pipe for writing once the deadline has
+// passed, so that a reader stuck opening it is let go (and the test fails
+// instead of hanging).
+class PipeRelease
+{
+public:
+    PipeRelease(std::string path, std::chrono::seconds deadline)
+        : m_path(std::move(path)), m_end(std::chrono::steady_clock::now() + deadline), m_thread([this] { run(); })
+    {
+    }
+    ~PipeRelease()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    void run()
+    {
+        while (!m_done) {
+            if (std::chrono::steady_clock::now() > m_end) {
+                const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    std::string m_path;
+    std::chrono::steady_clock::time_point m_end;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+// A save's place that holds no plain file, or one larger than any save, is
+// not read at all (a pipe would block the start-up, a device or a huge file
+// take all memory): it is reported and kept where it is, never overwritten.
+TEST_F(GameLuaSaveTest, ASaveThatIsNoPlainFileOrTooLargeIsKeptUnread)
+{
+    const std::string place = m_appdata + "/settings.lua";
+    const off_t tooLarge = off_t(17) << 20;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+        std::function<bool()> unchanged;
+    };
+    const auto kind = [place](mode_t mode) {
+        struct stat st;
+        return ::lstat(place.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == mode;
+    };
+    const Case cases[] = {
+        {"named pipe", [&] { ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0); }, "it is a named pipe",
+         [&] { return kind(S_IFIFO); }},
+        {"link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", place.c_str()), 0); }, "it is a device",
+         [&] {
+             char target[64] = {};
+             return kind(S_IFLNK) && ::readlink(place.c_str(), target, sizeof target - 1) == 9 &&
+                    std::string(target) == "/dev/zero";
+         }},
+        {"17 MiB",
+         [&] {
+             hosttest::writeFile(place, {1});
+             ASSERT_EQ(::truncate(place.c_str(), tooLarge), 0);
+         },
+         "it is 17825792 bytes, more than the 16777216 a save may have",
+         [&] {
+             struct stat st;
+             return kind(S_IFREG) && ::stat(place.c_str(), &st) == 0 && st.st_size == tooLarge;
+         }},
+    };
+    for (const Case& c : cases) {
+        std::remove(place.c_str());
+        c.make();
+        hosttest::LogRecorder log;
+        const auto began = std::chrono::steady_clock::now();
+        {
+            PipeRelease release(place, std::chrono::seconds(60));
+            start();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(60)) << c.what;
+        EXPECT_TRUE(loggedAtError(log, std::string("Save file settings.lua could not be read (") + c.reason + ")"))
+            << c.what;
+        EXPECT_EQ(host().getTable("settings").size(), 0) << c.what;
+        EXPECT_FALSE(exists(place + ".broken")) << c.what;
+
+        run("settings.fresh = true bi_data.kept = 'also' saveLuaFile('settings.lua', 'settings', true)");
+        m_app.reset();
+        EXPECT_TRUE(loggedAtError(log, "Not saving settings.lua")) << c.what;
+        EXPECT_TRUE(c.unchanged()) << c.what;
+        EXPECT_FALSE(exists(place + ".tmp")) << c.what;
+        EXPECT_EQ(savedField("bi_data.lua", "kept"), "also") << c.what;
+    }
+}
+
+// Up to the limit a save is read as any other: 16 MiB of zeros do not
+// decipher and are moved aside.
+TEST_F(GameLuaSaveTest, ASaveOfExactlyTheLimitIsRead)
+{
+    const std::string place = m_appdata + "/settings.lua";
+    hosttest::writeFile(place, {0});
+    ASSERT_EQ(::truncate(place.c_str(), off_t(16) << 20), 0);
+    start();
+    EXPECT_FALSE(exists(place));
+    struct stat st;
+    ASSERT_EQ(::stat((place + ".broken").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, off_t(16) << 20);
+}
+
+// The game writes no save that it would refuse to read: the earlier one
+// stays.
+TEST_F(GameLuaSaveTest, ATableTooLargeForASaveIsNotWritten)
+{
+    writeSave("settings.lua", "volume = 0.5");
+    const std::vector<unsigned char> before = hosttest::readFile(m_appdata + "/settings.lua");
+    start();
+    hosttest::LogRecorder log;
+    run("settings.huge = _G.string.rep('x', 17 * 1024 * 1024)");
+    m_app.reset();
+    EXPECT_TRUE(loggedAtError(log, "Not saving settings.lua: its "));
+    EXPECT_EQ(hosttest::readFile(m_appdata + "/settings.lua"), before);
+    EXPECT_FALSE(exists(m_appdata + "/settings.lua.tmp"));
+}
+
+// Without an application-data folder (the shell could not make it) the game
+// runs without saves: none is read, moved aside or written, neither in the
+// working directory nor anywhere else, and the host says nothing more.
+TEST_F(GameLuaSaveTest, WithoutADataFolderNothingIsReadOrWrittenAnywhere)
+{
+    hosttest::makeFolders(m_root + "/cwd");
+    hosttest::writeFile(m_root + "/cwd/settings.lua", {'m', 'i', 'n', 'e'});
+    writeSave("highscores.lua", "best = 10");
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
+    ASSERT_EQ(::chdir((m_root + "/cwd").c_str()), 0);
+    io::detail::setAppdataPath("");
+    hosttest::LogRecorder log;
+    start();
+    EXPECT_EQ(host().getTable("settings").size(), 0);
+    EXPECT_EQ(host().getTable("highscores").size(), 0);
+    EXPECT_EQ(host().getTable("nuked").size(), 0);
+    run("settings.fresh = true highscores.best = 11 saveLuaFile('highscores.lua', 'highscores', true)");
+    m_app.reset();
+    ASSERT_EQ(::chdir(cwd), 0);
+    for (const auto& line : log.lines)
+        EXPECT_GT(line.priority, int(lang::log::WARNING)) << line.message;
+    EXPECT_EQ(hosttest::readFile(m_root + "/cwd/settings.lua"), (std::vector<unsigned char>{'m', 'i', 'n', 'e'}));
+    for (const char* name : {"settings.lua.broken", "settings.lua.tmp", "bi_data.lua", "highscores.lua"})
+        EXPECT_FALSE(exists(m_root + "/cwd/" + name)) << name;
+    EXPECT_EQ(readSave("highscores.lua"), "best = 10");
+    EXPECT_FALSE(exists(m_appdata + "/settings.lua"));
 }

@@ -224,3 +224,52 @@ TEST_F(WholeStartupTest, TheGamesOwnContentStartsRunsAndSavesItsSettings)
     EXPECT_EQ(data.getNumber("sessions"), 1.0f) << biData;
     EXPECT_TRUE(data.isNumber("playTime")) << biData;
 }
+
+// The game's own content on a saved volume that is no finite number (a save's
+// Lua text may hold 0/0 or 1/0): the game plays at full volume, says so
+// readably, and saves the volume it used.
+TEST_F(WholeStartupTest, TheGamesOwnContentTakesANonFiniteSavedVolumeAsTheFullOne)
+{
+    ASSERT_EQ(std::system(("cp -r '" + std::string(TUMBLE_CONTENT_DIR) + "/.' '" + m_bundle + "/data/'").c_str()), 0);
+    const std::string base = m_root + "/xdg";
+    struct Case
+    {
+        const char* saved;
+        const char* logged;
+        float volume;
+    };
+    const Case cases[] = {
+        {"volume = 0/0", "volume 100%", 1.0f},
+        {"volume = 1/0", "volume 100%", 1.0f},
+        {"volume = -1/0", "volume 100%", 1.0f},
+        {"volume = 0.3", "volume 30%", 0.3f},
+    };
+    for (const Case& c : cases) {
+        std::system(("rm -rf '" + base + "'").c_str());
+        hosttest::makeFolders(base + "/tumble-test");
+        m_appdata = base + "/tumble-test";
+        writeSave("settings.lua", std::string("audioEnabled = true\n") + c.saved);
+        std::unique_ptr<TimedPlatform> platform;
+        try {
+            platform.reset(new TimedPlatform(std::chrono::milliseconds(0)));
+        } catch (const lang::Exception& e) {
+            GTEST_SKIP() << "no display: " << e.getMessage().format();
+        }
+        hosttest::LogRecorder log;
+        {
+            shell::AppDelegate delegate(*platform, {"tumble-test", &framework::configure, &framework::init, {}},
+                                        {m_bundle, base});
+            EXPECT_EQ(delegate.run(), 0) << c.saved;
+        }
+        std::string saves;
+        for (const auto& line : log.lines) {
+            if (line.message.find("Saves read:") == 0)
+                saves = line.message;
+        }
+        EXPECT_EQ(saves, std::string("Saves read: sound on, ") + c.logged + ", session 1, 0 high scores\n")
+            << c.saved;
+        lua::LuaState state;
+        const std::string settings = readSave("settings.lua");
+        EXPECT_EQ(parse(state, settings).getNumber("volume"), c.volume) << settings;
+    }
+}

@@ -2,6 +2,8 @@
 #include "io/AppDataOutputStream.h"
 #include "io/BundleInputStream.h"
 #include "io/IOException.h"
+#include "io/URI.h"
+#include "io/VFS.h"
 #include "io/detail.h"
 #include "lang/log.h"
 
@@ -116,6 +118,103 @@ TEST_F(Roots, NamesThatClimbAboveTheRootAreRefused)
     folder.write("bundle/..x", "dots");
     BundleInputStream in("..x");
     EXPECT_EQ(readAll(in), "dots");
+}
+
+// With the default "." roots, names resolve against the working directory; a
+// name that is still absolute after its leading slashes are dropped would
+// replace the root, and is refused like a name that climbs.
+TEST_F(Roots, UnderADotRootNamesStayInTheWorkingDirectory)
+{
+    mkdir(folder.file("cwd").c_str(), 0700);
+    mkdir(folder.file("cwd/levels").c_str(), 0700);
+    folder.write("cwd/levels/a.lua", "level a");
+    char saved[4096];
+    ASSERT_NE(nullptr, getcwd(saved, sizeof saved));
+    ASSERT_EQ(0, chdir(folder.file("cwd").c_str()));
+    struct Back
+    {
+        const char* to;
+        ~Back() { EXPECT_EQ(0, chdir(to)); }
+    } back{saved};
+
+    const std::string outside = folder.file("secret.txt");
+    for (const char* root : {".", "./", "./."}) {
+        io::detail::setBundlePath(root);
+        io::detail::setAppdataPath(root);
+        struct Case
+        {
+            std::string name;
+            bool opens;
+        };
+        const Case cases[] = {
+            {"levels/a.lua", true},         {"/levels/a.lua", true},    {"//levels/a.lua", true},
+            {"./levels/a.lua", true},       {"levels/../levels/a.lua", true},
+            {"///etc/hostname", false},     {"////etc/hostname", false}, {"\\\\etc/hostname", false},
+            {"/\\\\etc/hostname", false}, {"//" + outside, false},    {"///" + outside, false},
+        };
+        for (const Case& c : cases) {
+            const std::string where = std::string(root) + " + " + c.name;
+            if (c.opens) {
+                BundleInputStream bundle(c.name);
+                EXPECT_EQ(readAll(bundle), "level a") << where;
+                EXPECT_EQ(bundle.toString(), "levels/a.lua") << where;
+                AppDataInputStream appdata(c.name);
+                EXPECT_EQ(readAll(appdata), "level a") << where;
+                continue;
+            }
+            EXPECT_EQ(messageOf([&] { BundleInputStream in(c.name); }),
+                      "Refused to open " + c.name + " outside " + root)
+                << where;
+            EXPECT_THROW(AppDataInputStream in(c.name), io::IOException) << where;
+            EXPECT_THROW(AppDataOutputStream out(c.name), io::IOException) << where;
+        }
+        // The same names through the file system's schemes.
+        EXPECT_EQ(messageOf([] { io::VFS::openRead(io::URI("bundle://///etc/hostname")); }),
+                  std::string("Refused to open ///etc/hostname outside ") + root);
+        EXPECT_THROW(io::VFS::openRead(io::URI("bundle:////" + outside)), io::IOException) << root;
+        EXPECT_THROW(io::VFS::openRead(io::URI("appdata:////" + outside)), io::IOException) << root;
+        EXPECT_THROW(io::VFS::openWrite(io::URI("appdata:////" + outside + ".new")), io::IOException) << root;
+        lang::Ptr<io::InputStream> level = io::VFS::openRead(io::URI("bundle:///levels/a.lua"));
+        EXPECT_EQ(readAll(*level), "level a") << root;
+    }
+    EXPECT_FALSE(folder.exists("secret.txt.new.tmp"));
+    EXPECT_FALSE(folder.exists("secret.txt.new"));
+}
+
+// An empty root names no folder: nothing opens under it, not even in the
+// working directory.
+TEST_F(Roots, AnEmptyRootRefusesEveryName)
+{
+    char saved[4096];
+    ASSERT_NE(nullptr, getcwd(saved, sizeof saved));
+    ASSERT_EQ(0, chdir(folder.path().c_str()));
+    struct Back
+    {
+        const char* to;
+        ~Back() { EXPECT_EQ(0, chdir(to)); }
+    } back{saved};
+    folder.write("settings.lua", "the working directory's");
+    io::detail::setAppdataPath("");
+    for (const char* name : {"settings.lua", "/settings.lua", ""}) {
+        EXPECT_EQ(messageOf([&] { AppDataInputStream in(name); }),
+                  std::string("Refused to open ") + name + ": there is no folder to open it in")
+            << name;
+        EXPECT_THROW(AppDataOutputStream out(name), io::IOException) << name;
+    }
+    EXPECT_THROW(io::VFS::openWrite(io::URI("appdata:///settings.lua")), io::IOException);
+    EXPECT_FALSE(folder.exists("settings.lua.tmp"));
+    EXPECT_EQ(folder.read("settings.lua"), "the working directory's");
+}
+
+// Below a root of its own, extra leading slashes stay inside it.
+TEST_F(Roots, ManyLeadingSlashesStayBelowAnAbsoluteRoot)
+{
+    folder.write("bundle/x.txt", "x");
+    for (const char* name : {"x.txt", "///x.txt", "////x.txt", "\\\\x.txt"}) {
+        BundleInputStream in(name);
+        EXPECT_EQ(in.toString().rfind(folder.file("bundle") + "/", 0), 0u) << in.toString();
+        EXPECT_EQ(readAll(in), "x") << name;
+    }
 }
 
 TEST_F(Roots, SafeWritePublishesExactlyTheBytesWritten)

@@ -1,7 +1,14 @@
+#include "ShellFixture.h"
+#include "io/AppDataInputStream.h"
+#include "io/AppDataOutputStream.h"
+#include "io/IOException.h"
+#include "io/detail.h"
+#include "lang/log.h"
 #include "shell/AppDataFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -110,4 +117,106 @@ TEST_F(AppData, UnusableNamesAndBasesGiveNoFolder)
     // A file where the folder should go.
     write(base / "blocked", "file");
     EXPECT_EQ("", AppDataFolder::prepare((base / "blocked").string(), "tumble", "", ""));
+}
+
+TEST_F(AppData, AFolderThatCannotBeMadeSaysWhy)
+{
+    write(base / "file", "a file");
+    write(base / "tumble-file" / "tumble", "a file where the folder goes");
+    struct Case
+    {
+        std::string base;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"", "no folder to make it in"},
+        {(base / "file").string(), std::generic_category().message(ENOTDIR)},
+        {(base / "file" / "home" / ".local" / "share").string(), std::generic_category().message(ENOTDIR)},
+        {(base / "tumble-file").string(), ""},
+    };
+    for (const Case& c : cases) {
+        std::string failure;
+        EXPECT_EQ("", AppDataFolder::prepare(c.base, "tumble", "", "", &failure)) << c.base;
+        if (c.failure.empty()) {
+            EXPECT_FALSE(failure.empty()) << c.base;
+        } else {
+            EXPECT_EQ(c.failure, failure) << c.base;
+        }
+    }
+    std::string failure;
+    EXPECT_EQ("", AppDataFolder::prepare(base.string(), "a/b", "", "", &failure));
+    EXPECT_EQ("\"a/b\" is not a folder name", failure);
+}
+
+namespace
+{
+
+// Keeps the shell's log lines at ERROR and above.
+class ErrorLog : public lang::log::Listener
+{
+public:
+    ErrorLog() { lang::log::addListener(this); }
+    ~ErrorLog() { lang::log::removeListener(this); }
+    void onLogEvent(const lang::log::Event& event) override
+    {
+        if (event.priority <= lang::log::ERROR)
+            lines.push_back(event.message);
+    }
+    std::vector<std::string> lines;
+};
+
+} // namespace
+
+typedef shelltest::ShellFixture NoAppDataFolder;
+
+// When the data folder cannot be made the game runs without saving: one
+// ERROR line names the folder it tried, and the application-data root names
+// no folder, so that no save is read from or written to the working
+// directory (or anywhere) instead.
+TEST_F(NoAppDataFolder, TheRootNamesNoFolderAndTheFailureIsSaidOnce)
+{
+    const std::string savedRoot = io::detail::appdataPath();
+    std::filesystem::create_directories(root / "cwd");
+    std::ofstream(root / "file") << "a file";
+    struct Case
+    {
+        const char* what;
+        std::string base;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"data home is a file", (root / "file").string(),
+         "Unable to make the application-data folder " + (root / "file" / "tumble").string() + " (" +
+             std::generic_category().message(ENOTDIR) + "); the game runs without saving\n"},
+        {"home under a file", (root / "file" / ".local" / "share").string(),
+         "Unable to make the application-data folder " + (root / "file" / ".local" / "share" / "tumble").string() +
+             " (" + std::generic_category().message(ENOTDIR) + "); the game runs without saving\n"},
+        {"no home", "",
+         "No application-data folder: neither XDG_DATA_HOME nor HOME names an absolute folder; the game runs "
+         "without saving\n"},
+    };
+    char cwd[4096];
+    ASSERT_NE(nullptr, ::getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(0, ::chdir((root / "cwd").c_str()));
+    for (const Case& c : cases) {
+        io::detail::setAppdataPath(".");
+        std::ofstream(root / "cwd" / "settings.lua") << "the user's own";
+        ErrorLog errors;
+        appDataBase = c.base;
+        make();
+        ASSERT_TRUE(shell->start()) << c.what;
+        EXPECT_EQ(std::vector<std::string>{c.logged}, errors.lines) << c.what;
+        EXPECT_EQ("", io::detail::appdataPath()) << c.what;
+        EXPECT_THROW(io::AppDataInputStream in("settings.lua"), io::IOException) << c.what;
+        EXPECT_THROW(io::AppDataOutputStream out("settings.lua"), io::IOException) << c.what;
+        shell.reset();
+        EXPECT_EQ(std::vector<std::string>{"settings.lua"}, [&] {
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(root / "cwd"))
+                names.push_back(entry.path().filename().string());
+            return names;
+        }()) << c.what;
+    }
+    EXPECT_EQ(0, ::chdir(cwd));
+    io::detail::setAppdataPath(savedRoot);
 }

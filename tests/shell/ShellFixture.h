@@ -29,6 +29,9 @@ protected:
         c.fullscreen = false;
     };
     bool failInit = false;
+    // Where the game's data folder goes; root/data unless a test changes it
+    // before make().
+    std::string appDataBase;
     // Runs on the new application at start-up.
     std::function<void(RecordingApp&)> onInit;
     std::unique_ptr<shell::AppDelegate> shell;
@@ -40,6 +43,7 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "content");
+        appDataBase = (root / "data").string();
     }
 
     void TearDown() override
@@ -72,7 +76,7 @@ protected:
     {
         shell::ShellPaths paths;
         paths.bundleRoot = (root / "content").string();
-        paths.appDataBase = (root / "data").string();
+        paths.appDataBase = appDataBase;
         shell.reset(new shell::AppDelegate(platform, game(), paths));
         shell->setClock([this] { return now; });
         return *shell;

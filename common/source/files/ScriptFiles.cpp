@@ -37,6 +37,20 @@ bool fileExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// What a save file's place holds when it is no plain file.
+const char* kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
 // Deciphered text under a name of its own: Lua names the chunk after it.
 class NamedText : public io::ByteArrayInputStream
 {
@@ -67,22 +81,28 @@ std::string ScriptFiles::chunkName(const std::string& bundlePath)
     return "@" + path;
 }
 
-std::vector<unsigned char> ScriptFiles::readWhole(io::InputStream& in)
+std::vector<unsigned char> ScriptFiles::readWhole(io::InputStream& in, size_t maxBytes)
 {
     // available() only sizes the first buffer: a read may deliver less than
     // asked before the end, and a stream may not know its size at all.
     const int hint = in.available();
-    std::vector<unsigned char> bytes(size_t(hint > 0 ? hint : 0), 0);
+    // One byte more than the limit shows a stream that goes on beyond it.
+    const size_t cap = maxBytes == SIZE_MAX ? SIZE_MAX : maxBytes + 1;
+    std::vector<unsigned char> bytes(std::min(size_t(hint > 0 ? hint : 0), cap), 0);
     size_t used = 0;
     for (;;) {
         if (used == bytes.size())
-            bytes.resize(std::max<size_t>(bytes.size() * 2, 4096), 0);
+            bytes.resize(std::min(std::max<size_t>(bytes.size() * 2, 4096), cap), 0);
         const size_t room = std::min<size_t>(bytes.size() - used, size_t(INT_MAX));
+        if (room == 0)
+            break;
         const int got = in.read(bytes.data() + used, int(room));
         if (got <= 0)
             break;
         used += size_t(got);
     }
+    if (used > maxBytes)
+        throw lang::Exception(lang::Format("{0} holds more than {1} bytes", in.toString(), double(maxBytes)));
     bytes.resize(used);
     return bytes;
 }
@@ -137,6 +157,10 @@ void ScriptFiles::loadLuaFile(const std::string& path, const std::string& name)
 
 lua::LuaTable ScriptFiles::loadPersistentFile(const std::string& file)
 {
+    // Without a data folder (the shell has said so) the game runs without
+    // saves: nothing is looked for anywhere else.
+    if (io::detail::appdataPath().empty())
+        return lua::LuaTable(m_env.luaState());
     std::string path;
     try {
         path = io::detail::pathUnderRoot(io::detail::appdataPath(), file);
@@ -152,6 +176,14 @@ lua::LuaTable ScriptFiles::loadPersistentFile(const std::string& file)
             return lua::LuaTable(m_env.luaState());
         return keepUnreadableSaveFile(file, std::strerror(error));
     }
+    // A pipe would block the start-up, a device or a huge file take all
+    // memory: they are not opened at all (a link is judged by its target).
+    if (!S_ISREG(st.st_mode))
+        return keepUnreadableSaveFile(file, std::string("it is ") + kindOf(st.st_mode));
+    if (st.st_size > off_t(MAX_SAVE_SIZE)) {
+        return keepUnreadableSaveFile(file, "it is " + std::to_string(st.st_size) + " bytes, more than the " +
+                                                std::to_string(MAX_SAVE_SIZE) + " a save may have");
+    }
     std::unique_ptr<io::AppDataInputStream> in;
     try {
         in.reset(new io::AppDataInputStream(file));
@@ -165,7 +197,7 @@ lua::LuaTable ScriptFiles::loadPersistentFile(const std::string& file, io::Input
 {
     std::vector<unsigned char> cipher;
     try {
-        cipher = readWhole(in);
+        cipher = readWhole(in, MAX_SAVE_SIZE);
     } catch (const std::exception& e) {
         return keepUnreadableSaveFile(file, e.what());
     }
@@ -173,7 +205,7 @@ lua::LuaTable ScriptFiles::loadPersistentFile(const std::string& file, io::Input
     std::vector<unsigned char> plain;
     util::AES aes(m_saveKey);
     if (!aes.decrypt(cipher, plain)) {
-        keepBrokenSaveFile(file, "does not decipher");
+        keepBrokenSaveFile(file, "does not decipher", "an empty table");
         return lua::LuaTable(m_env.luaState());
     }
     lua::LuaTable table(m_env.luaState());
@@ -181,11 +213,10 @@ lua::LuaTable ScriptFiles::loadPersistentFile(const std::string& file, io::Input
         io::ByteArrayInputStream text(plain.data(), int(plain.size()));
         table.read(text);
     } catch (const lua::LuaException&) {
+        // The entries read before the error stay in the table; the whole
+        // file is kept aside, so that what they miss is not lost.
         m_env.getTable("nuked").setBoolean(file, true);
-        keepBrokenSaveFile(file, "does not parse");
-        // Entries read before the error may be half of what the player had;
-        // the whole file is kept aside instead.
-        return lua::LuaTable(m_env.luaState());
+        keepBrokenSaveFile(file, "does not parse", "the entries read before the error");
     }
     return table;
 }
@@ -203,7 +234,7 @@ lua::LuaTable ScriptFiles::keepUnreadableSaveFile(const std::string& file, const
     return lua::LuaTable(m_env.luaState());
 }
 
-void ScriptFiles::keepBrokenSaveFile(const std::string& file, const char* reason)
+void ScriptFiles::keepBrokenSaveFile(const std::string& file, const char* reason, const char* startingFrom)
 {
     // Saving at exit would replace the file with what the scripts rebuild
     // from an empty table, losing the player's data for good; a copy under a
@@ -220,8 +251,8 @@ void ScriptFiles::keepBrokenSaveFile(const std::string& file, const char* reason
         to = from + ".broken-" + std::to_string(n);
     if (!fileExists(to) && std::rename(from.c_str(), to.c_str()) == 0) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       "Save file %s %s; kept as %s, starting from an empty table\n", from.c_str(), reason,
-                       to.c_str());
+                       "Save file %s %s; kept as %s, starting from %s\n", from.c_str(), reason, to.c_str(),
+                       startingFrom);
         return;
     }
     // The broken file stays where it is, and nothing may overwrite it.
@@ -233,6 +264,8 @@ void ScriptFiles::keepBrokenSaveFile(const std::string& file, const char* reason
 
 void ScriptFiles::saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt)
 {
+    if (io::detail::appdataPath().empty())
+        return;
     if (m_keptBack.count(file)) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
                        "Not saving %s: the unreadable file there is kept\n", file.c_str());
@@ -240,14 +273,21 @@ void ScriptFiles::saveLuaTable(const std::string& file, lua::LuaTable& table, bo
     }
     io::ByteArrayOutputStream text;
     table.write(text, 0, false);
-    if (!encrypt) {
-        writeAppDataFile(file, text.data());
+    std::vector<unsigned char> cipher;
+    if (encrypt) {
+        util::AES aes(m_saveKey);
+        aes.encrypt(text.data(), cipher);
+    }
+    const std::vector<unsigned char>& bytes = encrypt ? cipher : text.data();
+    // A save that the next start would refuse to read is not written: the
+    // earlier one stays readable.
+    if (bytes.size() > MAX_SAVE_SIZE) {
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                       "Not saving %s: its %zu bytes are more than the %zu a save may have\n", file.c_str(),
+                       bytes.size(), MAX_SAVE_SIZE);
         return;
     }
-    std::vector<unsigned char> cipher;
-    util::AES aes(m_saveKey);
-    aes.encrypt(text.data(), cipher);
-    writeAppDataFile(file, cipher);
+    writeAppDataFile(file, bytes);
 }
 
 void ScriptFiles::writeAppDataFile(const std::string& file, const std::vector<unsigned char>& bytes)

@@ -3,6 +3,8 @@
 #include "lua/LuaObject.h"
 #include "lua/LuaTable.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -42,11 +44,14 @@ public:
     void loadLuaFile(const std::string& path, const std::string& name);
     // Reads an enciphered save file of the application-data folder. A missing
     // file (ENOENT) gives an empty table. A file that does not decipher or
-    // parse is moved aside (see keepBrokenSaveFile) and an empty table is
-    // returned; one that deciphers but does not parse also sets
-    // nuked[file] = true. A file that is there but cannot be opened or read
+    // parse is moved aside (see keepBrokenSaveFile); one that does not
+    // decipher gives an empty table, one that deciphers but does not parse
+    // gives the entries read before the error and sets nuked[file] = true.
+    // A file that is there but is not a regular file (followed through
+    // links), is larger than MAX_SAVE_SIZE, or cannot be opened or read
     // gives an empty table too, is logged at ERROR and is never replaced in
-    // this run.
+    // this run. Without an application-data folder (an empty root) every
+    // save is an empty table, looked for nowhere.
     lua::LuaTable loadPersistentFile(const std::string& file);
     // The same for the save file file already open as in.
     lua::LuaTable loadPersistentFile(const std::string& file, io::InputStream& in);
@@ -54,7 +59,10 @@ public:
     // enciphered under the save key or plain, always through a ".tmp" file
     // and a rename. Names that climb out of the folder and failed writes
     // throw. A save file that could not be read, or not be moved aside, at
-    // start-up is not replaced (logged).
+    // start-up is not replaced, and a table whose file would be larger than
+    // MAX_SAVE_SIZE is not written (both logged). Without an
+    // application-data folder nothing is written, silently: the shell has
+    // said so once.
     void saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt);
     // Saves env[name] to file at exit when it is a table; logs instead of
     // throwing.
@@ -84,9 +92,15 @@ public:
     static const std::vector<unsigned char>& getVariableKey();
     // The key that deciphers the bundle's scripts, tables and levels.
     static const std::vector<unsigned char>& getStaticKey();
+    // The largest save file that is read or written (16 MiB): far more than
+    // the game's tables need.
+    static const size_t MAX_SAVE_SIZE = size_t(16) << 20;
+
     // The whole stream: reads until the end, whatever available() said and
-    // however little one read delivers.
-    static std::vector<unsigned char> readWhole(io::InputStream& in);
+    // however little one read delivers. Throws lang::Exception, having read
+    // no more than maxBytes + 1 bytes, when the stream holds more than
+    // maxBytes.
+    static std::vector<unsigned char> readWhole(io::InputStream& in, size_t maxBytes = SIZE_MAX);
     // Reads a bundle file whole and deciphers it under the content key;
     // throws lang::Exception when either fails.
     static std::vector<unsigned char> readEnciphered(const std::string& bundlePath);
@@ -99,9 +113,9 @@ private:
     // named as its chunk. A file that cannot be read or deciphered, and text
     // that read refuses, are logged ("Unable to load lua file %s\n").
     void readBundleFile(const std::string& path, const std::function<void(io::InputStream&)>& read);
-    // Moves an undecipherable save file to a free name beside it and logs
-    // where.
-    void keepBrokenSaveFile(const std::string& file, const char* reason);
+    // Moves a save file that does not decipher or parse to a free name
+    // beside it and logs where, and what the game starts from instead.
+    void keepBrokenSaveFile(const std::string& file, const char* reason, const char* startingFrom);
     // A save file that could not be opened or read: logged at ERROR and kept
     // from being overwritten; returns an empty table.
     lua::LuaTable keepUnreadableSaveFile(const std::string& file, const std::string& reason);

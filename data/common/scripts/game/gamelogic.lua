@@ -138,7 +138,12 @@ local Save = {}
 
 function Save.defaults()
     if type(settings.audioEnabled) ~= "boolean" then settings.audioEnabled = true end
-    if type(settings.volume) ~= "number" then settings.volume = 1 end
+    -- A save may hold any number, 0/0 and 1/0 too: one that is not finite
+    -- is no volume at all.
+    local volume = settings.volume
+    if type(volume) ~= "number" or volume ~= volume or volume == math.huge or volume == -math.huge then
+        settings.volume = 1
+    end
     settings.volume = Util.clamp(settings.volume, 0, 1)
     -- Full screen is the platform's own start.
     if type(settings.fullscreen) ~= "boolean" then settings.fullscreen = true end

@@ -1,0 +1,202 @@
+// The game executable where its data folder cannot be made: it says so once
+// at ERROR with the folder it tried and runs without saving. A user's own
+// settings.lua in the working directory stays as it was, and nothing new
+// appears there or in the home folder.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every file and folder under a folder, with the content of each file.
+std::map<std::string, std::string> listing(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::end(it);
+         it.increment(error)) {
+        const std::string name = it->path().lexically_relative(folder).string();
+        files[name] = it->is_regular_file() ? readText(it->path()) : "<" + std::to_string(int(it->status().type())) + ">";
+    }
+    return files;
+}
+
+struct GameRun
+{
+    int exitCode = -1;
+    std::string log;
+};
+
+// Runs the game in cwd with the environment changed as given (an empty value
+// unsets the variable) until its title screen shows, then asks it to quit
+// as a terminal's Ctrl+C would.
+GameRun runGame(const fs::path& cwd, const fs::path& logFile, const std::map<std::string, std::string>& env)
+{
+    GameRun run;
+    // Made before the game starts: an earlier run's lines are never taken
+    // for this one's.
+    std::ofstream(logFile, std::ios::trunc).close();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (const auto& [name, value] : env) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+        const char* asan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+        const int out = open(logFile.c_str(), O_WRONLY | O_APPEND);
+        if (out < 0 || chdir(cwd.c_str()) != 0)
+            _exit(126);
+        dup2(out, 1);
+        dup2(out, 2);
+        execl(TUMBLE_EXECUTABLE, TUMBLE_EXECUTABLE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0)
+        return run;
+    int status = 0;
+    bool ended = false;
+    bool asked = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!ended) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (ended)
+            break;
+        if (!asked && readText(logFile).find("Screen title") != std::string::npos) {
+            kill(pid, SIGINT);
+            asked = true;
+        }
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run.log = readText(logFile);
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.log = readText(logFile);
+    return run;
+}
+
+std::vector<std::string> linesWith(const std::string& text, const std::string& part)
+{
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(part) != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+} // namespace
+
+TEST(ExecutableAppData, WithoutItsDataFolderTheGameRunsWithoutSavingAndSaysSoOnce)
+{
+    const fs::path root = fs::temp_directory_path() / ("tumble-nodata-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const std::string notAFolder = std::generic_category().message(ENOTDIR);
+    const std::string ownSettings = "-- the user's own settings, not the game's\nvolume = 3\n";
+
+    struct Case
+    {
+        const char* what;
+        std::map<std::string, std::string> env;
+        bool unwritableHome;
+        std::string logged;
+    };
+    const fs::path home = root / "home";
+    // As root a folder without write permission is still written to; a home
+    // whose .local is a file is unwritable for everyone.
+    const bool canMakeReadOnly = geteuid() != 0;
+    const Case cases[] = {
+        {"XDG_DATA_HOME is a file",
+         {{"HOME", home.string()}, {"XDG_DATA_HOME", (root / "a-file").string()}},
+         false,
+         "[ERROR] (Shell): Unable to make the application-data folder " + (root / "a-file" / "tumble").string() +
+             " (" + notAFolder + "); the game runs without saving"},
+        {"HOME and XDG_DATA_HOME unset",
+         {{"HOME", ""}, {"XDG_DATA_HOME", ""}},
+         false,
+         "[ERROR] (Shell): No application-data folder: neither XDG_DATA_HOME nor HOME names an absolute folder; the "
+         "game runs without saving"},
+        {canMakeReadOnly ? "HOME read-only" : "HOME whose .local is a file",
+         {{"HOME", home.string()}, {"XDG_DATA_HOME", ""}},
+         true,
+         "[ERROR] (Shell): Unable to make the application-data folder " +
+             (home / ".local" / "share" / "tumble").string() + " ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root / "cwd");
+        fs::create_directories(root / "cwd");
+        std::ofstream(root / "cwd" / "settings.lua") << ownSettings;
+        fs::remove_all(home);
+        fs::create_directories(home);
+        std::ofstream(root / "a-file") << "a file";
+        if (c.unwritableHome) {
+            if (canMakeReadOnly)
+                chmod(home.c_str(), 0500);
+            else
+                std::ofstream(home / ".local") << "a file";
+        }
+        const auto homeBefore = listing(home);
+
+        const GameRun run = runGame(root / "cwd", root / "log.txt", c.env);
+        chmod(home.c_str(), 0700);
+        EXPECT_EQ(0, run.exitCode) << run.log;
+        const std::vector<std::string> said = linesWith(run.log, "application-data folder");
+        ASSERT_EQ(1u, said.size()) << run.log;
+        EXPECT_EQ(0u, said[0].find(c.logged)) << said[0];
+        EXPECT_NE(std::string::npos, said[0].find("; the game runs without saving")) << said[0];
+        // The game started from empty saves and said nothing of any file.
+        EXPECT_EQ(1u, linesWith(run.log, "Saves read: sound on, volume 100%, session 1, 0 high scores").size())
+            << run.log;
+        EXPECT_TRUE(linesWith(run.log, "settings.lua").empty()) << run.log;
+        EXPECT_TRUE(linesWith(run.log, "Save file").empty()) << run.log;
+
+        const std::map<std::string, std::string> expected = {{"settings.lua", ownSettings}};
+        EXPECT_EQ(expected, listing(root / "cwd"));
+        // (The sound library may keep files of its own in the home folder.)
+        for (const auto& [name, content] : listing(home)) {
+            if (!homeBefore.count(name)) {
+                EXPECT_EQ(std::string::npos, name.find("tumble")) << name;
+            }
+        }
+        EXPECT_EQ(homeBefore.count(".local"), listing(home).count(".local"));
+        EXPECT_EQ(0u, listing(home).count(".local/share"));
+        EXPECT_EQ("a file", readText(root / "a-file"));
+    }
+    fs::remove_all(root);
+}
