@@ -266,7 +266,7 @@ TEST_F(WholeStartupTest, TheGamesOwnContentTakesANonFiniteSavedVolumeAsTheFullOn
             if (line.message.find("Saves read:") == 0)
                 saves = line.message;
         }
-        EXPECT_EQ(saves, std::string("Saves read: sound on, ") + c.logged + ", session 1, 0 high scores\n")
+        EXPECT_EQ(saves, std::string("Saves read: sound on, ") + c.logged + ", full screen on, session 1, 0 high scores\n")
             << c.saved;
         lua::LuaState state;
         const std::string settings = readSave("settings.lua");

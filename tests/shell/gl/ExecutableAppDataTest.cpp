@@ -181,7 +181,7 @@ TEST(ExecutableAppData, WithoutItsDataFolderTheGameRunsWithoutSavingAndSaysSoOnc
         EXPECT_EQ(0u, said[0].find(c.logged)) << said[0];
         EXPECT_NE(std::string::npos, said[0].find("; the game runs without saving")) << said[0];
         // The game started from empty saves and said nothing of any file.
-        EXPECT_EQ(1u, linesWith(run.log, "Saves read: sound on, volume 100%, session 1, 0 high scores").size())
+        EXPECT_EQ(1u, linesWith(run.log, "Saves read: sound on, volume 100%, full screen on, session 1, 0 high scores").size())
             << run.log;
         EXPECT_TRUE(linesWith(run.log, "settings.lua").empty()) << run.log;
         EXPECT_TRUE(linesWith(run.log, "Save file").empty()) << run.log;
