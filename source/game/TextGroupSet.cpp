@@ -14,12 +14,12 @@ const int32_t TEXT = ContainerReader::tag("TEXT");
 const int32_t LDAT = ContainerReader::tag("LDAT");
 const int32_t LIDS = ContainerReader::tag("LIDS");
 const int32_t TXGP = ContainerReader::tag("TXGP");
-// The locale list and the ids: a count (0 or less: none) and the strings.
+// The locale list and the ids: a count (0 or less: none) and the strings. The
+// list grows with the strings read, not with the count a file claims.
 std::vector<std::string> readStrings(ContainerReader& file, int count)
 {
     count = ContainerReader::records(count);
     std::vector<std::string> out;
-    out.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
         out.push_back(file.data().readUTF());
     return out;

@@ -231,6 +231,8 @@ TEST_F(WholeStartupTest, TheGamesOwnContentStartsRunsAndSavesItsSettings)
 // player's alert names the file, with the reader's own message.
 TEST_F(WholeStartupTest, ADamagedContentFileIsNamedInTheStartUpAlert)
 {
+    // The sounds load on the silent back end: no sound device is needed.
+    setenv("ALSOFT_DRIVERS", "null", 0);
     using Damage = std::function<void(std::vector<unsigned char>&)>;
     // A big-endian int16 at an offset.
     const auto set16 = [](std::vector<unsigned char>& b, size_t at, int value) {
