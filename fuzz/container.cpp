@@ -20,7 +20,11 @@ void walk(ContainerReader& reader, int depth)
         const int before = reader.remaining();
         if (length >= 4 && depth < 4) {
             const int version = reader.data().readShort();
-            reader.checkCount(reader.data().readShort(), 1 + (tag & 7));
+            // Records of 1 to 8 bytes, read until the count or the data end.
+            const int records = ContainerReader::records(reader.data().readShort());
+            for (int i = 0; i < records; ++i)
+                for (int b = 0; b <= (tag & 7); ++b)
+                    reader.data().readByte();
             if (version & 1) {
                 walk(reader, depth + 1);
                 return;

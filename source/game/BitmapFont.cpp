@@ -14,9 +14,6 @@ namespace game
 namespace
 {
 
-// uint16 code point and five int16 fields.
-const int GLYPH_RECORD_BYTES = 6 * 2;
-
 // Clamps first into 0..n and count into 0..n - first.
 void clampRange(int n, int& first, int& count)
 {
@@ -69,7 +66,7 @@ void BitmapFont::readBody(gr::Context* context, ContainerReader& reader)
     m_maxDescending = 0;
     m_leading = in.readShort();
     m_tracking = in.readShort();
-    const int count = reader.checkCount(in.readShort(), GLYPH_RECORD_BYTES);
+    const int count = ContainerReader::records(in.readShort());
     for (int i = 0; i < count; ++i) {
         const int code = in.readShort() & 0xffff;
         const int x = in.readShort();

@@ -6,16 +6,6 @@
 namespace game
 {
 
-namespace
-{
-
-// UTF name (its count at least) and the int16 part count.
-const int COMPOSITE_RECORD_MIN_BYTES = 2 + 2;
-// UTF sprite name and two int16 values.
-const int PART_RECORD_MIN_BYTES = 2 + 2 * 2;
-
-} // namespace
-
 CompoSpriteSet::CompoSpriteSet() {}
 
 CompoSpriteSet::CompoSpriteSet(io::InputStream& stream, SpriteProvider* provider)
@@ -32,11 +22,11 @@ CompoSpriteSet::~CompoSpriteSet() {}
 void CompoSpriteSet::readBody(ContainerReader& reader, int version, SpriteProvider* provider)
 {
     io::DataInputStream& in = reader.data();
-    const int count = reader.checkCount(in.readShort(), COMPOSITE_RECORD_MIN_BYTES);
+    const int count = ContainerReader::records(in.readShort());
     for (int i = 0; i < count; ++i) {
         lang::Ptr<CompoSprite> compo(new CompoSprite());
         const std::string name = in.readUTF();
-        const int parts = reader.checkCount(in.readShort(), PART_RECORD_MIN_BYTES);
+        const int parts = ContainerReader::records(in.readShort());
         for (int p = 0; p < parts; ++p) {
             const std::string spriteName = in.readUTF();
             Sprite* sprite = provider ? provider->getSprite(spriteName) : nullptr;
@@ -48,7 +38,7 @@ void CompoSpriteSet::readBody(ContainerReader& reader, int version, SpriteProvid
             compo->addSprite(spriteName, x, y, sprite);
         }
         if (version == 2) {
-            const int extras = reader.checkCount(in.readShort(), PART_RECORD_MIN_BYTES);
+            const int extras = ContainerReader::records(in.readShort());
             for (int e = 0; e < extras; ++e) {
                 in.readUTF();
                 in.readShort();

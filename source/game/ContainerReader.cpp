@@ -2,33 +2,57 @@
 #include "io/BundleInputStream.h"
 #include "io/IOException.h"
 
-#include <vector>
-
 namespace game
 {
 
-ContainerReader::ContainerReader(const std::string& fileName)
-    : m_data(m_bytes), m_fileName(fileName), m_container(false)
+namespace
 {
-    io::BundleInputStream in(fileName);
-    std::vector<unsigned char> bytes(size_t(in.available() > 0 ? in.available() : 0));
-    int got = 0;
-    while (got < int(bytes.size())) {
-        const int n = in.read(bytes.data() + got, int(bytes.size()) - got);
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    m_bytes.reset(bytes.data(), got);
+
+// A stream under another name: the in-memory copy made from it takes that name,
+// which the data reader's messages then show.
+class Renamed : public io::InputStream
+{
+public:
+    Renamed(io::InputStream& stream, const std::string& name) : io::InputStream(stream), m_name(name) {}
+    std::string toString() const override { return m_name; }
+
+private:
+    std::string m_name;
+};
+
+lang::Ptr<io::ByteArrayInputStream> copyOf(io::InputStream& stream, const std::string& name)
+{
+    Renamed renamed(stream, name);
+    return lang::Ptr<io::ByteArrayInputStream>(new io::ByteArrayInputStream(renamed));
+}
+
+lang::Ptr<io::ByteArrayInputStream> copyOfBundleFile(const std::string& fileName)
+{
+    io::BundleInputStream file(fileName);
+    return copyOf(file, fileName);
+}
+
+lang::Ptr<io::ByteArrayInputStream> copyOfBytes(const void* bytes, int size, const std::string& fileName)
+{
+    io::ByteArrayInputStream in(bytes, size);
+    return copyOf(in, fileName);
+}
+
+} // namespace
+
+ContainerReader::ContainerReader(const std::string& fileName)
+    : m_bytes(copyOfBundleFile(fileName)), m_data(*m_bytes), m_fileName(fileName), m_container(false)
+{
 }
 
 ContainerReader::ContainerReader(io::InputStream& stream)
-    : m_bytes(stream), m_data(m_bytes), m_fileName(stream.toString()), m_container(false)
+    : m_bytes(new io::ByteArrayInputStream(stream)), m_data(*m_bytes), m_fileName(stream.toString()),
+      m_container(false)
 {
 }
 
 ContainerReader::ContainerReader(const void* bytes, int size, const std::string& fileName)
-    : m_bytes(bytes, size), m_data(m_bytes), m_fileName(fileName), m_container(false)
+    : m_bytes(copyOfBytes(bytes, size, fileName)), m_data(*m_bytes), m_fileName(fileName), m_container(false)
 {
 }
 
@@ -75,8 +99,6 @@ bool ContainerReader::nextChunk(int32_t& chunkTag, int32_t& length)
         return false;
     chunkTag = m_data.readInt();
     length = m_data.readInt();
-    if (length < 0 || length > remaining())
-        fail();
     return true;
 }
 
@@ -89,14 +111,16 @@ bool ContainerReader::findChunk(int32_t chunkTag, int minVersion, int maxVersion
             skip(length);
             continue;
         }
-        if (length < 2)
-            fail();
         const int v = m_data.readShort();
         if (v >= minVersion && v <= maxVersion) {
             if (version)
                 *version = v;
             return true;
         }
+        // The rest of the chunk; a length below the version's two bytes has no
+        // rest to pass over.
+        if (length < 2)
+            fail();
         skip(length - 2);
     }
     return false;
@@ -107,15 +131,6 @@ void ContainerReader::skip(int bytes)
     if (bytes < 0 || bytes > remaining())
         fail();
     m_data.skip(bytes);
-}
-
-int ContainerReader::checkCount(int count, int minRecordBytes)
-{
-    if (count <= 0)
-        return 0;
-    if (int64_t(count) * minRecordBytes > remaining())
-        fail();
-    return count;
 }
 
 } // namespace game

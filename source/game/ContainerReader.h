@@ -2,6 +2,7 @@
 
 #include "io/ByteArrayInputStream.h"
 #include "io/DataInputStream.h"
+#include "lang/Ptr.h"
 
 #include <cstdint>
 #include <string>
@@ -16,9 +17,10 @@ namespace game
 // Container layout: int32 magic "ZQ4T"; uint32 size, the bytes after it (a
 // sanity check only: the walk goes on until no byte remains); then chunks
 // {int32 tag, int32 length, body}. Every body a reader knows starts with an
-// int16 version. A chunk whose body was read is not skipped by its length: the
-// next chunk starts where the body's last field ended. Unknown tags and
-// versions a reader does not accept are passed over by their length.
+// int16 version. The length of a chunk whose body is read is not used: the
+// next chunk starts where the body's last field ended, and a body that runs out
+// ends in the data reader's message. Unknown tags and versions a reader does
+// not accept are passed over by their length.
 //
 // A chunk reader, sheets for example:
 //
@@ -31,16 +33,15 @@ namespace game
 //     }
 //
 // A reader of nested chunks (the "TEXT" chunk's sub-chunks) walks them with
-// nextChunk and skip, which apply the same checks.
+// nextChunk and skip, which apply the same rules.
 //
-// Lengths and counts in a file are untrusted. A negative chunk length, one that
-// runs past the end of the data, a known chunk too short for its version, a
-// skip that leaves the data and a record count that cannot fit in the bytes
-// left all throw io::IOException "Malformed ZQ4T file: {0}" ("Malformed file:
-// {0}" for a headerless file) naming the file; nothing is read past the copy.
-// Data that ends inside a field throws the data reader's "Unexpected end of
-// file in {0}." and a negative string length its "Invalid UTF-8 data in {0}.",
-// both naming the in-memory copy.
+// Lengths and counts in a file are untrusted. Passing over a negative length
+// or past the end of the data throws io::IOException "Malformed ZQ4T file: {0}"
+// ("Malformed file: {0}" for a headerless file) naming the file; a record count
+// of 0 or less reads no record. Data that ends inside a field throws the data
+// reader's "Unexpected end of file in {0}." and a negative string length its
+// "Invalid UTF-8 data in {0}."; the in-memory copy carries the file's name, so
+// these name the file too. Nothing is read past the copy.
 class ContainerReader
 {
 public:
@@ -62,12 +63,12 @@ public:
     // "ZQ4T".
     static constexpr int32_t MAGIC = 0x5A513454;
 
-    // Reads the bundle file whole; messages of the framing name fileName, those
-    // of the data reader "ByteArrayInputStream". Open failures pass out.
+    // Reads the bundle file whole; every message names fileName. Open failures
+    // pass out.
     explicit ContainerReader(const std::string& fileName);
     // Copies what is left of the stream; every message names stream.toString().
     explicit ContainerReader(io::InputStream& stream);
-    // Copies size bytes; the data reader is named "ByteArrayInputStream".
+    // Copies size bytes, as if read from the file fileName.
     ContainerReader(const void* bytes, int size, const std::string& fileName);
     ContainerReader(const ContainerReader&) = delete;
     ContainerReader& operator=(const ContainerReader&) = delete;
@@ -77,7 +78,7 @@ public:
     io::DataInputStream& data() { return m_data; }
     const std::string& fileName() const { return m_fileName; }
     // Bytes left after the current position.
-    int remaining() const { return m_bytes.available(); }
+    int remaining() const { return m_bytes->available(); }
 
     // Reads the first int32. The magic: checks the size field and returns true,
     // positioned at the first chunk; anything else: rewinds to offset 0 for the
@@ -94,20 +95,19 @@ public:
     // maxVersion; stores the version (when version is not null) and returns true
     // positioned just after it. False when the data end first.
     bool findChunk(int32_t chunkTag, int minVersion, int maxVersion, int* version = nullptr);
-    // Reads the next chunk's tag and length and checks the length against the
-    // data left; false when no byte remains.
+    // Reads the next chunk's tag and length; false when no byte remains. The
+    // length is checked only when the chunk is passed over (skip).
     bool nextChunk(int32_t& chunkTag, int32_t& length);
     // Passes over bytes, which must lie inside the data.
     void skip(int bytes);
-    // A record count read from the file: 0 for 0 or less; throws when count
-    // records of at least minRecordBytes each do not fit in the data left.
-    int checkCount(int count, int minRecordBytes);
+    // A record count read from the file: 0 or negative reads none.
+    static int records(int count) { return count > 0 ? count : 0; }
 
     // Throws the malformed-file io::IOException naming the file.
     [[noreturn]] void fail() const;
 
 private:
-    io::ByteArrayInputStream m_bytes;
+    lang::Ptr<io::ByteArrayInputStream> m_bytes;
     io::DataInputStream m_data;
     std::string m_fileName;
     bool m_container;

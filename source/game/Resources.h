@@ -146,7 +146,9 @@ public:
     audio::AudioOutput* createAudioOutput(const audio::AudioConfiguration& config);
     audio::AudioInput* createAudioInput(const audio::AudioConfiguration& config);
     // A WAV or MP3 file, streamed from the open file or decoded whole. A clip
-    // registered under name is stopped and replaced.
+    // registered under name is stopped and replaced. Every failure names the
+    // file: a message of the wave header that names none gets the file's path
+    // in front ("data/a.wav: Only RIFF/WAVE sounds are currently supported").
     audio::AudioClip* createAudio(const std::string& file, const std::string& name, bool streamed);
     // A clip over a copy of raw PCM bytes.
     audio::AudioClip* createAudio(const std::string& name, const void* data, int bytes,
@@ -307,6 +309,9 @@ private:
     // Drops the sheet or composite set of the normalised name and its names.
     template <class Set> void releaseSet(std::map<std::string, lang::Ptr<Set>>& sets, const std::string& name);
     void registerClip(const std::string& name, const lang::Ptr<audio::AudioClip>& clip);
+    // The clips of createAudio over the bundle file at path.
+    static lang::Ptr<audio::AudioClip> streamedClip(audio::AudioOutput* output, const std::string& path);
+    static lang::Ptr<audio::AudioClip> wholeClip(audio::AudioOutput* output, const std::string& path);
     // Queues name unless a name already queued equals it.
     void queueOnce(const std::string& name, int type);
     audio::AudioOutput* requireOutput(const char* message) const;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <typeinfo>
 #include <vector>
 
 namespace game
@@ -56,37 +57,50 @@ audio::AudioClip* Resources::createAudio(const std::string& file, const std::str
 {
     audio::AudioOutput* output = requireOutput("Trying to create audio but no audio output has been created");
     const std::string path = filePath(normalise(file));
-    lang::Ptr<io::InputStream> stream(new io::BundleInputStream(path));
-    const io::FileFormat format = io::guessFileFormat(path);
     lang::Ptr<audio::AudioClip> clip;
-    if (streamed) {
-        clip = new audio::AudioClip(output, stream, format);
-    } else {
-        audio::AudioReader reader(stream, format);
-        // Decoded in pieces until the data ends: a header's size is no more
-        // than an upper bound, so a damaged file cannot claim more memory than
-        // it holds.
-        const int limit = reader.dataSize() >= 0 ? reader.dataSize() : INT_MAX;
-        std::vector<unsigned char> buffer;
-        int bytes = 0;
-        while (bytes < limit) {
-            const int want = std::min(AUDIO_READ_PIECE, limit - bytes);
-            if (buffer.size() - size_t(bytes) < size_t(want))
-                buffer.resize(std::max(buffer.size() * 2, size_t(bytes) + size_t(want)));
-            const int n = reader.readData(buffer.data() + bytes, bytes, want);
-            if (n <= 0)
-                break;
-            bytes += n;
-        }
-        buffer.resize(size_t(bytes));
-        audio::AudioConfiguration config;
-        config.channels = reader.channels();
-        config.bitsPerSample = reader.bitsPerSample();
-        config.samplesPerSecond = reader.sampleRate();
-        clip = new audio::AudioClip(output, buffer.data(), bytes, config);
+    try {
+        clip = streamed ? streamedClip(output, path) : wholeClip(output, path);
+    } catch (const lang::Exception& e) {
+        // The stream's failures name the file; those of the wave header (plain
+        // lang::Exceptions) do not, so the file goes in front of them.
+        if (typeid(e) != typeid(lang::Exception))
+            throw;
+        throw lang::Exception(lang::Format("{0}: {1}", path, e.getMessage().format()));
     }
     registerClip(name, clip);
     return clip.get();
+}
+
+lang::Ptr<audio::AudioClip> Resources::streamedClip(audio::AudioOutput* output, const std::string& path)
+{
+    lang::Ptr<io::InputStream> stream(new io::BundleInputStream(path));
+    return lang::Ptr<audio::AudioClip>(new audio::AudioClip(output, stream, io::guessFileFormat(path)));
+}
+
+lang::Ptr<audio::AudioClip> Resources::wholeClip(audio::AudioOutput* output, const std::string& path)
+{
+    lang::Ptr<io::InputStream> stream(new io::BundleInputStream(path));
+    audio::AudioReader reader(stream, io::guessFileFormat(path));
+    // Decoded in pieces until the data ends: a header's size is no more than
+    // an upper bound, so a damaged file cannot claim more memory than it holds.
+    const int limit = reader.dataSize() >= 0 ? reader.dataSize() : INT_MAX;
+    std::vector<unsigned char> buffer;
+    int bytes = 0;
+    while (bytes < limit) {
+        const int want = std::min(AUDIO_READ_PIECE, limit - bytes);
+        if (buffer.size() - size_t(bytes) < size_t(want))
+            buffer.resize(std::max(buffer.size() * 2, size_t(bytes) + size_t(want)));
+        const int n = reader.readData(buffer.data() + bytes, bytes, want);
+        if (n <= 0)
+            break;
+        bytes += n;
+    }
+    buffer.resize(size_t(bytes));
+    audio::AudioConfiguration config;
+    config.channels = reader.channels();
+    config.bitsPerSample = reader.bitsPerSample();
+    config.samplesPerSecond = reader.sampleRate();
+    return lang::Ptr<audio::AudioClip>(new audio::AudioClip(output, buffer.data(), bytes, config));
 }
 
 audio::AudioClip* Resources::createAudio(const std::string& name, const void* data, int bytes,

@@ -7,14 +7,6 @@
 namespace game
 {
 
-namespace
-{
-
-// UTF name (at least its count) and six int16 fields.
-const int SPRITE_RECORD_MIN_BYTES = 2 + 6 * 2;
-
-} // namespace
-
 SpriteSheet::SpriteSheet(gr::Image* image) : m_image(image) {}
 
 SpriteSheet::SpriteSheet(gr::Context* context, const std::string& fileName)
@@ -53,7 +45,7 @@ void SpriteSheet::readBody(gr::Context* context, ContainerReader& reader)
     m_image = context->createImagefromBundle(io::PathName(folder.path, imageName.c_str()).path);
     const int imageWidth = m_image->width();
     const int imageHeight = m_image->height();
-    const int count = reader.checkCount(in.readShort(), SPRITE_RECORD_MIN_BYTES);
+    const int count = ContainerReader::records(in.readShort());
     for (int i = 0; i < count; ++i) {
         const std::string name = in.readUTF();
         const int x = in.readShort();

@@ -1,6 +1,5 @@
 #include "game/TextGroupSet.h"
 #include "game/ContainerReader.h"
-#include "io/BundleInputStream.h"
 #include "io/IOException.h"
 #include "lang/Exception.h"
 
@@ -15,29 +14,12 @@ const int32_t TEXT = ContainerReader::tag("TEXT");
 const int32_t LDAT = ContainerReader::tag("LDAT");
 const int32_t LIDS = ContainerReader::tag("LIDS");
 const int32_t TXGP = ContainerReader::tag("TXGP");
-// The smallest string: its int16 length.
-const int MIN_STRING = 2;
-
-// The bundle file under the set's own path, so that every message of the
-// reader, the data reader's included, names the file as the set knows it.
-class BundleFile : public io::InputStream
-{
-public:
-    explicit BundleFile(const std::string& path) : io::InputStream(m_file), m_file(path), m_path(path) {}
-    std::string toString() const override { return m_path; }
-
-private:
-    io::BundleInputStream m_file;
-    std::string m_path;
-};
-
-// The locale list and the ids are counted strings: the count is checked
-// against the data left before anything is read.
+// The locale list and the ids: a count (0 or less: none) and the strings. The
+// list grows with the strings read, not with the count a file claims.
 std::vector<std::string> readStrings(ContainerReader& file, int count)
 {
-    count = file.checkCount(count, MIN_STRING);
+    count = ContainerReader::records(count);
     std::vector<std::string> out;
-    out.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
         out.push_back(file.data().readUTF());
     return out;
@@ -68,8 +50,7 @@ int TextGroupSet::indexOf(const std::string& locale) const
 
 void TextGroupSet::loadLocaleCodes()
 {
-    BundleFile stream(m_path);
-    ContainerReader file(stream);
+    ContainerReader file(m_path);
     if (file.readHeader(ContainerReader::SIZE_SIGNED))
         readContainerCodes(file);
     else
@@ -96,8 +77,7 @@ TextGroup* TextGroupSet::loadTextGroup(const std::string& locale)
 
 TextGroup* TextGroupSet::loadLocale(int index)
 {
-    BundleFile stream(m_path);
-    ContainerReader file(stream);
+    ContainerReader file(m_path);
     lang::Ptr<TextGroup> group = file.readHeader(ContainerReader::SIZE_SIGNED) ? readContainerGroup(file, index)
                                                                                : readHeaderlessGroup(file, index);
     if (!group)

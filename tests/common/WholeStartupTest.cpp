@@ -11,8 +11,10 @@
 #include "shell/AppDelegate.h"
 #include "shell/SdlPlatform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 
 namespace
 {
@@ -271,5 +273,79 @@ TEST_F(WholeStartupTest, TheGamesOwnContentTakesANonFiniteSavedVolumeAsTheFullOn
         lua::LuaState state;
         const std::string settings = readSave("settings.lua");
         EXPECT_EQ(parse(state, settings).getNumber("volume"), c.volume) << settings;
+    }
+}
+
+// One damaged file of the game's own content: the start-up fails, and the
+// player's alert names the file, with the reader's own message.
+TEST_F(WholeStartupTest, ADamagedContentFileIsNamedInTheStartUpAlert)
+{
+    // The sounds load on the silent back end: no sound device is needed.
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    using Damage = std::function<void(std::vector<unsigned char>&)>;
+    // A big-endian int16 at an offset.
+    const auto set16 = [](std::vector<unsigned char>& b, size_t at, int value) {
+        b[at] = (unsigned char)(value >> 8);
+        b[at + 1] = (unsigned char)value;
+    };
+    // The length of the image name that follows the version of the first chunk.
+    const auto imageName = [](const std::vector<unsigned char>& b) { return size_t(b[18]) << 8 | b[19]; };
+    struct Case
+    {
+        std::string file;
+        Damage damage;
+        // The alert's text, or (when exact is false) a part of it.
+        std::string expected;
+        bool exact;
+    };
+    const Case cases[] = {
+        // The first sprite's name length, after the image name and the count.
+        {"images/ui.dat", [&](std::vector<unsigned char>& b) { set16(b, 22 + imageName(b), -32768); },
+            "Invalid UTF-8 data in data/images/ui.dat.", true},
+        // The glyph count, after the image name, the leading and the tracking.
+        {"FONT_BASIC", [&](std::vector<unsigned char>& b) { set16(b, 24 + imageName(b), 0x7fff); },
+            "Unexpected end of file in data/FONT_BASIC.", true},
+        // The locale count of the first sub-chunk.
+        {"TEXTS_BASIC", [&](std::vector<unsigned char>& b) { set16(b, 26, 0x7fff); },
+            "Unexpected end of file in data/TEXTS_BASIC.", true},
+        // The composite count.
+        {"images/composites.dat", [&](std::vector<unsigned char>& b) { set16(b, 18, 0x7fff); },
+            "data/images/composites.dat.", false},
+        {"audio/click.wav", [](std::vector<unsigned char>& b) { std::copy_n("JUNK", 4, b.begin()); },
+            "data/audio/click.wav: Only RIFF/WAVE sounds are currently supported", true},
+        {"images/ui.png", [](std::vector<unsigned char>& b) { b.resize(200); }, "data/images/ui.png", false},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        ASSERT_EQ(std::system(("cp -r '" + std::string(TUMBLE_CONTENT_DIR) + "/.' '" + m_bundle + "/data/'").c_str()),
+                  0);
+        const std::string path = m_bundle + "/data/" + c.file;
+        std::vector<unsigned char> bytes = hosttest::readFile(path);
+        ASSERT_GT(bytes.size(), 256u) << c.file;
+        c.damage(bytes);
+        hosttest::writeFile(path, bytes);
+
+        // A start-up that does not fail still ends, after a while.
+        std::unique_ptr<TimedPlatform> platform;
+        try {
+            platform.reset(new TimedPlatform(std::chrono::seconds(30)));
+        } catch (const lang::Exception& e) {
+            GTEST_SKIP() << "no display: " << e.getMessage().format();
+        }
+        const std::string base = m_root + "/xdg" + std::to_string(++run);
+        hosttest::makeFolders(base);
+        m_alerts.alerts.clear();
+        {
+            shell::AppDelegate delegate(*platform, {"tumble-test", &framework::configure, &framework::init, {}},
+                                        {m_bundle, base});
+            EXPECT_NE(delegate.run(), 0) << c.file;
+        }
+        ASSERT_EQ(m_alerts.alerts.size(), 1u) << c.file;
+        EXPECT_EQ(m_alerts.alerts[0].title, "Error while initializing") << c.file;
+        const std::string& text = m_alerts.alerts[0].text;
+        if (c.exact)
+            EXPECT_EQ(text, c.expected) << c.file;
+        else
+            EXPECT_NE(text.find(c.expected), std::string::npos) << c.file << ": " << text;
     }
 }

@@ -189,10 +189,10 @@ TEST_F(BitmapFontTest, MalformedFilesThrow)
     const Case cases[] = {
         {"size one too many", Bytes().tag("ZQ4T").i32(1), "Malformed ZQ4T file: f.dat"},
         {"count beyond the data", Bytes::container(fontChunk(1, Bytes().utf("glyphs.png").i16(0).i16(0).i16(3))),
-            "Malformed ZQ4T file: f.dat"},
+            "Unexpected end of file in f.dat."},
         {"glyph outside the image", Bytes::container(fontChunk(1, glyphOutside)),
             "Sprite \"65\" lies outside its image in f.dat"},
-        {"cut after the image name", Bytes().utf("glyphs.png").u8(0), "Unexpected end of file in ByteArrayInputStream."},
+        {"cut after the image name", Bytes().utf("glyphs.png").u8(0), "Unexpected end of file in f.dat."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.message, messageOf([&] { load(c.file); })) << c.what;

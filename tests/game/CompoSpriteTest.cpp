@@ -196,21 +196,24 @@ TEST_F(CompoSpriteTest, MalformedFilesThrow)
         Bytes file;
         std::string message;
     };
+    // The stream read here has no name of its own.
     const std::string malformed = "Malformed ZQ4T file: ByteArrayInputStream";
+    const std::string truncated = "Unexpected end of file in ByteArrayInputStream.";
     const Case cases[] = {
         {"no magic", Bytes().i16(1).i16(0), malformed},
         {"size one too many", Bytes().tag("ZQ4T").i32(1), malformed},
         {"composite count beyond the data", Bytes::container(Bytes().chunk("COMP", Bytes().i16(1).i16(9000))),
-            malformed},
+            truncated},
         {"part count beyond the data",
             Bytes::container(Bytes().chunk("COMP", Bytes().i16(1).i16(1).utf("A").i16(500).raw(part("S1", 0, 0)))),
-            malformed},
+            truncated},
         {"cut inside a part",
             Bytes::container(Bytes().chunk("COMP", Bytes().i16(1).i16(1).utf("A").i16(1).utf("S1").i16(0))),
-            "Unexpected end of file in ByteArrayInputStream."},
-        {"a partial chunk header", Bytes::container(Bytes().i16(0)), "Unexpected end of file in ByteArrayInputStream."},
+            truncated},
+        {"a partial chunk header", Bytes::container(Bytes().i16(0)), truncated},
         {"extra count beyond the data",
-            Bytes::container(Bytes().chunk("COMP", Bytes().i16(2).i16(1).utf("A").i16(0).i16(100))), malformed},
+            Bytes::container(Bytes().chunk("COMP", Bytes().i16(2).i16(1).utf("A").i16(0).i16(100))), truncated},
+        {"negative length of an unknown chunk", Bytes::container(Bytes().tag("XXXX").i32(-2)), malformed},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.message, messageOf([&] { read(c.file); })) << c.what;

@@ -86,6 +86,18 @@ TEST(ContainerReaderTest, NextChunkStartsWhereTheBodyEnded)
     EXPECT_EQ((std::vector<int>{1, 7, 1, 8}), walk(file));
 }
 
+TEST(ContainerReaderTest, TheLengthOfAChunkThatIsReadIsNotUsed)
+{
+    // Whatever the first chunk's length says, its body is read and the second
+    // chunk follows it.
+    const int64_t lengths[] = {0, 1, 2, 3, -1, -100, 1000, 0x7fffffff, 0x80000000LL};
+    for (int64_t length : lengths) {
+        Bytes file;
+        file.tag("ZQ4T").i32(0).tag("SPRT").i32(length).raw(sprt(1, 7)).chunk("SPRT", sprt(1, 8));
+        EXPECT_EQ((std::vector<int>{1, 7, 1, 8}), walk(file)) << length;
+    }
+}
+
 TEST(ContainerReaderTest, SizeField)
 {
     const Bytes chunks = Bytes().chunk("SPRT", sprt(1, 7));
@@ -126,8 +138,9 @@ TEST(ContainerReaderTest, HeaderlessFileRewindsToTheStart)
 
 TEST(ContainerReaderTest, EmptyFileEndsWhileTheMagicIsRead)
 {
+    // The in-memory copy carries the file's name.
     ContainerReader reader(nullptr, 0, "empty.dat");
-    EXPECT_EQ("Unexpected end of file in ByteArrayInputStream.", messageOf([&] { reader.readHeader(); }));
+    EXPECT_EQ("Unexpected end of file in empty.dat.", messageOf([&] { reader.readHeader(); }));
 }
 
 TEST(ContainerReaderTest, RequiredMagic)
@@ -137,7 +150,7 @@ TEST(ContainerReaderTest, RequiredMagic)
     EXPECT_EQ("Malformed ZQ4T file: compo.dat", messageOf([&] { reader.requireHeader(); }));
 }
 
-TEST(ContainerReaderTest, UntrustedLengthsAreRefused)
+TEST(ContainerReaderTest, PassingOverLeavesNeitherTheDataNorGoesBack)
 {
     struct Case
     {
@@ -145,10 +158,11 @@ TEST(ContainerReaderTest, UntrustedLengthsAreRefused)
         Bytes chunks;
     };
     const Case cases[] = {
-        {"negative length", Bytes().tag("XXXX").i32(-1).i32(0)},
-        {"length past the end", Bytes().tag("XXXX").i32(9).i32(0).i32(0)},
-        {"known chunk too short for its version", Bytes().tag("SPRT").i32(1).i16(1)},
-        {"huge length", Bytes().tag("SPRT").i32(0x7fffffff).raw(sprt(2, 0))},
+        {"negative length of an unknown tag", Bytes().tag("XXXX").i32(-1).i32(0)},
+        {"unknown tag past the end", Bytes().tag("XXXX").i32(9).i32(0).i32(0)},
+        {"other version, no room for the version", Bytes().tag("SPRT").i32(1).raw(sprt(2, 0))},
+        {"other version, negative length", Bytes().tag("SPRT").i32(-4).raw(sprt(2, 0))},
+        {"other version past the end", Bytes().tag("SPRT").i32(0x7fffffff).raw(sprt(2, 0))},
     };
     for (const Case& c : cases) {
         Bytes file;
@@ -157,16 +171,18 @@ TEST(ContainerReaderTest, UntrustedLengthsAreRefused)
     }
 }
 
-TEST(ContainerReaderTest, CountsMustFitTheDataLeft)
+TEST(ContainerReaderTest, SkipsStayInsideTheDataAndCountsBelowOneReadNothing)
 {
     const Bytes file = Bytes().i32(0).i32(0).i32(0);
     ContainerReader reader(file.data(), file.size(), "old.dat");
     reader.readHeader();
-    EXPECT_EQ(0, reader.checkCount(-5, 14));
-    EXPECT_EQ(3, reader.checkCount(3, 4));
-    EXPECT_EQ("Malformed file: old.dat", messageOf([&] { reader.checkCount(4, 4); }));
+    EXPECT_EQ(0, ContainerReader::records(-5));
+    EXPECT_EQ(0, ContainerReader::records(0));
+    EXPECT_EQ(32767, ContainerReader::records(32767));
     EXPECT_EQ("Malformed file: old.dat", messageOf([&] { reader.skip(13); }));
     EXPECT_EQ("Malformed file: old.dat", messageOf([&] { reader.skip(-1); }));
+    reader.skip(12);
+    EXPECT_EQ(0, reader.remaining());
 }
 
 TEST(ContainerReaderTest, StreamNameIsUsedForEveryMessage)

@@ -123,7 +123,9 @@ TEST_F(SpriteSheetLoadTest, MalformedFilesThrowNamingTheFile)
     Bytes oneTooMany;
     oneTooMany.tag("ZQ4T").i32(sprt(1, body).size() + 1).raw(sprt(1, body));
     Bytes negativeCount = Bytes::container(sprt(1, Bytes().utf("a.png").i16(-3)));
-    Bytes overlongCount = Bytes::container(sprt(1, Bytes().utf("a.png").i16(300).raw(body)));
+    // Three records announced, one present.
+    Bytes overlongCount = Bytes::container(
+        sprt(1, Bytes().utf("a.png").i16(3).utf("s").i16(0).i16(2).i16(10).i16(12).i16(3).i16(4)));
     struct Case
     {
         const char* what;
@@ -131,22 +133,22 @@ TEST_F(SpriteSheetLoadTest, MalformedFilesThrowNamingTheFile)
         std::string message;
     };
     const std::string malformed = "Malformed ZQ4T file: sheets/s.dat";
-    const std::string truncated = "Unexpected end of file in ByteArrayInputStream.";
+    // The data reader's messages name the in-memory copy, which carries the file's name.
+    const std::string truncated = "Unexpected end of file in sheets/s.dat.";
     const Case cases[] = {
         {"empty file", Bytes(), truncated},
         {"size one too many", oneTooMany, malformed},
-        {"chunk past the end", Bytes().tag("ZQ4T").i32(0).tag("SPRT").i32(1000).raw(Bytes().i16(1).raw(body)),
-            malformed},
         {"negative chunk length", Bytes().tag("ZQ4T").i32(0).tag("XXXX").i32(-8).i32(0), malformed},
-        {"count beyond the data", overlongCount, malformed},
-        {"headerless count beyond the data", Bytes().utf("a.png").i16(2).raw(Bytes().utf("s").i16(0)),
-            "Malformed file: sheets/s.dat"},
+        {"count beyond the data", overlongCount, truncated},
+        {"headerless count beyond the data", Bytes().utf("a.png").i16(2).raw(Bytes().utf("s").i16(0)), truncated},
         {"name longer than the data", Bytes::container(sprt(1, Bytes().utf("a.png").i16(1).i16(20).i32(0).i32(0)
                                                                    .i32(0))),
             truncated},
         {"negative string length", Bytes::container(sprt(1, Bytes().i16(-2).i16(0))),
-            "Invalid UTF-8 data in ByteArrayInputStream."},
+            "Invalid UTF-8 data in sheets/s.dat."},
         {"negative count reads no sprite", negativeCount, "no exception"},
+        {"chunk length past the end, body read whole",
+            Bytes().tag("ZQ4T").i32(0).tag("SPRT").i32(1000).raw(Bytes().i16(1).raw(body)), "no exception"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.message, messageOf([&] { load(c.file); })) << c.what;

@@ -120,9 +120,9 @@ TEST_P(TextGroupSetLayouts, TruncatedTextsNameTheFileAndKeepTheLoadedGroup)
     good.bytes.resize(good.bytes.size() - 3); // inside the last text of de_DE
     bundle.write("cut.bin", good);
     const std::string message = messageOf([&] { set->loadTextGroup("de_DE"); });
-    // The container's chunk length runs past the end now; the older layout ends inside a text.
-    EXPECT_TRUE(message == "Malformed ZQ4T file: cut.bin" || message == "Unexpected end of file in cut.bin.")
-        << message;
+    // The container's declared size is larger than the file now; the older layout ends inside a text.
+    const bool container = std::string(GetParam().name) == "container";
+    EXPECT_EQ(message, container ? "Malformed ZQ4T file: cut.bin" : "Unexpected end of file in cut.bin.");
     EXPECT_EQ(set->getTextGroup("de_DE"), loaded);
 }
 
