@@ -15,7 +15,6 @@ struct b2DynamicTreeNode {
     int parent;       // while the node is free: the next free node
     int child1;
     int child2;
-    int height;  // 0 for a leaf, 1 + the taller child's for an inner node
 };
 
 // Binary tree of fat boxes for the broad phase. A leaf's box is the proxy's
@@ -83,12 +82,6 @@ private:
 
     void InsertLeaf(int leaf);
     void RemoveLeaf(int leaf);
-    // Rotates the taller grandchild up when the children's heights differ by
-    // more than one; returns the node now in the subtree's place.
-    int Balance(int index);
-    // From index to the root: balances each node and refits its box and
-    // height to its children.
-    void Refit(int index);
 
     int m_root;
     b2DynamicTreeNode* m_nodes;

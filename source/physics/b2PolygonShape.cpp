@@ -27,7 +27,6 @@ b2PolygonShape::b2PolygonShape()
     m_type = e_polygon;
     m_radius = b2_polygonRadius;
     m_vertexCount = 0;
-    m_axisBox = false;
     m_centroid.SetZero();
 }
 
@@ -40,7 +39,6 @@ b2Shape* b2PolygonShape::Clone(b2BlockAllocator* allocator) const
 void b2PolygonShape::SetAsEdge(const b2Vec2& v1, const b2Vec2& v2)
 {
     m_vertexCount = 2;
-    m_axisBox = false;
     m_vertices[0] = v1;
     m_vertices[1] = v2;
     m_centroid = 0.5f * (v1 + v2);
@@ -91,7 +89,6 @@ bool b2PolygonShape::Set(const b2Vec2* vertices, int count)
     }
 
     m_vertexCount = count;
-    m_axisBox = false;
     for (int i = 0; i < count; ++i) {
         m_vertices[i] = vs[i];
         m_normals[i] = normals[i];
@@ -111,14 +108,12 @@ void b2PolygonShape::SetAsBox(float hx, float hy)
     m_normals[1].Set(1.0f, 0.0f);
     m_normals[2].Set(0.0f, 1.0f);
     m_normals[3].Set(-1.0f, 0.0f);
-    m_axisBox = true;
     m_centroid.SetZero();
 }
 
 void b2PolygonShape::SetAsBox(float hx, float hy, const b2Vec2& center, float angle)
 {
     SetAsBox(hx, hy);
-    m_axisBox = false;
     b2Transform xf;
     xf.Set(center, angle);
     for (int i = 0; i < m_vertexCount; ++i) {
