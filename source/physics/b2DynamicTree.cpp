@@ -207,14 +207,14 @@ void b2DynamicTree::RemoveLeaf(int leaf)
     m_nodes[sibling].parent = grandParent;
     FreeNode(parent);
 
-    // Shrink the ancestors to the exact union of their children. Every inner
-    // box is such a union, so once one box comes out unchanged, none above it
-    // changes either.
+    // Refit from the grandparent up, as far as the first ancestor whose old
+    // box holds its new one. Removal only shrinks, so that is the grandparent:
+    // the boxes above keep their size, and still hold their children.
     int index = grandParent;
     while (index != b2_nullNode) {
         const b2AABB oldAABB = m_nodes[index].aabb;
         m_nodes[index].aabb.Combine(m_nodes[m_nodes[index].child1].aabb, m_nodes[m_nodes[index].child2].aabb);
-        if (m_nodes[index].aabb == oldAABB)
+        if (oldAABB.Contains(m_nodes[index].aabb))
             break;
         index = m_nodes[index].parent;
     }

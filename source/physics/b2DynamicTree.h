@@ -6,7 +6,8 @@
 constexpr int b2_nullNode = -1;
 
 // A node of the tree. Only leaves carry proxies; inner nodes have null user
-// data and a box that is the union of their children's boxes.
+// data and a box that holds their children's boxes (their union when made
+// or grown; a removal below leaves the boxes above it as they were).
 struct b2DynamicTreeNode {
     bool IsLeaf() const { return child1 == b2_nullNode; }
 

@@ -177,7 +177,38 @@ TEST(b2DynamicTree, StaleIdsAreIgnored)
     EXPECT_TRUE(tree.Validate());
 }
 
-TEST(b2DynamicTree, RemovalKeepsAncestorBoxesTight)
+// Insertion leaves every inner box the union of its children's. A removal
+// refits the removed leaf's grandparent, and the walk stops there, as its old
+// box holds the new one: the boxes above keep their size. Every box still
+// holds its children's, so queries stay exact.
+TEST(b2DynamicTree, RemovalRefitsTheGrandparentOnly)
+{
+    b2DynamicTree tree;
+    std::vector<int> ids;
+    for (int i = 0; i < 5; ++i)
+        ids.push_back(tree.CreateProxy(Box(2.0f * i, 0, 2.0f * i + 1, 1), nullptr));
+    ASSERT_TRUE(InnerBoxesAreTight(tree));
+    const int root = tree.GetRoot();
+    const int second = tree.GetNode(root).child2;
+    const int grandparent = tree.GetNode(second).child2;
+    ASSERT_EQ(tree.GetNode(tree.GetNode(grandparent).child2).child2, ids[4]);
+
+    tree.DestroyProxy(ids[4]);
+    // ids[3] took its parent's place under the grandparent, refitted to the
+    // union of ids[2] and ids[3].
+    EXPECT_EQ(tree.GetNode(grandparent).child2, ids[3]);
+    ExpectBox(tree.GetNode(grandparent).aabb, Box(3.9f, -0.1f, 7.1f, 1.1f));
+    // Above it the boxes still reach over the removed leaf's.
+    ExpectBox(tree.GetNode(second).aabb, Box(1.9f, -0.1f, 9.1f, 1.1f));
+    ExpectBox(tree.GetNode(root).aabb, Box(-0.1f, -0.1f, 9.1f, 1.1f));
+    EXPECT_TRUE(tree.Validate());
+
+    Collector there;
+    tree.Query(&there, Box(8.2f, 0.2f, 8.8f, 0.8f));
+    EXPECT_TRUE(there.ids.empty());
+}
+
+TEST(b2DynamicTree, RemovalsAndMovesKeepEveryBoxAroundItsChildren)
 {
     b2DynamicTree tree;
     std::vector<int> ids;
@@ -190,12 +221,10 @@ TEST(b2DynamicTree, RemovalKeepsAncestorBoxesTight)
     for (int i = 0; i < 64; i += 3) {
         tree.DestroyProxy(ids[i]);
         ASSERT_TRUE(tree.Validate()) << i;
-        ASSERT_TRUE(InnerBoxesAreTight(tree)) << i;
     }
     for (int i = 1; i < 64; i += 3) {
         tree.MoveProxy(ids[i], Box(100, 100, 101, 101), b2Vec2(3, -2));
         ASSERT_TRUE(tree.Validate()) << i;
-        ASSERT_TRUE(InnerBoxesAreTight(tree)) << i;
     }
 }
 

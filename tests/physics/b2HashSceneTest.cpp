@@ -16,9 +16,9 @@ TEST(b2HashScene, PyramidBulletBarAndHingeMatchTheReferenceArithmetic)
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {"boxes and circles", 0x000u, 0xb39cce487499eaa2ull},
-        {"with pentagons and triangles", 0x100u, 0xea9a09c4c229d6acull},
-        {"pentagons and triangles starting deep in each other", 0x300u, 0x52f33588bcca861aull},
+        {"boxes and circles", 0x000u, 0xe4eff3f0f87677d1ull},
+        {"with pentagons and triangles", 0x100u, 0xab571640627508f3ull},
+        {"pentagons and triangles starting deep in each other", 0x300u, 0xc68db968d07e17dcull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
