@@ -199,7 +199,7 @@ void b2CollidePolygons(b2Manifold* manifold, const b2PolygonShape* polyA, const 
     const b2Vec2 planePoint = 0.5f * (v11 + v12);
 
     const b2Vec2 tangent = b2Mul(xf1.R, localTangent);
-    const b2Vec2 normal = b2Cross(tangent, 1.0f);
+    const b2Vec2 normal = b2Mul(xf1.R, localNormal);
 
     v11 = b2Mul(xf1, v11);
     v12 = b2Mul(xf1, v12);

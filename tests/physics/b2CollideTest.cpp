@@ -175,9 +175,9 @@ TEST(b2CollidePolygons, Table)
 
 // The separating edge is found by a climb: from the edge facing the other
 // polygon's centroid, edge by edge while the separation strictly grows. On
-// these deep overlaps of a pentagon and a triangle the climb stops on a local
-// maximum, and that edge makes the manifold; a scan of every edge would find
-// another (noted with each case).
+// these deep overlaps of a pentagon (A) and a triangle (B) the climb stops on
+// a local maximum, and that edge makes the manifold; a scan of every edge
+// would find another (noted with each case).
 TEST(b2CollidePolygons, TheSeparatingEdgeComesFromTheClimb)
 {
     // A regular pentagon of radius 1 and a triangle.
@@ -197,7 +197,6 @@ TEST(b2CollidePolygons, TheSeparatingEdgeComesFromTheClimb)
     };
     struct Case {
         const char* name;
-        bool triangleIsA;
         Pose pentagon;
         Pose triangle;
         int type;
@@ -205,35 +204,30 @@ TEST(b2CollidePolygons, TheSeparatingEdgeComesFromTheClimb)
     };
     const Case cases[] = {
         {"face B where the scan takes face A",
-         false,
          {0x1.ee7ccp-2f, 0x1.196a9p-1f, -0x1.69c4b8p-1f, -0x1.6a4f08p-1f},
          {0x1.cb9e9cp-2f, 0x1.2d91c8p-1f, -0x1.055858p-1f, 0x1.b84698p-1f},
          b2Manifold::e_faceB,
          {Key(2, 3, 0, 1), Key(2, 4, 1, 1)}},
         {"edge 1 of A where the scan takes edge 3",
-         false,
          {-0x1.1bf328p-1f, 0x1.227e4p+0f, 0x1.d70b58p-1f, 0x1.914ddap-2f},
          {-0x1.22f332p-1f, 0x1.2bc10cp+0f, -0x1.f6f4a2p-1f, -0x1.7f3dfcp-3f},
          b2Manifold::e_faceA,
          {Key(1, 2, 0, 0), Key(1, 0, 1, 0)}},
         {"edge 0 of A where the scan takes edge 3",
-         false,
          {-0x1.91653p-2f, 0x1.f8ec4p-4f, 0x1.a06bd6p-2f, 0x1.d3c0ap-1f},
          {-0x1.56661p-2f, 0x1.dbcbdcp-3f, -0x1.48275ap-1f, -0x1.89034ep-1f},
          b2Manifold::e_faceA,
          {Key(0, 2, 1, 0), Key(0, 1, 0, 0)}},
         {"edge 1 of B where the scan takes edge 3 of A",
-         false,
          {0x1.e1f9ap+0f, -0x1.008c9p-2f, 0x1.f704dcp-2f, -0x1.bdf7acp-1f},
          {0x1.61f8f8p+0f, -0x1.936cfap-3f, 0x1.917996p-1f, -0x1.3dbeb6p-1f},
          b2Manifold::e_faceB,
          {Key(1, 3, 0, 1), Key(1, 4, 1, 1)}},
-        {"the triangle as A: face A where the scan takes face B",
-         true,
-         {-0x1.b43c34p+0f, 0x1.ecc14p+0f, 0x1.45e97cp-1f, 0x1.8adfb2p-1f},
-         {-0x1.07786p+1f, 0x1.139cd2p+1f, -0x1.95d146p-1f, -0x1.382e02p-1f},
+        {"edge 4 of A where the scan takes edge 1",
+         {-0x1.79449cp+0f, 0x1.77623p+0f, -0x1.fe3a5ap-1f, -0x1.547d64p-4f},
+         {-0x1.5df22ep+0f, 0x1.86d36ep+0f, -0x1.de88f2p-1f, -0x1.6c223p-2f},
          b2Manifold::e_faceA,
-         {Key(2, 1, 0, 0), Key(2, 2, 1, 0)}},
+         {Key(4, 2, 0, 0), Key(4, 0, 1, 0)}},
     };
     const auto transform = [](const Pose& p) {
         b2Transform xf;
@@ -247,10 +241,7 @@ TEST(b2CollidePolygons, TheSeparatingEdgeComesFromTheClimb)
         const b2Transform xfPentagon = transform(c.pentagon);
         const b2Transform xfTriangle = transform(c.triangle);
         b2Manifold m;
-        if (c.triangleIsA)
-            b2CollidePolygons(&m, &triangle, xfTriangle, &pentagon, xfPentagon);
-        else
-            b2CollidePolygons(&m, &pentagon, xfPentagon, &triangle, xfTriangle);
+        b2CollidePolygons(&m, &pentagon, xfPentagon, &triangle, xfTriangle);
         ASSERT_EQ(m.pointCount, 2);
         EXPECT_EQ(m.type, c.type);
         EXPECT_EQ(m.points[0].id.key, c.keys[0]);

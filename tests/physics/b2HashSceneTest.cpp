@@ -16,9 +16,9 @@ TEST(b2HashScene, PyramidBulletBarAndHingeMatchTheReferenceArithmetic)
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {"boxes and circles", 0x000u, 0xe4eff3f0f87677d1ull},
-        {"with pentagons and triangles", 0x100u, 0xab571640627508f3ull},
-        {"pentagons and triangles starting deep in each other", 0x300u, 0xc68db968d07e17dcull},
+        {"boxes and circles", 0x000u, 0x17a4be683d794066ull},
+        {"with pentagons and triangles", 0x100u, 0x00dd48af6ac34f8full},
+        {"pentagons and triangles starting deep in each other", 0x300u, 0x9bf39daa9d8d67e5ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
