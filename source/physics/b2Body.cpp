@@ -182,7 +182,7 @@ void b2Body::ResetMassData()
 
         if (m_mass > 0.0f) {
             m_invMass = 1.0f / m_mass;
-            center *= m_invMass;
+            center.Set(center.x / m_mass, center.y / m_mass);
         } else {
             // A dynamic body without mass still moves as if it had mass 1.
             m_mass = 1.0f;

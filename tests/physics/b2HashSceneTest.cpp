@@ -17,8 +17,8 @@ TEST(b2HashScene, PyramidBulletBarAndHingeMatchTheReferenceArithmetic)
     };
     const Case cases[] = {
         {"boxes and circles", 0x000u, 0x17a4be683d794066ull},
-        {"with pentagons and triangles", 0x100u, 0x00dd48af6ac34f8full},
-        {"pentagons and triangles starting deep in each other", 0x300u, 0x9bf39daa9d8d67e5ull},
+        {"with pentagons and triangles", 0x100u, 0x5ffd7c4857e0c943ull},
+        {"pentagons and triangles starting deep in each other", 0x300u, 0xce506f5b27b2c957ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
