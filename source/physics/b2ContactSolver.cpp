@@ -86,7 +86,7 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
             const float rtA = b2Cross(ccp->rA, tangent);
             const float rtB = b2Cross(ccp->rB, tangent);
             const float kTangent =
-                bodyA->m_invMass + bodyB->m_invMass + bodyA->m_invI * rtA * rtA + bodyB->m_invI * rtB * rtB;
+                bodyA->m_invMass + bodyB->m_invMass + bodyA->m_invI * (rtA * rtA) + bodyB->m_invI * (rtB * rtB);
             ccp->tangentMass = InvMass(kTangent);
 
             // Restitution only above the threshold, so resting contacts do
@@ -114,8 +114,8 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
             const float rn2A = b2Cross(ccp2->rA, cc->normal);
             const float rn2B = b2Cross(ccp2->rB, cc->normal);
 
-            const float k11 = invMassA + invMassB + invIA * rn1A * rn1A + invIB * rn1B * rn1B;
-            const float k22 = invMassA + invMassB + invIA * rn2A * rn2A + invIB * rn2B * rn2B;
+            const float k11 = invMassA + invMassB + invIA * (rn1A * rn1A) + invIB * (rn1B * rn1B);
+            const float k22 = invMassA + invMassB + invIA * (rn2A * rn2A) + invIB * (rn2B * rn2B);
             const float k12 = invMassA + invMassB + invIA * rn1A * rn2A + invIB * rn1B * rn2B;
 
             if (k11 * k11 < b2_maxConditionNumber * (k11 * k22 - k12 * k12)) {

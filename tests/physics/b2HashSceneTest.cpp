@@ -16,9 +16,9 @@ TEST(b2HashScene, PyramidBulletBarAndHingeMatchTheReferenceArithmetic)
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {"boxes and circles", 0x000u, 0x17a4be683d794066ull},
-        {"with pentagons and triangles", 0x100u, 0x5ffd7c4857e0c943ull},
-        {"pentagons and triangles starting deep in each other", 0x300u, 0xce506f5b27b2c957ull},
+        {"boxes and circles", 0x000u, 0x060c1f960028c632ull},
+        {"with pentagons and triangles", 0x100u, 0x6484a859bea62d4bull},
+        {"pentagons and triangles starting deep in each other", 0x300u, 0x18f28005be53b6f5ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
