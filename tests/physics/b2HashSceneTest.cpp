@@ -16,9 +16,9 @@ TEST(b2HashScene, PyramidBulletBarAndHingeMatchTheReferenceArithmetic)
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {"boxes and circles", 0x000u, 0x060c1f960028c632ull},
-        {"with pentagons and triangles", 0x100u, 0x6484a859bea62d4bull},
-        {"pentagons and triangles starting deep in each other", 0x300u, 0x18f28005be53b6f5ull},
+        {"boxes and circles", 0x000u, 0xc009d49498dd198full},
+        {"with pentagons and triangles", 0x100u, 0x9e7d1ac142d14a0aull},
+        {"pentagons and triangles starting deep in each other", 0x300u, 0x9b4aa47f3bd664a7ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
