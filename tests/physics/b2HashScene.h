@@ -19,9 +19,9 @@
 // broad phase's reporting order shows in the poses). Host settings: y down,
 // gravity (0, 20), steps of 1/30 s with 10 and 10 iterations.
 //
-// Variant 0 is the scene as it stands; other variants jitter its poses and
-// speeds, bit 0x100 puts pentagons and triangles into the pyramid and bit
-// 0x200 starts its bodies deep in each other.
+// The variant's low byte, when not 0, jitters the poses and speeds; bit 0x100
+// puts pentagons and triangles into the pyramid and bit 0x200 starts its
+// bodies deep in each other.
 // Only the engine's interface is used, so that any build of the engine runs
 // the same scene.
 

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 // The expected hashes are the engine's reference arithmetic for these scenes:
-// each body's state after every one of 600 steps, as the engine as first built
-// (before any speed work, without the later fault mends, which the scenes do
-// not reach) computes it. A change that alters any body's state in any step,
-// by a single bit, changes them. They hold for this platform's float
-// arithmetic and its sinf and cosf.
+// each body's state after every one of 600 steps, computed by a separate
+// build of the engine as first built, before any speed work (the later fault
+// mends are not reached by the scenes), with the arithmetic corrections made
+// since: a transform applied as position + R p, simplex weights, polygon and
+// body centres as quotients, the polygon inertia summed term by term, circle
+// mass as density pi (r r), the contact and hinge masses as invI (r r), and a
+// tree removal that refits the grandparent only. A change that alters any
+// body's state in any step, by a single bit, changes them. They hold for this
+// platform's float arithmetic and its sinf and cosf.
 TEST(b2HashScene, PyramidBulletBarAndHingeMatchTheReferenceArithmetic)
 {
     struct Case {
