@@ -30,7 +30,7 @@ b2Body::b2Body(const b2BodyDef* bd, b2World* world)
     m_sweep.localCenter.SetZero();
     m_sweep.t0 = 1.0f;
     m_sweep.a0 = m_sweep.a = bd->angle;
-    m_sweep.c0 = m_sweep.c = b2Mul(m_xf, m_sweep.localCenter);
+    m_sweep.c0 = m_sweep.c = bd->position;
 
     m_islandIndex = 0;
 
@@ -182,7 +182,7 @@ void b2Body::ResetMassData()
 
         if (m_mass > 0.0f) {
             m_invMass = 1.0f / m_mass;
-            center *= m_invMass;
+            center.Set(center.x / m_mass, center.y / m_mass);
         } else {
             // A dynamic body without mass still moves as if it had mass 1.
             m_mass = 1.0f;

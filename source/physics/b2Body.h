@@ -178,8 +178,7 @@ private:
         e_bulletFlag = 0x0008,
         e_fixedRotationFlag = 0x0010,
         e_activeFlag = 0x0020,
-        e_stoppedFlag = 0x0040,  // went non-finite in a step once; reported
-        e_solverFlag = 0x0080    // listed once by a contact solver being built
+        e_stoppedFlag = 0x0040  // went non-finite in a step once; reported
     };
 
     b2Body(const b2BodyDef* def, b2World* world);

@@ -56,7 +56,7 @@ void b2CircleShape::ComputeAABB(b2AABB* aabb, const b2Transform& xf) const
 
 void b2CircleShape::ComputeMass(b2MassData* massData, float density) const
 {
-    massData->mass = density * b2_pi * m_radius * m_radius;
+    massData->mass = density * b2_pi * (m_radius * m_radius);
     massData->center = m_p;
     // Disc inertia about its centre plus the parallel-axis term to the origin.
     massData->I = massData->mass * (0.5f * m_radius * m_radius + b2Dot(m_p, m_p));

@@ -10,81 +10,95 @@ int Next(int i, int count)
 
 } // namespace
 
-// The edge of poly1 of largest separation from poly2: for each edge, the
-// deepest vertex of poly2 along the edge's normal, measured from the edge.
-// Worked in poly1's frame, into which poly2's vertices are brought once.
+// Separation of poly2 from edge1 of poly1: the deepest vertex of poly2 along
+// the edge's normal, measured from the edge.
+static float b2EdgeSeparation(const b2PolygonShape* poly1, const b2Transform& xf1, int edge1,
+                              const b2PolygonShape* poly2, const b2Transform& xf2)
+{
+    const b2Vec2* vertices1 = poly1->m_vertices;
+    const b2Vec2* normals1 = poly1->m_normals;
+    const int count2 = poly2->m_vertexCount;
+    const b2Vec2* vertices2 = poly2->m_vertices;
+
+    const b2Vec2 normal1World = b2Mul(xf1.R, normals1[edge1]);
+    const b2Vec2 normal1 = b2MulT(xf2.R, normal1World);
+
+    int index = 0;
+    float minDot = b2_maxFloat;
+    for (int i = 0; i < count2; ++i) {
+        const float dot = b2Dot(vertices2[i], normal1);
+        if (dot < minDot) {
+            minDot = dot;
+            index = i;
+        }
+    }
+
+    const b2Vec2 v1 = b2Mul(xf1, vertices1[edge1]);
+    const b2Vec2 v2 = b2Mul(xf2, vertices2[index]);
+    return b2Dot(v2 - v1, normal1World);
+}
+
+// The edge of poly1 of largest separation from poly2, found by a local climb
+// that starts at the edge facing poly2's centroid (enough for convex shapes).
 static float b2FindMaxSeparation(int* edgeIndex, const b2PolygonShape* poly1, const b2Transform& xf1,
                                  const b2PolygonShape* poly2, const b2Transform& xf2)
 {
     const int count1 = poly1->m_vertexCount;
-    const int count2 = poly2->m_vertexCount;
-    const b2Vec2* vertices1 = poly1->m_vertices;
     const b2Vec2* normals1 = poly1->m_normals;
 
-    const b2Mat22 R = b2MulT(xf1.R, xf2.R);
-    const b2Vec2 p = b2MulT(xf1.R, xf2.position - xf1.position);
-    b2Vec2 vertices2[b2_maxPolygonVertices];
-    b2Vec2 lower(b2_maxFloat, b2_maxFloat);
-    b2Vec2 upper(-b2_maxFloat, -b2_maxFloat);
-    auto bring = [&](int j) {
-        vertices2[j] = b2Mul(R, poly2->m_vertices[j]) + p;
-        lower = b2Min(lower, vertices2[j]);
-        upper = b2Max(upper, vertices2[j]);
-    };
-    if (count2 == 4) {
-        bring(0);
-        bring(1);
-        bring(2);
-        bring(3);
-    } else {
-        for (int j = 0; j < count2; ++j)
-            bring(j);
-    }
+    const b2Vec2 d = b2Mul(xf2, poly2->m_centroid) - b2Mul(xf1, poly1->m_centroid);
+    const b2Vec2 dLocal1 = b2MulT(xf1.R, d);
 
-    // Along an axis-aligned normal the dot product is one coordinate's
-    // difference (the other term is a signed zero), and rounding keeps the
-    // order of differences from one vertex: the deepest vertex is the one of
-    // least or greatest coordinate (lower, upper), with the same value as the
-    // full scan.
-    int bestEdge = 0;
-    float maxSeparation = -b2_maxFloat;
-    auto take = [&](int i, float si) {
-        if (si > maxSeparation) {
-            maxSeparation = si;
-            bestEdge = i;
-        }
-    };
-    if (poly1->m_axisBox) {
-        take(0, vertices1[0].y - upper.y);
-        take(1, lower.x - vertices1[1].x);
-        take(2, lower.y - vertices1[2].y);
-        take(3, vertices1[3].x - upper.x);
-        *edgeIndex = bestEdge;
-        return maxSeparation;
-    }
-
+    int edge = 0;
+    float maxDot = -b2_maxFloat;
     for (int i = 0; i < count1; ++i) {
-        const b2Vec2 n = normals1[i];
-        const b2Vec2 v1 = vertices1[i];
-        float si;
-        if (n.y == 0.0f && n.x == 1.0f) {
-            si = lower.x - v1.x;
-        } else if (n.y == 0.0f && n.x == -1.0f) {
-            si = v1.x - upper.x;
-        } else if (n.x == 0.0f && n.y == 1.0f) {
-            si = lower.y - v1.y;
-        } else if (n.x == 0.0f && n.y == -1.0f) {
-            si = v1.y - upper.y;
-        } else {
-            si = b2_maxFloat;
-            for (int j = 0; j < count2; ++j)
-                si = b2Min(si, b2Dot(n, vertices2[j] - v1));
+        const float dot = b2Dot(normals1[i], dLocal1);
+        if (dot > maxDot) {
+            maxDot = dot;
+            edge = i;
         }
-        take(i, si);
+    }
+
+    const float s = b2EdgeSeparation(poly1, xf1, edge, poly2, xf2);
+    const int prevEdge = edge - 1 >= 0 ? edge - 1 : count1 - 1;
+    const float sPrev = b2EdgeSeparation(poly1, xf1, prevEdge, poly2, xf2);
+    const int nextEdge = Next(edge, count1);
+    const float sNext = b2EdgeSeparation(poly1, xf1, nextEdge, poly2, xf2);
+
+    int bestEdge;
+    float bestSeparation;
+    int increment;
+    if (sPrev > s && sPrev > sNext) {
+        increment = -1;
+        bestEdge = prevEdge;
+        bestSeparation = sPrev;
+    } else if (sNext > s) {
+        increment = 1;
+        bestEdge = nextEdge;
+        bestSeparation = sNext;
+    } else {
+        *edgeIndex = edge;
+        return s;
+    }
+
+    // The separation strictly grows at each step, so the climb ends within
+    // one lap.
+    for (;;) {
+        if (increment == -1)
+            edge = bestEdge - 1 >= 0 ? bestEdge - 1 : count1 - 1;
+        else
+            edge = Next(bestEdge, count1);
+        const float sep = b2EdgeSeparation(poly1, xf1, edge, poly2, xf2);
+        if (sep > bestSeparation) {
+            bestEdge = edge;
+            bestSeparation = sep;
+        } else {
+            break;
+        }
     }
 
     *edgeIndex = bestEdge;
-    return maxSeparation;
+    return bestSeparation;
 }
 
 // The edge of poly2 most anti-parallel to edge1 of poly1, in world coordinates.
@@ -185,7 +199,7 @@ void b2CollidePolygons(b2Manifold* manifold, const b2PolygonShape* polyA, const 
     const b2Vec2 planePoint = 0.5f * (v11 + v12);
 
     const b2Vec2 tangent = b2Mul(xf1.R, localTangent);
-    const b2Vec2 normal = b2Cross(tangent, 1.0f);
+    const b2Vec2 normal = b2Mul(xf1.R, localNormal);
 
     v11 = b2Mul(xf1, v11);
     v12 = b2Mul(xf1, v12);

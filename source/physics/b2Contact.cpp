@@ -4,7 +4,6 @@
 #include "physics/b2Body.h"
 #include "physics/b2CircleContact.h"
 #include "physics/b2Fixture.h"
-#include "physics/b2Island.h"
 #include "physics/b2PolygonAndCircleContact.h"
 #include "physics/b2PolygonContact.h"
 #include "physics/b2TimeOfImpact.h"
@@ -87,7 +86,7 @@ bool IsContinuousPair(const b2Body* bodyA, const b2Body* bodyB)
 } // namespace
 
 b2Contact::b2Contact(b2Fixture* fA, b2Fixture* fB)
-    : m_flags(e_enabledFlag), m_prev(nullptr), m_next(nullptr), m_fixtureA(fA), m_fixtureB(fB), m_toiIndex(-1),
+    : m_flags(e_enabledFlag), m_prev(nullptr), m_next(nullptr), m_fixtureA(fA), m_fixtureB(fB), m_toi(0.0f),
       m_toiCount(0)
 {
     if (fA->IsSensor() || fB->IsSensor())
@@ -195,12 +194,6 @@ void b2Contact::Update(b2ContactListener* listener)
         listener->PreSolve(this, &oldManifold);
 }
 
-float b2Contact::ComputeTOISpeed(const b2Sweep& sweepA, const b2Sweep& sweepB) const
-{
-    return b2TimeOfImpactSpeed(sweepA, m_fixtureA->GetTOIReach(sweepA.localCenter), sweepB,
-                               m_fixtureB->GetTOIReach(sweepB.localCenter));
-}
-
 float b2Contact::ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB) const
 {
     b2TOIInput input;
@@ -210,16 +203,4 @@ float b2Contact::ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB) const
     input.sweepB = sweepB;
     input.tolerance = b2_linearSlop;
     return b2TimeOfImpact(&input);
-}
-
-float b2Contact::ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB, float speed, float cutoff,
-                            bool* bounded) const
-{
-    b2TOIInput input;
-    input.proxyA.Set(m_fixtureA->GetShape());
-    input.proxyB.Set(m_fixtureB->GetShape());
-    input.sweepA = sweepA;
-    input.sweepB = sweepB;
-    input.tolerance = b2_linearSlop;
-    return b2TimeOfImpact(&input, speed, cutoff, bounded);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "physics/b2Collision.h"
-#include "physics/b2Island.h"
 #include "physics/b2Shape.h"
 
 #include <cstdint>
@@ -77,6 +76,7 @@ protected:
         e_sensorFlag = 0x0001,      // overlap only: no manifold, no solver
         e_continuousFlag = 0x0002,  // takes part in the time-of-impact phase
         e_islandFlag = 0x0004,
+        e_toiFlag = 0x0008,  // m_toi is valid
         e_touchingFlag = 0x0010,
         e_enabledFlag = 0x0020,
         e_filterFlag = 0x0040  // the filters must be asked again
@@ -105,21 +105,6 @@ protected:
     void Update(b2ContactListener* listener);
     // Time of impact of the two shapes over the sweeps, as a fraction.
     float ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB) const;
-    // The same, or a fraction above cutoff that it cannot answer below, with
-    // *bounded set (see b2TimeOfImpact); speed from ComputeTOISpeed.
-    float ComputeTOI(const b2Sweep& sweepA, const b2Sweep& sweepB, float speed, float cutoff, bool* bounded) const;
-    // The largest rate at which the separation the computation follows can
-    // change (b2TimeOfImpactSpeed). Reads the fixtures' reach, set by the
-    // world for its time-of-impact phase.
-    float ComputeTOISpeed(const b2Sweep& sweepA, const b2Sweep& sweepB) const;
-    // Takes part in the time-of-impact phase's search for the earliest
-    // impact: enabled, continuous, no sensor, and fewer than
-    // b2_maxTOIEventsPerContact impacts so far in the step.
-    bool IsTOICandidate() const
-    {
-        return (m_flags & (e_sensorFlag | e_enabledFlag | e_continuousFlag)) == (e_enabledFlag | e_continuousFlag) &&
-               m_toiCount < b2_maxTOIEventsPerContact;
-    }
 
     static b2ContactRegister s_registers[b2Shape::e_typeCount][b2Shape::e_typeCount];
     static bool s_initialized;
@@ -137,7 +122,7 @@ protected:
 
     b2Manifold m_manifold;
 
-    int m_toiIndex;  // place in the world's time-of-impact search array
+    float m_toi;
     // Time-of-impact sub-steps this contact has led in the current step.
     int m_toiCount;
 };

@@ -23,9 +23,6 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
 {
     m_constraints = static_cast<b2ContactConstraint*>(
         m_allocator->Allocate(m_constraintCount * static_cast<int>(sizeof(b2ContactConstraint))));
-    m_movedBodies =
-        static_cast<b2Body**>(m_allocator->Allocate(2 * m_constraintCount * static_cast<int>(sizeof(b2Body*))));
-    m_movedBodyCount = 0;
 
     for (int i = 0; i < m_constraintCount; ++i) {
         b2Contact* contact = contacts[i];
@@ -50,14 +47,6 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
         b2ContactConstraint* cc = m_constraints + i;
         cc->bodyA = bodyA;
         cc->bodyB = bodyB;
-        cc->invMassA = bodyA->m_invMass;
-        cc->invIA = bodyA->m_invI;
-        cc->invMassB = bodyB->m_invMass;
-        cc->invIB = bodyB->m_invI;
-        cc->shareMassA = bodyA->m_mass * bodyA->m_invMass;
-        cc->shareIA = bodyA->m_mass * bodyA->m_invI;
-        cc->shareMassB = bodyB->m_mass * bodyB->m_invMass;
-        cc->shareIB = bodyB->m_mass * bodyB->m_invI;
         cc->manifold = manifold;
         cc->normal = worldManifold.normal;
         cc->pointCount = manifold->pointCount;
@@ -69,16 +58,6 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
         cc->type = manifold->type;
         cc->K.SetZero();
         cc->normalMass.SetZero();
-        {
-            const b2Vec2 tangent = b2Cross(cc->normal, 1.0f);
-            cc->pushNormalA = bodyA->m_invMass * cc->normal;
-            cc->pushNormalB = bodyB->m_invMass * cc->normal;
-            cc->pushTangentA = bodyA->m_invMass * tangent;
-            cc->pushTangentB = bodyB->m_invMass * tangent;
-        }
-
-        ListMoved(bodyA, cc->shareMassA, cc->shareIA);
-        ListMoved(bodyB, cc->shareMassB, cc->shareIB);
 
         for (int j = 0; j < cc->pointCount; ++j) {
             const b2ManifoldPoint* cp = manifold->points + j;
@@ -88,11 +67,11 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
             ccp->tangentImpulse = cp->tangentImpulse;
             ccp->localPoint = cp->localPoint;
 
-            const b2Vec2 rA = worldManifold.points[j] - bodyA->m_sweep.c;
-            const b2Vec2 rB = worldManifold.points[j] - bodyB->m_sweep.c;
+            ccp->rA = worldManifold.points[j] - bodyA->m_sweep.c;
+            ccp->rB = worldManifold.points[j] - bodyB->m_sweep.c;
 
-            const float rnA = b2Cross(rA, cc->normal);
-            const float rnB = b2Cross(rB, cc->normal);
+            const float rnA = b2Cross(ccp->rA, cc->normal);
+            const float rnB = b2Cross(ccp->rB, cc->normal);
             const float rnA2 = rnA * rnA;
             const float rnB2 = rnB * rnB;
 
@@ -104,25 +83,17 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
             ccp->equalizedMass = InvMass(kEqualized);
 
             const b2Vec2 tangent = b2Cross(cc->normal, 1.0f);
-            const float rtA = b2Cross(rA, tangent);
-            const float rtB = b2Cross(rB, tangent);
-            ccp->rnA = rnA;
-            ccp->rnB = rnB;
-            ccp->rtA = rtA;
-            ccp->rtB = rtB;
-            ccp->turnNormalA = bodyA->m_invI * rnA;
-            ccp->turnNormalB = bodyB->m_invI * rnB;
-            ccp->turnTangentA = bodyA->m_invI * rtA;
-            ccp->turnTangentB = bodyB->m_invI * rtB;
+            const float rtA = b2Cross(ccp->rA, tangent);
+            const float rtB = b2Cross(ccp->rB, tangent);
             const float kTangent =
-                bodyA->m_invMass + bodyB->m_invMass + bodyA->m_invI * rtA * rtA + bodyB->m_invI * rtB * rtB;
+                bodyA->m_invMass + bodyB->m_invMass + bodyA->m_invI * (rtA * rtA) + bodyB->m_invI * (rtB * rtB);
             ccp->tangentMass = InvMass(kTangent);
 
             // Restitution only above the threshold, so resting contacts do
             // not jitter.
             ccp->velocityBias = 0.0f;
             const float vRel =
-                b2Dot(cc->normal, vB + b2Cross(wB, rB) - vA - b2Cross(wA, rA));
+                b2Dot(cc->normal, vB + b2Cross(wB, ccp->rB) - vA - b2Cross(wA, ccp->rA));
             if (vRel < -b2_velocityThreshold)
                 ccp->velocityBias = -cc->restitution * vRel;
         }
@@ -138,13 +109,13 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
             const float invMassB = bodyB->m_invMass;
             const float invIB = bodyB->m_invI;
 
-            const float rn1A = ccp1->rnA;
-            const float rn1B = ccp1->rnB;
-            const float rn2A = ccp2->rnA;
-            const float rn2B = ccp2->rnB;
+            const float rn1A = b2Cross(ccp1->rA, cc->normal);
+            const float rn1B = b2Cross(ccp1->rB, cc->normal);
+            const float rn2A = b2Cross(ccp2->rA, cc->normal);
+            const float rn2B = b2Cross(ccp2->rB, cc->normal);
 
-            const float k11 = invMassA + invMassB + invIA * rn1A * rn1A + invIB * rn1B * rn1B;
-            const float k22 = invMassA + invMassB + invIA * rn2A * rn2A + invIB * rn2B * rn2B;
+            const float k11 = invMassA + invMassB + invIA * (rn1A * rn1A) + invIB * (rn1B * rn1B);
+            const float k22 = invMassA + invMassB + invIA * (rn2A * rn2A) + invIB * (rn2B * rn2B);
             const float k12 = invMassA + invMassB + invIA * rn1A * rn2A + invIB * rn1B * rn2B;
 
             if (k11 * k11 < b2_maxConditionNumber * (k11 * k22 - k12 * k12)) {
@@ -156,9 +127,6 @@ b2ContactSolver::b2ContactSolver(const b2TimeStep& step, b2Contact** contacts, i
             }
         }
     }
-
-    for (int i = 0; i < m_movedBodyCount; ++i)
-        m_movedBodies[i]->m_flags &= ~b2Body::e_solverFlag;
 
     m_velocityOrder =
         static_cast<int*>(m_allocator->Allocate(m_constraintCount * static_cast<int>(sizeof(int))));
@@ -176,10 +144,11 @@ void b2ContactSolver::OrderVelocityConstraints()
     const b2Body** movers =
         static_cast<const b2Body**>(m_allocator->Allocate(2 * count * static_cast<int>(sizeof(b2Body*))));
     int* next = static_cast<int*>(m_allocator->Allocate(count * static_cast<int>(sizeof(int))));
+    const auto mover = [](const b2Body* b) { return b->m_invMass != 0.0f || b->m_invI != 0.0f ? b : nullptr; };
     for (int i = 0; i < count; ++i) {
         const b2ContactConstraint* c = m_constraints + i;
-        movers[2 * i] = c->invMassA != 0.0f || c->invIA != 0.0f ? c->bodyA : nullptr;
-        movers[2 * i + 1] = c->invMassB != 0.0f || c->invIB != 0.0f ? c->bodyB : nullptr;
+        movers[2 * i] = mover(c->bodyA);
+        movers[2 * i + 1] = mover(c->bodyB);
         next[i] = i + 1 < count ? i + 1 : -1;
     }
     const auto shares = [](const b2Body* a, const b2Body* b, const b2Body* const* set, int setCount) {
@@ -225,19 +194,9 @@ void b2ContactSolver::OrderVelocityConstraints()
     m_allocator->Free(movers);
 }
 
-void b2ContactSolver::ListMoved(b2Body* body, float shareMass, float shareI)
-{
-    const bool moves = shareMass != 0.0f || shareI != 0.0f;
-    if (moves && (body->m_flags & b2Body::e_solverFlag) == 0) {
-        body->m_flags |= b2Body::e_solverFlag;
-        m_movedBodies[m_movedBodyCount++] = body;
-    }
-}
-
 b2ContactSolver::~b2ContactSolver()
 {
     m_allocator->Free(m_velocityOrder);
-    m_allocator->Free(m_movedBodies);
     m_allocator->Free(m_constraints);
 }
 
@@ -247,10 +206,10 @@ void b2ContactSolver::InitVelocityConstraints(const b2TimeStep& step)
         b2ContactConstraint* c = m_constraints + i;
         b2Body* bodyA = c->bodyA;
         b2Body* bodyB = c->bodyB;
-        const float invMassA = c->invMassA;
-        const float invIA = c->invIA;
-        const float invMassB = c->invMassB;
-        const float invIB = c->invIB;
+        const float invMassA = bodyA->m_invMass;
+        const float invIA = bodyA->m_invI;
+        const float invMassB = bodyB->m_invMass;
+        const float invIB = bodyB->m_invI;
         const b2Vec2 normal = c->normal;
         const b2Vec2 tangent = b2Cross(normal, 1.0f);
 
@@ -260,12 +219,9 @@ void b2ContactSolver::InitVelocityConstraints(const b2TimeStep& step)
                 ccp->normalImpulse *= step.dtRatio;
                 ccp->tangentImpulse *= step.dtRatio;
                 const b2Vec2 P = ccp->normalImpulse * normal + ccp->tangentImpulse * tangent;
-                // r x P, with P split along the normal and the tangent.
-                bodyA->m_angularVelocity -=
-                    invIA * (ccp->normalImpulse * ccp->rnA + ccp->tangentImpulse * ccp->rtA);
+                bodyA->m_angularVelocity -= invIA * b2Cross(ccp->rA, P);
                 bodyA->m_linearVelocity -= invMassA * P;
-                bodyB->m_angularVelocity +=
-                    invIB * (ccp->normalImpulse * ccp->rnB + ccp->tangentImpulse * ccp->rtB);
+                bodyB->m_angularVelocity += invIB * b2Cross(ccp->rB, P);
                 bodyB->m_linearVelocity += invMassB * P;
             }
         } else {
@@ -279,10 +235,6 @@ void b2ContactSolver::InitVelocityConstraints(const b2TimeStep& step)
 
 void b2ContactSolver::SolveVelocityConstraints()
 {
-    // The relative velocity at a point along a direction d is
-    // d . (vB - vA) + wB (rB x d) - wA (rA x d), and an impulse lambda d
-    // moves the bodies by lambda invMass d and turns them by
-    // lambda invI (r x d); these come from the set-up.
     for (int k = 0; k < m_constraintCount; ++k) {
         b2ContactConstraint* c = m_constraints + m_velocityOrder[k];
         b2Body* bodyA = c->bodyA;
@@ -291,52 +243,53 @@ void b2ContactSolver::SolveVelocityConstraints()
         float wB = bodyB->m_angularVelocity;
         b2Vec2 vA = bodyA->m_linearVelocity;
         b2Vec2 vB = bodyB->m_linearVelocity;
+        const float invMassA = bodyA->m_invMass;
+        const float invIA = bodyA->m_invI;
+        const float invMassB = bodyB->m_invMass;
+        const float invIB = bodyB->m_invI;
         const b2Vec2 normal = c->normal;
         const b2Vec2 tangent = b2Cross(normal, 1.0f);
         const float friction = c->friction;
-        const int pointCount = c->pointCount;
 
-        // Friction first, bounded by the current normal impulse; two points
-        // (the common case) unrolled.
-        auto solveFriction = [&](b2ContactConstraintPoint* ccp) {
-            const float vt = b2Dot(vB - vA, tangent) + wB * ccp->rtB - wA * ccp->rtA;
+        // Friction first, bounded by the current normal impulse.
+        for (int j = 0; j < c->pointCount; ++j) {
+            b2ContactConstraintPoint* ccp = c->points + j;
+
+            const b2Vec2 dv = vB + b2Cross(wB, ccp->rB) - vA - b2Cross(wA, ccp->rA);
+            const float vt = b2Dot(dv, tangent);
             float lambda = ccp->tangentMass * (-vt);
 
             const float maxFriction = friction * ccp->normalImpulse;
             const float newImpulse = b2Clamp(ccp->tangentImpulse + lambda, -maxFriction, maxFriction);
             lambda = newImpulse - ccp->tangentImpulse;
 
-            vA -= lambda * c->pushTangentA;
-            wA -= lambda * ccp->turnTangentA;
-            vB += lambda * c->pushTangentB;
-            wB += lambda * ccp->turnTangentB;
+            const b2Vec2 P = lambda * tangent;
+            vA -= invMassA * P;
+            wA -= invIA * b2Cross(ccp->rA, P);
+            vB += invMassB * P;
+            wB += invIB * b2Cross(ccp->rB, P);
 
             ccp->tangentImpulse = newImpulse;
-        };
-        if (pointCount == 2) {
-            solveFriction(c->points + 0);
-            solveFriction(c->points + 1);
-        } else {
-            for (int j = 0; j < pointCount; ++j)
-                solveFriction(c->points + j);
         }
 
-        if (pointCount == 1) {
+        if (c->pointCount == 1) {
             b2ContactConstraintPoint* ccp = c->points + 0;
 
-            const float vn = b2Dot(vB - vA, normal) + wB * ccp->rnB - wA * ccp->rnA;
+            const b2Vec2 dv = vB + b2Cross(wB, ccp->rB) - vA - b2Cross(wA, ccp->rA);
+            const float vn = b2Dot(dv, normal);
             float lambda = -ccp->normalMass * (vn - ccp->velocityBias);
 
             const float newImpulse = b2Max(ccp->normalImpulse + lambda, 0.0f);
             lambda = newImpulse - ccp->normalImpulse;
 
-            vA -= lambda * c->pushNormalA;
-            wA -= lambda * ccp->turnNormalA;
-            vB += lambda * c->pushNormalB;
-            wB += lambda * ccp->turnNormalB;
+            const b2Vec2 P = lambda * normal;
+            vA -= invMassA * P;
+            wA -= invIA * b2Cross(ccp->rA, P);
+            vB += invMassB * P;
+            wB += invIB * b2Cross(ccp->rB, P);
 
             ccp->normalImpulse = newImpulse;
-        } else if (pointCount == 2) {
+        } else if (c->pointCount == 2) {
             // The two accumulated normal impulses a = (a1, a2) solve the
             // linear complementarity problem vn = K x + b, vn >= 0, x >= 0,
             // vn . x = 0, where b holds the velocities left after removing the
@@ -347,9 +300,10 @@ void b2ContactSolver::SolveVelocityConstraints()
 
             const b2Vec2 a(cp1->normalImpulse, cp2->normalImpulse);
 
-            const float vnLinear = b2Dot(vB - vA, normal);
-            const float vn1 = vnLinear + wB * cp1->rnB - wA * cp1->rnA;
-            const float vn2 = vnLinear + wB * cp2->rnB - wA * cp2->rnA;
+            const b2Vec2 dv1 = vB + b2Cross(wB, cp1->rB) - vA - b2Cross(wA, cp1->rA);
+            const b2Vec2 dv2 = vB + b2Cross(wB, cp2->rB) - vA - b2Cross(wA, cp2->rA);
+            const float vn1 = b2Dot(dv1, normal);
+            const float vn2 = b2Dot(dv2, normal);
 
             b2Vec2 b(vn1 - cp1->velocityBias, vn2 - cp2->velocityBias);
             b -= b2Mul(c->K, a);
@@ -391,11 +345,12 @@ void b2ContactSolver::SolveVelocityConstraints()
             // Otherwise no case holds (numerically); nothing is applied.
             if (solved) {
                 const b2Vec2 d = x - a;
-                const float sum = d.x + d.y;
-                vA -= sum * c->pushNormalA;
-                wA -= d.x * cp1->turnNormalA + d.y * cp2->turnNormalA;
-                vB += sum * c->pushNormalB;
-                wB += d.x * cp1->turnNormalB + d.y * cp2->turnNormalB;
+                const b2Vec2 P1 = d.x * normal;
+                const b2Vec2 P2 = d.y * normal;
+                vA -= invMassA * (P1 + P2);
+                wA -= invIA * (b2Cross(cp1->rA, P1) + b2Cross(cp2->rA, P2));
+                vB += invMassB * (P1 + P2);
+                wB += invIB * (b2Cross(cp1->rB, P1) + b2Cross(cp2->rB, P2));
 
                 cp1->normalImpulse = x.x;
                 cp2->normalImpulse = x.y;
@@ -421,17 +376,6 @@ void b2ContactSolver::FinalizeVelocityConstraints()
     }
 }
 
-b2Transform b2ContactSolver::PoseTransform(b2Body* body, bool moves)
-{
-    if (!moves)
-        return body->GetTransform();
-    b2Transform xf;
-    xf.R = body->RotationAt(body->m_sweep.a);
-    xf.position = body->GetWorldCenter() - b2Mul(xf.R, body->GetLocalCenter());
-    return xf;
-}
-
-
 bool b2ContactSolver::SolvePositionConstraints(float baumgarte)
 {
     float minSeparation = 0.0f;
@@ -442,35 +386,21 @@ bool b2ContactSolver::SolvePositionConstraints(float baumgarte)
         b2Body* bodyB = c->bodyB;
 
         // Each body's share: 1 for a dynamic body, 0 otherwise.
-        const float invMassA = c->shareMassA;
-        const float invIA = c->shareIA;
-        const float invMassB = c->shareMassB;
-        const float invIB = c->shareIB;
+        const float invMassA = bodyA->m_mass * bodyA->m_invMass;
+        const float invIA = bodyA->m_mass * bodyA->m_invI;
+        const float invMassB = bodyB->m_mass * bodyB->m_invMass;
+        const float invIB = bodyB->m_mass * bodyB->m_invI;
 
-        // A body with no share is not moved, so its transform stays.
-        const bool movesA = invMassA != 0.0f || invIA != 0.0f;
-        const bool movesB = invMassB != 0.0f || invIB != 0.0f;
-
-        // The manifold at the poses the contact is reached with; its points
-        // are corrected in turn, each about the centres as moved so far. The
-        // transforms follow once, after the pass.
-        b2PositionSolverManifold psm;
-        psm.Initialize(c, PoseTransform(bodyA, movesA), PoseTransform(bodyB, movesB));
-        const b2Vec2 normal = psm.m_normal;
-
-        // The two bodies differ, so their centres and angles are kept in
-        // locals for the points and stored once.
-        b2Vec2 cA = bodyA->m_sweep.c;
-        float aA = bodyA->m_sweep.a;
-        b2Vec2 cB = bodyB->m_sweep.c;
-        float aB = bodyB->m_sweep.a;
-
+        // Recomputed per point: the previous point moved the bodies.
         for (int j = 0; j < c->pointCount; ++j) {
+            b2PositionSolverManifold psm;
+            psm.Initialize(c, j);
+            const b2Vec2 normal = psm.m_normal;
             const b2Vec2 point = psm.m_points[j];
             const float separation = psm.m_separations[j];
 
-            const b2Vec2 rA = point - cA;
-            const b2Vec2 rB = point - cB;
+            const b2Vec2 rA = point - bodyA->m_sweep.c;
+            const b2Vec2 rB = point - bodyB->m_sweep.c;
 
             minSeparation = b2Min(minSeparation, separation);
 
@@ -481,61 +411,45 @@ bool b2ContactSolver::SolvePositionConstraints(float baumgarte)
             const float impulse = -c->points[j].equalizedMass * C;
             const b2Vec2 P = impulse * normal;
 
-            if (movesA) {
-                cA -= invMassA * P;
-                aA -= invIA * b2Cross(rA, P);
-            }
-            if (movesB) {
-                cB += invMassB * P;
-                aB += invIB * b2Cross(rB, P);
-            }
+            bodyA->m_sweep.c -= invMassA * P;
+            bodyA->m_sweep.a -= invIA * b2Cross(rA, P);
+            bodyA->SynchronizeTransform();
+
+            bodyB->m_sweep.c += invMassB * P;
+            bodyB->m_sweep.a += invIB * b2Cross(rB, P);
+            bodyB->SynchronizeTransform();
         }
-
-        bodyA->m_sweep.c = cA;
-        bodyA->m_sweep.a = aA;
-        bodyB->m_sweep.c = cB;
-        bodyB->m_sweep.a = aB;
     }
-
-    for (int i = 0; i < m_movedBodyCount; ++i)
-        m_movedBodies[i]->SynchronizeTransform();
 
     return minSeparation >= -1.5f * b2_linearSlop;
 }
 
 void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc)
 {
-    Initialize(cc, cc->bodyA->m_xf, cc->bodyB->m_xf);
+    Initialize(cc, 0, cc->pointCount);
 }
 
 void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc, int index)
 {
-    Initialize(cc, cc->bodyA->m_xf, cc->bodyB->m_xf, index, index + 1);
+    Initialize(cc, index, index + 1);
 }
 
-void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc, const b2Transform& xfA,
-                                          const b2Transform& xfB)
+void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc, int first, int last)
 {
-    Initialize(cc, xfA, xfB, 0, cc->pointCount);
-    for (int i = cc->pointCount; i < b2_maxManifoldPoints; ++i) {
-        m_points[i].SetZero();
-        m_separations[i] = 0.0f;
-    }
-}
+    const b2Body* bodyA = cc->bodyA;
+    const b2Body* bodyB = cc->bodyB;
 
-void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc, const b2Transform& xfA,
-                                          const b2Transform& xfB, int first, int last)
-{
     switch (cc->type) {
     case b2Manifold::e_circles: {
-        const b2Vec2 pointA = b2Mul(xfA, cc->localPoint);
-        const b2Vec2 pointB = b2Mul(xfB, cc->points[0].localPoint);
+        const b2Vec2 pointA = bodyA->GetWorldPoint(cc->localPoint);
+        const b2Vec2 pointB = bodyB->GetWorldPoint(cc->points[0].localPoint);
         if (b2DistanceSquared(pointA, pointB) > b2_epsilon * b2_epsilon) {
             m_normal = pointB - pointA;
             m_normal.Normalize();
         } else {
             m_normal.Set(1.0f, 0.0f);
         }
+        // One point; it is computed for whichever index is asked.
         for (int i = first; i < last; ++i) {
             m_points[i] = 0.5f * (pointA + pointB);
             m_separations[i] = b2Dot(pointB - pointA, m_normal) - cc->radius;
@@ -544,10 +458,10 @@ void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc, const b
     }
 
     case b2Manifold::e_faceA: {
-        m_normal = b2Mul(xfA.R, cc->localPlaneNormal);
-        const b2Vec2 planePoint = b2Mul(xfA, cc->localPoint);
+        m_normal = bodyA->GetWorldVector(cc->localPlaneNormal);
+        const b2Vec2 planePoint = bodyA->GetWorldPoint(cc->localPoint);
         for (int i = first; i < last; ++i) {
-            const b2Vec2 clipPoint = b2Mul(xfB, cc->points[i].localPoint);
+            const b2Vec2 clipPoint = bodyB->GetWorldPoint(cc->points[i].localPoint);
             m_separations[i] = b2Dot(clipPoint - planePoint, m_normal) - cc->radius;
             m_points[i] = clipPoint;
         }
@@ -555,10 +469,10 @@ void b2PositionSolverManifold::Initialize(const b2ContactConstraint* cc, const b
     }
 
     case b2Manifold::e_faceB: {
-        m_normal = b2Mul(xfB.R, cc->localPlaneNormal);
-        const b2Vec2 planePoint = b2Mul(xfB, cc->localPoint);
+        m_normal = bodyB->GetWorldVector(cc->localPlaneNormal);
+        const b2Vec2 planePoint = bodyB->GetWorldPoint(cc->localPoint);
         for (int i = first; i < last; ++i) {
-            const b2Vec2 clipPoint = b2Mul(xfA, cc->points[i].localPoint);
+            const b2Vec2 clipPoint = bodyA->GetWorldPoint(cc->points[i].localPoint);
             m_separations[i] = b2Dot(clipPoint - planePoint, m_normal) - cc->radius;
             m_points[i] = clipPoint;
         }

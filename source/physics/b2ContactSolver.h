@@ -22,25 +22,14 @@ inline float b2MixRestitution(float restitution1, float restitution2)
 
 struct b2ContactConstraintPoint {
     b2Vec2 localPoint;
+    b2Vec2 rA;  // from body A's centre of mass to the world contact point
+    b2Vec2 rB;
     float normalImpulse;
     float tangentImpulse;
     float normalMass;
     float tangentMass;
     float equalizedMass;  // position solver's mass, with each body's mass taken as 1
     float velocityBias;   // restitution target along the normal
-    // With rA and rB from each body's centre of mass to the world contact
-    // point: rA x normal, rB x normal, rA x tangent, rB x tangent. Fixed for
-    // the solve, so the iterations need not recompute them.
-    float rnA;
-    float rnB;
-    float rtA;
-    float rtB;
-    // The turn a unit impulse gives each body: invI times the cross products
-    // above, made once for the iterations.
-    float turnNormalA;
-    float turnNormalB;
-    float turnTangentA;
-    float turnTangentB;
 };
 
 struct b2ContactConstraint {
@@ -48,26 +37,10 @@ struct b2ContactConstraint {
     b2Vec2 localPlaneNormal;
     b2Vec2 localPoint;
     b2Vec2 normal;
-    // The velocity a unit impulse along the normal and the tangent gives each
-    // body: inverse mass times the direction.
-    b2Vec2 pushNormalA;
-    b2Vec2 pushNormalB;
-    b2Vec2 pushTangentA;
-    b2Vec2 pushTangentB;
     b2Mat22 normalMass;  // inverse of K (two-point block solver)
     b2Mat22 K;
     b2Body* bodyA;
     b2Body* bodyB;
-    // The bodies' inverse masses and inertias, and their position factors
-    // (mass x inverse mass, mass x inverse inertia), fixed for the solve.
-    float invMassA;
-    float invIA;
-    float invMassB;
-    float invIB;
-    float shareMassA;
-    float shareIA;
-    float shareMassB;
-    float shareIB;
     int type;      // b2Manifold::Type
     float radius;  // both shapes' radii added
     float friction;
@@ -96,25 +69,16 @@ public:
     // Copies the impulses back into the manifolds for the next step.
     void FinalizeVelocityConstraints();
     // One position iteration; true when no point overlaps by more than
-    // 1.5 linear slop. The moved bodies' transforms are brought up to date at
-    // the end of the pass.
+    // 1.5 linear slop.
     bool SolvePositionConstraints(float baumgarte);
 
     // Fills m_velocityOrder; see there.
     void OrderVelocityConstraints();
-    // Adds the body to m_movedBodies when the position solver moves it.
-    void ListMoved(b2Body* body, float shareMass, float shareI);
-    // The transform at the body's current pose; a body the solver does not
-    // move keeps the one it has.
-    static b2Transform PoseTransform(b2Body* body, bool moves);
 
     b2TimeStep m_step;
     b2StackAllocator* m_allocator;
     b2ContactConstraint* m_constraints;
     int m_constraintCount;
-    // Each body the position solver moves, once.
-    b2Body** m_movedBodies;
-    int m_movedBodyCount;
     // The order of the velocity iterations: the constraints' own, except that
     // a constraint may come ahead of those that share no body with it whose
     // velocity either changes. That gives the same velocities, bit for bit,
@@ -123,18 +87,15 @@ public:
     int* m_velocityOrder;
 };
 
-// Normal, points and separations of a constraint at the bodies' poses, for
-// the position solver.
+// Normal, points and separations of a constraint at the bodies' current
+// positions, for the position solver.
 struct b2PositionSolverManifold {
-    // At the bodies' transforms: all points, or the normal and point index
-    // only.
+    // All points, or the normal and the one point index (the same numbers
+    // the whole manifold has for it).
     void Initialize(const b2ContactConstraint* cc);
     void Initialize(const b2ContactConstraint* cc, int index);
-    // At the given transforms of body A and body B.
-    void Initialize(const b2ContactConstraint* cc, const b2Transform& xfA, const b2Transform& xfB);
     // The normal and the points [first, last).
-    void Initialize(const b2ContactConstraint* cc, const b2Transform& xfA, const b2Transform& xfB, int first,
-                    int last);
+    void Initialize(const b2ContactConstraint* cc, int first, int last);
 
     b2Vec2 m_normal;
     b2Vec2 m_points[b2_maxManifoldPoints];

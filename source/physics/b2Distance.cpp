@@ -186,9 +186,9 @@ struct b2Simplex {
             return;
         }
 
-        const float inv_d12 = 1.0f / (d12_1 + d12_2);
-        m_v1.a = d12_1 * inv_d12;
-        m_v2.a = d12_2 * inv_d12;
+        const float sum = d12_1 + d12_2;
+        m_v1.a = d12_1 / sum;
+        m_v2.a = d12_2 / sum;
         m_count = 2;
     }
 
@@ -224,17 +224,17 @@ struct b2Simplex {
         }
 
         if (d12_1 > 0.0f && d12_2 > 0.0f && d123_3 <= 0.0f) {
-            const float inv_d12 = 1.0f / (d12_1 + d12_2);
-            m_v1.a = d12_1 * inv_d12;
-            m_v2.a = d12_2 * inv_d12;
+            const float sum = d12_1 + d12_2;
+            m_v1.a = d12_1 / sum;
+            m_v2.a = d12_2 / sum;
             m_count = 2;
             return;
         }
 
         if (d13_1 > 0.0f && d13_2 > 0.0f && d123_2 <= 0.0f) {
-            const float inv_d13 = 1.0f / (d13_1 + d13_2);
-            m_v1.a = d13_1 * inv_d13;
-            m_v3.a = d13_2 * inv_d13;
+            const float sum = d13_1 + d13_2;
+            m_v1.a = d13_1 / sum;
+            m_v3.a = d13_2 / sum;
             m_count = 2;
             m_v2 = m_v3;
             return;
@@ -255,18 +255,18 @@ struct b2Simplex {
         }
 
         if (d23_1 > 0.0f && d23_2 > 0.0f && d123_1 <= 0.0f) {
-            const float inv_d23 = 1.0f / (d23_1 + d23_2);
-            m_v2.a = d23_1 * inv_d23;
-            m_v3.a = d23_2 * inv_d23;
+            const float sum = d23_1 + d23_2;
+            m_v2.a = d23_1 / sum;
+            m_v3.a = d23_2 / sum;
             m_count = 2;
             m_v1 = m_v3;
             return;
         }
 
-        const float inv_d123 = 1.0f / (d123_1 + d123_2 + d123_3);
-        m_v1.a = d123_1 * inv_d123;
-        m_v2.a = d123_2 * inv_d123;
-        m_v3.a = d123_3 * inv_d123;
+        const float sum = d123_1 + d123_2 + d123_3;
+        m_v1.a = d123_1 / sum;
+        m_v2.a = d123_2 / sum;
+        m_v3.a = d123_3 / sum;
         m_count = 3;
     }
 

@@ -54,7 +54,6 @@ int b2DynamicTree::AllocateNode()
     m_nodes[nodeId].child1 = b2_nullNode;
     m_nodes[nodeId].child2 = b2_nullNode;
     m_nodes[nodeId].userData = nullptr;
-    m_nodes[nodeId].height = 0;
     ++m_nodeCount;
     return nodeId;
 }
@@ -65,7 +64,6 @@ void b2DynamicTree::FreeNode(int nodeId)
     m_nodes[nodeId].child1 = b2_nullNode;
     m_nodes[nodeId].child2 = kFreeMark;
     m_nodes[nodeId].userData = nullptr;
-    m_nodes[nodeId].height = -1;
     m_freeList = nodeId;
     --m_nodeCount;
 }
@@ -161,7 +159,6 @@ void b2DynamicTree::InsertLeaf(int leaf)
     m_nodes[newParent].child2 = leaf;
     m_nodes[sibling].parent = newParent;
     m_nodes[leaf].parent = newParent;
-    m_nodes[newParent].height = m_nodes[sibling].height + 1;
 
     if (oldParent == b2_nullNode) {
         m_root = newParent;
@@ -172,9 +169,16 @@ void b2DynamicTree::InsertLeaf(int leaf)
     else
         m_nodes[oldParent].child2 = newParent;
 
-    // The descent alone builds a chain from boxes inserted in order; the
-    // rotations on the way up keep the height logarithmic.
-    Refit(oldParent);
+    // Grow the ancestors; one that already holds the grown child holds both.
+    int below = newParent;
+    int index = oldParent;
+    while (index != b2_nullNode) {
+        if (m_nodes[index].aabb.Contains(m_nodes[below].aabb))
+            break;
+        m_nodes[index].aabb.Combine(m_nodes[m_nodes[index].child1].aabb, m_nodes[m_nodes[index].child2].aabb);
+        below = index;
+        index = m_nodes[index].parent;
+    }
 }
 
 void b2DynamicTree::RemoveLeaf(int leaf)
@@ -203,70 +207,17 @@ void b2DynamicTree::RemoveLeaf(int leaf)
     m_nodes[sibling].parent = grandParent;
     FreeNode(parent);
 
-    // Shrink the ancestors to the exact union of their children, balancing
-    // on the way.
-    Refit(grandParent);
-}
-
-void b2DynamicTree::Refit(int index)
-{
+    // Refit from the grandparent up, as far as the first ancestor whose old
+    // box holds its new one. Removal only shrinks, so that is the grandparent:
+    // the boxes above keep their size, and still hold their children.
+    int index = grandParent;
     while (index != b2_nullNode) {
-        index = Balance(index);
-        b2DynamicTreeNode& node = m_nodes[index];
-        node.height = 1 + b2Max(m_nodes[node.child1].height, m_nodes[node.child2].height);
-        node.aabb.Combine(m_nodes[node.child1].aabb, m_nodes[node.child2].aabb);
-        index = node.parent;
+        const b2AABB oldAABB = m_nodes[index].aabb;
+        m_nodes[index].aabb.Combine(m_nodes[m_nodes[index].child1].aabb, m_nodes[m_nodes[index].child2].aabb);
+        if (oldAABB.Contains(m_nodes[index].aabb))
+            break;
+        index = m_nodes[index].parent;
     }
-}
-
-int b2DynamicTree::Balance(int iA)
-{
-    b2DynamicTreeNode* A = m_nodes + iA;
-    if (A->IsLeaf())
-        return iA;
-
-    const int iB = A->child1;
-    const int iC = A->child2;
-    b2DynamicTreeNode* B = m_nodes + iB;
-    b2DynamicTreeNode* C = m_nodes + iC;
-    const int balance = C->height - B->height;
-    if (balance >= -1 && balance <= 1)
-        return iA;
-
-    // The taller child (up) takes A's place; A keeps the other child and the
-    // shorter of up's children, up keeps its taller one.
-    const int iUp = balance > 1 ? iC : iB;
-    b2DynamicTreeNode* up = m_nodes + iUp;
-    const int iF = up->child1;
-    const int iG = up->child2;
-    b2DynamicTreeNode* F = m_nodes + iF;
-    b2DynamicTreeNode* G = m_nodes + iG;
-
-    up->parent = A->parent;
-    A->parent = iUp;
-    if (up->parent == b2_nullNode)
-        m_root = iUp;
-    else if (m_nodes[up->parent].child1 == iA)
-        m_nodes[up->parent].child1 = iUp;
-    else
-        m_nodes[up->parent].child2 = iUp;
-
-    const int iKeep = F->height > G->height ? iF : iG;
-    const int iMove = iKeep == iF ? iG : iF;
-    up->child1 = iA;
-    up->child2 = iKeep;
-    if (balance > 1)
-        A->child2 = iMove;
-    else
-        A->child1 = iMove;
-    m_nodes[iMove].parent = iA;
-
-    const b2DynamicTreeNode& other = m_nodes[balance > 1 ? iB : iC];
-    A->aabb.Combine(other.aabb, m_nodes[iMove].aabb);
-    A->height = 1 + b2Max(other.height, m_nodes[iMove].height);
-    up->aabb.Combine(A->aabb, m_nodes[iKeep].aabb);
-    up->height = 1 + b2Max(A->height, m_nodes[iKeep].height);
-    return iUp;
 }
 
 void b2DynamicTree::Rebalance(int iterations)
@@ -329,7 +280,7 @@ bool b2DynamicTree::Validate() const
                 return false;  // a cycle or more nodes than counted
             const b2DynamicTreeNode& node = m_nodes[index];
             if (node.IsLeaf()) {
-                if (node.child2 != b2_nullNode || node.height != 0)
+                if (node.child2 != b2_nullNode)
                     return false;  // a free node in the tree
                 continue;
             }
@@ -340,8 +291,6 @@ bool b2DynamicTree::Validate() const
                 if (child < 0 || child >= m_nodeCapacity || m_nodes[child].parent != index)
                     return false;
                 if (!node.aabb.Contains(m_nodes[child].aabb))
-                    return false;
-                if (m_nodes[child].height >= node.height)
                     return false;
                 stack.Push(child);
             }

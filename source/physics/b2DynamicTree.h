@@ -6,7 +6,8 @@
 constexpr int b2_nullNode = -1;
 
 // A node of the tree. Only leaves carry proxies; inner nodes have null user
-// data and a box that is the union of their children's boxes.
+// data and a box that holds their children's boxes (their union when made
+// or grown; a removal below leaves the boxes above it as they were).
 struct b2DynamicTreeNode {
     bool IsLeaf() const { return child1 == b2_nullNode; }
 
@@ -15,7 +16,6 @@ struct b2DynamicTreeNode {
     int parent;       // while the node is free: the next free node
     int child1;
     int child2;
-    int height;  // 0 for a leaf, 1 + the taller child's for an inner node
 };
 
 // Binary tree of fat boxes for the broad phase. A leaf's box is the proxy's
@@ -83,12 +83,6 @@ private:
 
     void InsertLeaf(int leaf);
     void RemoveLeaf(int leaf);
-    // Rotates the taller grandchild up when the children's heights differ by
-    // more than one; returns the node now in the subtree's place.
-    int Balance(int index);
-    // From index to the root: balances each node and refits its box and
-    // height to its children.
-    void Refit(int index);
 
     int m_root;
     b2DynamicTreeNode* m_nodes;

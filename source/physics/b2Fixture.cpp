@@ -6,7 +6,6 @@
 #include "physics/b2CircleShape.h"
 #include "physics/b2Contact.h"
 #include "physics/b2PolygonShape.h"
-#include "physics/b2TimeOfImpact.h"
 #include "physics/b2World.h"
 
 #include <cstring>
@@ -181,15 +180,4 @@ void b2Fixture::SetRestitution(float restitution)
         return;
     }
     m_restitution = restitution;
-}
-
-float b2Fixture::GetTOIReach(const b2Vec2& localCenter)
-{
-    if (!(localCenter == m_toiReachCenter)) {
-        b2DistanceProxy proxy;
-        proxy.Set(m_shape);
-        m_toiReach = b2TimeOfImpactReach(proxy, localCenter);
-        m_toiReachCenter = localCenter;
-    }
-    return m_toiReach;
 }

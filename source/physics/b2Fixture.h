@@ -68,9 +68,6 @@ public:
 
     // p is a world point; the body's current transform is used.
     bool TestPoint(const b2Vec2& p) const;
-    // Largest distance of the shape's core (the polygon without its skin)
-    // from the given centre of mass in the body frame; cached.
-    float GetTOIReach(const b2Vec2& localCenter);
     bool RayCast(b2RayCastOutput* output, const b2RayCastInput& input) const;
     void GetMassData(b2MassData* massData) const { m_shape->ComputeMass(massData, m_density); }
 
@@ -123,10 +120,6 @@ private:
     b2Body* m_body;
     b2Shape* m_shape;
     float m_friction;
-    // Largest distance of the shape's core from the body's centre of mass,
-    // kept for the centre it was computed for.
-    float m_toiReach = 0.0f;
-    b2Vec2 m_toiReachCenter{b2_maxFloat, b2_maxFloat};
     // The shape's box at the transform Synchronize last ended at: the next
     // step starts there.
     b2Transform m_syncedTransform{};

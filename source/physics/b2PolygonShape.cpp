@@ -8,7 +8,6 @@ namespace {
 // area-weighted centre (not yet divided by the area).
 void FanAreaAndCenter(const b2Vec2* vs, int count, float* area, b2Vec2* weightedCenter)
 {
-    const float inv3 = 1.0f / 3.0f;
     *area = 0.0f;
     weightedCenter->SetZero();
     for (int i = 0; i < count; ++i) {
@@ -16,7 +15,8 @@ void FanAreaAndCenter(const b2Vec2* vs, int count, float* area, b2Vec2* weighted
         const b2Vec2& p2 = vs[i + 1 < count ? i + 1 : 0];
         const float triangleArea = 0.5f * b2Cross(p1, p2);
         *area += triangleArea;
-        *weightedCenter += triangleArea * inv3 * (p1 + p2);
+        const b2Vec2 weighted = triangleArea * (p1 + p2);
+        *weightedCenter += b2Vec2(weighted.x / 3.0f, weighted.y / 3.0f);
     }
 }
 
@@ -27,7 +27,6 @@ b2PolygonShape::b2PolygonShape()
     m_type = e_polygon;
     m_radius = b2_polygonRadius;
     m_vertexCount = 0;
-    m_axisBox = false;
     m_centroid.SetZero();
 }
 
@@ -40,7 +39,6 @@ b2Shape* b2PolygonShape::Clone(b2BlockAllocator* allocator) const
 void b2PolygonShape::SetAsEdge(const b2Vec2& v1, const b2Vec2& v2)
 {
     m_vertexCount = 2;
-    m_axisBox = false;
     m_vertices[0] = v1;
     m_vertices[1] = v2;
     m_centroid = 0.5f * (v1 + v2);
@@ -91,12 +89,11 @@ bool b2PolygonShape::Set(const b2Vec2* vertices, int count)
     }
 
     m_vertexCount = count;
-    m_axisBox = false;
     for (int i = 0; i < count; ++i) {
         m_vertices[i] = vs[i];
         m_normals[i] = normals[i];
     }
-    m_centroid = (1.0f / area) * center;
+    m_centroid.Set(center.x / area, center.y / area);
     return true;
 }
 
@@ -111,14 +108,12 @@ void b2PolygonShape::SetAsBox(float hx, float hy)
     m_normals[1].Set(1.0f, 0.0f);
     m_normals[2].Set(0.0f, 1.0f);
     m_normals[3].Set(-1.0f, 0.0f);
-    m_axisBox = true;
     m_centroid.SetZero();
 }
 
 void b2PolygonShape::SetAsBox(float hx, float hy, const b2Vec2& center, float angle)
 {
     SetAsBox(hx, hy);
-    m_axisBox = false;
     b2Transform xf;
     xf.Set(center, angle);
     for (int i = 0; i < m_vertexCount; ++i) {
@@ -214,7 +209,6 @@ void b2PolygonShape::ComputeMass(b2MassData* massData, float density) const
         return;
     }
 
-    const float inv3 = 1.0f / 3.0f;
     float area = 0.0f;
     float inertia = 0.0f;
     b2Vec2 center(0.0f, 0.0f);
@@ -224,15 +218,15 @@ void b2PolygonShape::ComputeMass(b2MassData* massData, float density) const
         const float D = b2Cross(e1, e2);
         const float triangleArea = 0.5f * D;
         area += triangleArea;
-        center += triangleArea * inv3 * (e1 + e2);
-        const float intx2 = e1.x * e1.x + e2.x * e1.x + e2.x * e2.x;
-        const float inty2 = e1.y * e1.y + e2.y * e1.y + e2.y * e2.y;
-        inertia += (D / 12.0f) * (intx2 + inty2);
+        const b2Vec2 weighted = triangleArea * (e1 + e2);
+        center += b2Vec2(weighted.x / 3.0f, weighted.y / 3.0f);
+        const float sum = e1.x * e1.x + e1.x * e2.x + e2.x * e2.x + e1.y * e1.y + e1.y * e2.y + e2.y * e2.y;
+        inertia += (D / 12.0f) * sum;
     }
 
     massData->mass = density * area;
     // Set refuses polygons without area; this guards a polygon filled by hand.
-    massData->center = area > b2_epsilon ? (1.0f / area) * center : m_centroid;
+    massData->center = area > b2_epsilon ? b2Vec2(center.x / area, center.y / area) : m_centroid;
     massData->I = density * inertia;
 }
 

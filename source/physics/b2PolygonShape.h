@@ -42,7 +42,4 @@ public:
     b2Vec2 m_vertices[b2_maxPolygonVertices];
     b2Vec2 m_normals[b2_maxPolygonVertices];  // outward normal of edge i -> i+1
     int m_vertexCount;
-    // Made by SetAsBox(hx, hy): the vertices and normals in its order, the
-    // normals exactly (0, -1), (1, 0), (0, 1), (-1, 0).
-    bool m_axisBox;
 };

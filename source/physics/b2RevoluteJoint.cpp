@@ -113,7 +113,7 @@ void b2RevoluteJoint::InitVelocityConstraints(const b2TimeStep& step)
     const float iA = bA->m_invI, iB = bB->m_invI;
 
     m_mass.col1.x = mA + mB + rA.y * rA.y * iA + rB.y * rB.y * iB;
-    m_mass.col2.x = -rA.y * rA.x * iA - rB.y * rB.x * iB;
+    m_mass.col2.x = -iA * rA.x * rA.y - iB * rB.x * rB.y;
     m_mass.col3.x = -rA.y * iA - rB.y * iB;
     m_mass.col1.y = m_mass.col2.x;
     m_mass.col2.y = mA + mB + rA.x * rA.x * iA + rB.x * rB.x * iB;
@@ -306,14 +306,14 @@ bool b2RevoluteJoint::SolvePositionConstraints(float)
         // that cannot move are left where they are.
         const float allowedStretch = 10.0f * b2_linearSlop;
         if (C.LengthSquared() > allowedStretch * allowedStretch && mA + mB > 0.0f) {
-            const b2Vec2 impulse = (-1.0f / (mA + mB)) * C;
+            const b2Vec2 impulse(-C.x / (mA + mB), -C.y / (mA + mB));
             bA->m_sweep.c -= (0.5f * mA) * impulse;
             bB->m_sweep.c += (0.5f * mB) * impulse;
             C = bB->m_sweep.c + rB - bA->m_sweep.c - rA;
         }
 
-        const b2Mat22 K(mA + mB + iA * rA.y * rA.y + iB * rB.y * rB.y, -iA * rA.x * rA.y - iB * rB.x * rB.y,
-                        -iA * rA.x * rA.y - iB * rB.x * rB.y, mA + mB + iA * rA.x * rA.x + iB * rB.x * rB.x);
+        const b2Mat22 K(mA + mB + iA * (rA.y * rA.y) + iB * (rB.y * rB.y), -iA * rA.x * rA.y - iB * rB.x * rB.y,
+                        -iA * rA.x * rA.y - iB * rB.x * rB.y, mA + mB + iA * (rA.x * rA.x) + iB * (rB.x * rB.x));
         const b2Vec2 impulse = K.Solve(-C);
 
         bA->m_sweep.c -= mA * impulse;

@@ -150,73 +150,13 @@ float b2SeparationFunction::Evaluate(const b2Transform& transformA, const b2Tran
     }
 }
 
-float b2TimeOfImpactReach(const b2DistanceProxy& proxy, const b2Vec2& localCenter)
-{
-    float reach = 0.0f;
-    for (int i = 0; i < proxy.m_count; ++i)
-        reach = b2Max(reach, b2DistanceSquared(proxy.m_vertices[i], localCenter));
-    return b2Sqrt(reach);
-}
-
-// The separation function the advancement follows changes by at most the
-// largest displacement of a point: for a fixed world axis, of the points of
-// each shape (a shared translation cancels); for a face of A, of B's points
-// in A's frame, and the other way round. Over a fraction x of the interval
-// that is at most x M, with M from the relative motion of the centres and the
-// turns times the reach of the points from the turning centre. The
-// advancement needs the separation to drop by at least half the tolerance
-// (less the root finder's 0.025), so no root lies before 0.475 tolerance / M;
-// a little is kept back for rounding.
-float b2TimeOfImpactSpeed(const b2Sweep& sA, float reachA, const b2Sweep& sB, float reachB)
-{
-    const float moveRel = b2Distance(sB.c - sA.c, sB.c0 - sA.c0);
-    const float turnA = b2Abs(sA.a - sA.a0);
-    const float turnB = b2Abs(sB.a - sB.a0);
-    float bound = moveRel;
-    if (turnA > 0.0f || turnB > 0.0f) {
-        const float span = b2Distance(sA.c0, sB.c0) + moveRel;
-        const float points = turnA * reachA + turnB * reachB;
-        const float faceA = turnA * (span + reachB) + turnB * reachB;
-        const float faceB = turnB * (span + reachA) + turnA * reachA;
-        bound += b2Max(points, b2Max(faceA, faceB));
-    }
-    return bound;
-}
-
-float b2TimeOfImpactLowerBound(float speed, float tolerance)
-{
-    const float closing = 0.45f * tolerance;
-    if (!(speed > closing))
-        return b2IsValid(speed) ? 1.0f : 0.0f;
-    return closing / speed;
-}
-
-float b2TimeOfImpactLowerBound(const b2Sweep& sA, float reachA, const b2Sweep& sB, float reachB, float tolerance)
-{
-    return b2TimeOfImpactLowerBound(b2TimeOfImpactSpeed(sA, reachA, sB, reachB), tolerance);
-}
-
-float b2TimeOfImpactLowerBound(const b2TOIInput* input)
-{
-    return b2TimeOfImpactLowerBound(input->sweepA, b2TimeOfImpactReach(input->proxyA, input->sweepA.localCenter),
-                                    input->sweepB, b2TimeOfImpactReach(input->proxyB, input->sweepB.localCenter),
-                                    input->tolerance);
-}
-
 // Conservative advancement: each iteration fixes a separating axis from the
 // distance simplex at the current fraction and advances to the root of
 // separation(x) = target on that axis, which cannot overshoot the first
 // contact because the axis separation bounds the true distance from above.
 float b2TimeOfImpact(const b2TOIInput* input)
 {
-    bool bounded = false;
-    return b2TimeOfImpact(input, 0.0f, 1.0f, &bounded);
-}
-
-float b2TimeOfImpact(const b2TOIInput* input, float speed, float cutoff, bool* bounded)
-{
     ++b2_toiCalls;
-    *bounded = false;
 
     const b2DistanceProxy* proxyA = &input->proxyA;
     const b2DistanceProxy* proxyB = &input->proxyB;
@@ -290,17 +230,6 @@ float b2TimeOfImpact(const b2TOIInput* input, float speed, float cutoff, bool* b
             if (f2 >= target) {
                 alpha = 1.0f;
                 break;
-            }
-
-            // The first root cannot come before the separation has dropped
-            // to the target at the largest speed; when that is past the
-            // cut-off, the bound is the answer the caller needs.
-            if (iter == 0 && speed > 0.0f) {
-                const float lower = (separation - target - 0.05f * tolerance) / speed;
-                if (lower > cutoff && b2IsValid(lower)) {
-                    *bounded = true;
-                    return lower;
-                }
             }
 
             int rootIterCount = 0;

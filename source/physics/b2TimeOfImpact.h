@@ -35,25 +35,6 @@ struct b2SeparationFunction {
 // separating axis with a bracketing root finder. 1 means no impact in the step,
 // shapes that already overlap or touch included.
 float b2TimeOfImpact(const b2TOIInput* input);
-// The same, unless the first separation shows that the answer lies above
-// cutoff: then a fraction the answer cannot be below (above cutoff) is
-// returned and *bounded set. speed is b2TimeOfImpactSpeed of the sweeps; 0
-// asks for no bound.
-float b2TimeOfImpact(const b2TOIInput* input, float speed, float cutoff, bool* bounded);
-// The largest rate, per unit of the interval, at which the separation the
-// advancement follows can change, from the sweeps and each proxy's reach.
-float b2TimeOfImpactSpeed(const b2Sweep& sweepA, float reachA, const b2Sweep& sweepB, float reachB);
-// A fraction the time of impact cannot be below, from the sweeps alone (no
-// distance computed); 1 when the shapes cannot close in by the tolerance in
-// the interval at all, so that b2TimeOfImpact would answer 1.
-float b2TimeOfImpactLowerBound(const b2TOIInput* input);
-// The same from the sweeps and each proxy's reach.
-float b2TimeOfImpactLowerBound(const b2Sweep& sweepA, float reachA, const b2Sweep& sweepB, float reachB,
-                               float tolerance);
-// The same from b2TimeOfImpactSpeed of the sweeps.
-float b2TimeOfImpactLowerBound(float speed, float tolerance);
-// Largest distance of a proxy's points from a body's centre of mass.
-float b2TimeOfImpactReach(const b2DistanceProxy& proxy, const b2Vec2& localCenter);
 
 // Counters of the routine; nothing in the engine reads them.
 extern int b2_toiCalls;

@@ -63,7 +63,6 @@ void b2World::ReportStoppedBody(b2Body* body)
 
 b2World::~b2World()
 {
-    FreeTOIArrays();
 }
 
 void b2World::SetContactFilter(b2ContactFilter* filter)

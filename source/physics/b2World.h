@@ -7,8 +7,6 @@
 #include "physics/b2TimeStep.h"
 #include "physics/b2WorldCallbacks.h"
 
-#include <cstdint>
-
 class b2Body;
 class b2Contact;
 class b2Fixture;
@@ -171,13 +169,6 @@ private:
     // Time-of-impact sub-steps against static and kinematic bodies and
     // bullets, earliest impact first.
     void SolveTOI(const b2TimeStep& step);
-    // Adds the candidates among the contacts made since the last call (or
-    // among all, from an empty list head) to the search array, clearing
-    // their island flag and impact count.
-    void AppendNewTOIContacts(int* count);
-    // The contact's bodies moved: its impact is computed again.
-    void MarkTOIStale(b2Contact* contact);
-    void FreeTOIArrays();
 
     void DrawShape(b2Fixture* fixture, const b2Transform& xf, const b2Color& color);
     void DrawJoint(b2Joint* joint);
@@ -207,15 +198,4 @@ private:
     bool m_warmStarting;
     bool m_continuousPhysics;
     unsigned m_refusedInputs;  // one bit per b2Input already logged
-
-    // The time-of-impact phase's search array, kept from step to step: the
-    // candidate contacts in reverse list order, each with its state and key
-    // (the impact's fraction of the step, or a bound it cannot come before).
-    enum : std::uint8_t { e_toiStale, e_toiLower, e_toiExact, e_toiOut };
-    b2Contact** m_toiContacts = nullptr;
-    float* m_toiKeys = nullptr;
-    std::uint8_t* m_toiStates = nullptr;
-    int m_toiCapacity = 0;
-    b2Contact* m_toiListHead = nullptr;  // list head when the array was last extended
-    int m_toiContactsSeen = 0;  // contact count then
 };

@@ -5,10 +5,6 @@
 #include "physics/b2Fixture.h"
 #include "physics/b2Island.h"
 #include "physics/b2Joint.h"
-#include "physics/b2TimeOfImpact.h"
-
-#include <cstdint>
-#include <cstring>
 
 void b2World::Step(float dt, int velocityIterations, int positionIterations)
 {
@@ -155,80 +151,6 @@ void b2World::Solve(const b2TimeStep& step)
     m_contactManager.FindNewContacts();
 }
 
-void b2World::MarkTOIStale(b2Contact* c)
-{
-    // Contacts made after the search array was last extended are not in it
-    // yet; they come in stale.
-    const int i = c->m_toiIndex;
-    if (i >= 0 && i < m_toiCapacity && m_toiContacts[i] == c && m_toiStates[i] != e_toiOut)
-        m_toiStates[i] = e_toiStale;
-}
-
-void b2World::AppendNewTOIContacts(int* count)
-{
-    // New contacts go to the head of the list, and none goes during the
-    // phase: those down to the head the array last saw are the ones made
-    // since.
-    const int added = m_contactManager.m_contactCount - m_toiContactsSeen;
-    m_toiContactsSeen = m_contactManager.m_contactCount;
-    if (*count + added > m_toiCapacity) {
-        int capacity = b2Max(64, m_toiCapacity);
-        while (capacity < *count + added)
-            capacity *= 2;
-        auto* contacts = static_cast<b2Contact**>(b2Alloc(capacity * static_cast<int>(sizeof(b2Contact*))));
-        auto* keys = static_cast<float*>(b2Alloc(capacity * static_cast<int>(sizeof(float))));
-        auto* states = static_cast<std::uint8_t*>(b2Alloc(capacity));
-        if (*count > 0) {
-            std::memcpy(contacts, m_toiContacts, *count * sizeof(b2Contact*));
-            std::memcpy(keys, m_toiKeys, *count * sizeof(float));
-            std::memcpy(states, m_toiStates, *count);
-        }
-        FreeTOIArrays();
-        m_toiContacts = contacts;
-        m_toiKeys = keys;
-        m_toiStates = states;
-        m_toiCapacity = capacity;
-    }
-    // Appended in reverse, so that the array read backwards is in list order.
-    // Only candidates: the flags that make one change only through an
-    // impact's own update, and that contact is a candidate already.
-    int i = *count + added;
-    for (b2Contact* c = m_contactManager.m_contactList; c && c != m_toiListHead; c = c->m_next) {
-        c->m_flags &= ~b2Contact::e_islandFlag;
-        c->m_toiCount = 0;
-        c->m_toiIndex = -1;
-        if (!c->IsTOICandidate())
-            continue;
-        --i;
-        m_toiContacts[i] = c;
-        m_toiKeys[i] = 1.0f;
-        m_toiStates[i] = e_toiStale;
-        c->m_toiIndex = i;
-    }
-    // Close the gap left by the others.
-    const int kept = *count + added - i;
-    if (i > *count) {
-        std::memmove(m_toiContacts + *count, m_toiContacts + i, kept * sizeof(b2Contact*));
-        std::memmove(m_toiKeys + *count, m_toiKeys + i, kept * sizeof(float));
-        std::memmove(m_toiStates + *count, m_toiStates + i, kept);
-        for (int k = *count; k < *count + kept; ++k)
-            m_toiContacts[k]->m_toiIndex = k;
-    }
-    *count += kept;
-    m_toiListHead = m_contactManager.m_contactList;
-}
-
-void b2World::FreeTOIArrays()
-{
-    b2Free(m_toiContacts);
-    b2Free(m_toiKeys);
-    b2Free(m_toiStates);
-    m_toiContacts = nullptr;
-    m_toiKeys = nullptr;
-    m_toiStates = nullptr;
-    m_toiCapacity = 0;
-}
-
 void b2World::SolveTOI(const b2TimeStep& step)
 {
     // Contacts and joints per island are capped; bodies are not, so the queue
@@ -243,11 +165,10 @@ void b2World::SolveTOI(const b2TimeStep& step)
         b->m_flags &= ~b2Body::e_islandFlag;
         b->m_sweep.t0 = 0.0f;
     }
-    // Every contact starts the phase out of any island and without impacts.
-    int toiCount = 0;
-    m_toiListHead = nullptr;
-    m_toiContactsSeen = 0;
-    AppendNewTOIContacts(&toiCount);
+    for (b2Contact* c = m_contactManager.m_contactList; c; c = c->m_next) {
+        c->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_islandFlag);
+        c->m_toiCount = 0;
+    }
     for (b2Joint* j = m_jointList; j; j = j->m_next)
         j->m_islandFlag = false;
 
@@ -255,39 +176,23 @@ void b2World::SolveTOI(const b2TimeStep& step)
 
     for (;;) {
         // The earliest impact among the continuous contacts; on a tie the
-        // first in list order (the search array holds them in reverse). The
-        // impacts still known from earlier rounds bound the search: a contact
-        // whose impact cannot come before the earliest one known is not
-        // computed now (it keeps its bound until its bodies move), which
-        // leaves the choice as it would be.
-        // Local copies: the arrays move only when new contacts are added.
-        float* const keys = m_toiKeys;
-        std::uint8_t* const states = m_toiStates;
-        b2Contact* const* const contacts = m_toiContacts;
-
-        float known = 1.0f;
-        for (int i = 0; i < toiCount; ++i) {
-            const float key = keys[i];
-            known = states[i] == e_toiExact && b2_epsilon < key && key < known ? key : known;
-        }
-
+        // first in list order.
         b2Contact* minContact = nullptr;
         float minAlpha = 1.0f;
-        for (int i = toiCount - 1; i >= 0; --i) {
-            const std::uint8_t state = states[i];
-            if (state == e_toiOut)
+
+        for (b2Contact* c = m_contactManager.m_contactList; c; c = c->m_next) {
+            if (c->m_flags & b2Contact::e_sensorFlag)
                 continue;
-            float alpha = keys[i];
-            if (state != e_toiExact) {
-                if (state == e_toiLower && alpha > b2Min(known, minAlpha))
-                    continue;
-                b2Contact* c = contacts[i];
-                if (!c->IsTOICandidate()) {
-                    // Stays out for the step: only an impact's own update
-                    // changes these flags, and it puts the contact back.
-                    states[i] = e_toiOut;
-                    continue;
-                }
+            if ((c->m_flags & b2Contact::e_enabledFlag) == 0 || (c->m_flags & b2Contact::e_continuousFlag) == 0)
+                continue;
+            // Bounds the loop (see b2_maxTOIEventsPerContact).
+            if (c->m_toiCount >= b2_maxTOIEventsPerContact)
+                continue;
+
+            float alpha = 1.0f;
+            if (c->m_flags & b2Contact::e_toiFlag) {
+                alpha = c->m_toi;
+            } else {
                 b2Body* bA = c->m_fixtureA->m_body;
                 b2Body* bB = c->m_fixtureB->m_body;
                 const bool movesA = bA->GetType() == b2_dynamicBody && bA->IsAwake();
@@ -304,54 +209,19 @@ void b2World::SolveTOI(const b2TimeStep& step)
                     bB->m_sweep.Advance(t0);
                 }
 
-                const float speed = c->ComputeTOISpeed(bA->m_sweep, bB->m_sweep);
-                bool cannotClose = false;
-                if (state == e_toiStale) {
-                    const float lower = b2TimeOfImpactLowerBound(speed, b2_linearSlop);
-                    cannotClose = lower >= 1.0f;
-                    if (!cannotClose) {
-                        keys[i] = (1.0f - lower) * t0 + lower;
-                        states[i] = e_toiLower;
-                        if (keys[i] > b2Min(known, minAlpha))
-                            continue;
-                    }
-                }
-                if (cannotClose) {
-                    // What the computation would answer.
-                    alpha = 1.0f;
-                } else {
-                    // Only an answer at or below the threshold matters now:
-                    // above it, a bound from the first separation is kept.
-                    const float threshold = b2Min(known, minAlpha);
-                    bool bounded = false;
-                    alpha = c->ComputeTOI(bA->m_sweep, bB->m_sweep, speed, (threshold - t0) / (1.0f - t0), &bounded);
-                    if (bounded) {
-                        const float lower = (1.0f - alpha) * t0 + alpha;
-                        if (lower > threshold) {
-                            keys[i] = lower;
-                            states[i] = e_toiLower;
-                            continue;
-                        }
-                        alpha = c->ComputeTOI(bA->m_sweep, bB->m_sweep);
-                    }
-                    // From the fraction of [t0, 1] to the fraction of the step.
-                    if (0.0f < alpha && alpha < 1.0f)
-                        alpha = b2Min((1.0f - alpha) * t0 + alpha, 1.0f);
-                }
-                keys[i] = alpha;
-                states[i] = e_toiExact;
+                alpha = c->ComputeTOI(bA->m_sweep, bB->m_sweep);
+                // From the fraction of [t0, 1] to the fraction of the step.
+                if (0.0f < alpha && alpha < 1.0f)
+                    alpha = b2Min((1.0f - alpha) * t0 + alpha, 1.0f);
+
+                c->m_toi = alpha;
+                c->m_flags |= b2Contact::e_toiFlag;
             }
 
             if (b2_epsilon < alpha && alpha < minAlpha) {
-                minContact = contacts[i];
+                minContact = c;
                 minAlpha = alpha;
             }
-        }
-
-        // A listener may have disabled a contact whose impact was known.
-        if (minContact && !minContact->IsTOICandidate()) {
-            m_toiStates[minContact->m_toiIndex] = e_toiOut;
-            continue;
         }
 
         if (!minContact || 1.0f - 100.0f * b2_epsilon < minAlpha)
@@ -367,7 +237,7 @@ void b2World::SolveTOI(const b2TimeStep& step)
 
         // The impact most likely has new contact points.
         minContact->Update(listener);
-        m_toiStates[minContact->m_toiIndex] = e_toiStale;
+        minContact->m_flags &= ~b2Contact::e_toiFlag;
         ++minContact->m_toiCount;
 
         if (minContact->IsSensor() || !minContact->IsEnabled()) {
@@ -475,21 +345,17 @@ void b2World::SolveTOI(const b2TimeStep& step)
             // The body moved: its impacts are computed again, also those of
             // contacts outside this island.
             for (b2ContactEdge* ce = b->m_contactList; ce; ce = ce->next)
-                MarkTOIStale(ce->contact);
+                ce->contact->m_flags &= ~b2Contact::e_toiFlag;
         }
 
         for (int i = 0; i < island.m_contactCount; ++i)
-        {
-            island.m_contacts[i]->m_flags &= ~b2Contact::e_islandFlag;
-            MarkTOIStale(island.m_contacts[i]);
-        }
+            island.m_contacts[i]->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_islandFlag);
         for (int i = 0; i < island.m_jointCount; ++i)
             island.m_joints[i]->m_islandFlag = false;
 
         // The sub-step may have brought new pairs together; their contacts
         // take part in the search from the next round on.
         m_contactManager.FindNewContacts();
-        AppendNewTOIContacts(&toiCount);
     }
 
     m_stackAllocator.Free(queue);

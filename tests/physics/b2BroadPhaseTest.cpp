@@ -59,6 +59,7 @@ public:
         r.proxyId = m_broadPhase.CreateProxy(aabb, &r);
         r.alive = true;
         m_moved.insert(r.proxyId);
+        ++m_insertions;
     }
 
     void Move(int k, const b2AABB& aabb, const b2Vec2& displacement)
@@ -67,8 +68,10 @@ public:
         const b2AABB before = m_broadPhase.GetFatAABB(r.proxyId);
         m_broadPhase.MoveProxy(r.proxyId, aabb, displacement);
         r.aabb = aabb;
-        if (!(m_broadPhase.GetFatAABB(r.proxyId) == before))
+        if (!(m_broadPhase.GetFatAABB(r.proxyId) == before)) {
             m_moved.insert(r.proxyId);
+            ++m_insertions;
+        }
         EXPECT_TRUE(m_broadPhase.GetFatAABB(r.proxyId).Contains(aabb));
     }
 
@@ -114,6 +117,8 @@ public:
     b2BroadPhase& BroadPhase() { return m_broadPhase; }
     Record& At(int k) { return m_records[k]; }
     int PairCount() const { return m_pairCount; }
+    // Leaves created or re-inserted by a move.
+    int Insertions() const { return m_insertions; }
 
 private:
     b2BroadPhase m_broadPhase;
@@ -121,6 +126,7 @@ private:
     std::set<int> m_moved;
     int m_checks = 0;
     int m_pairCount = 0;
+    int m_insertions = 0;
 };
 
 } // namespace
@@ -160,17 +166,19 @@ TEST(b2BroadPhase, RandomBoxesMovesAndRemovalsMatchBruteForce)
         ASSERT_NO_FATAL_FAILURE(h.Check());
     }
     EXPECT_GT(h.PairCount(), 100);
+    // Only creations and moves insert leaves: nothing rebalances the tree.
+    EXPECT_EQ(h.BroadPhase().GetTree().GetInsertionCount(), h.Insertions());
 }
 
 TEST(b2BroadPhase, SortedInsertionOf2000BoxesMatchesBruteForce)
 {
     const int n = 2000;
     BroadPhaseHarness h(n);
-    // Sorted by x, overlapping their neighbours: the insertion rule alone
-    // would make a chain; the tree stays balanced (log2 2000 < 11).
+    // Sorted by x, overlapping their neighbours: the tree degenerates into a
+    // chain far deeper than any fixed traversal stack.
     for (int k = 0; k < n; ++k)
         h.Create(k, Box(0.5f * k, (k % 3) * 0.3f, 0.8f, 0.5f));
-    EXPECT_LE(h.BroadPhase().ComputeHeight(), 2 * 11 + 1);
+    EXPECT_GT(h.BroadPhase().ComputeHeight(), 500);
     ASSERT_NO_FATAL_FAILURE(h.Check());
     EXPECT_GT(h.PairCount(), n);
 

@@ -173,11 +173,86 @@ TEST(b2CollidePolygons, Table)
     }
 }
 
+// The separating edge is found by a climb: from the edge facing the other
+// polygon's centroid, edge by edge while the separation strictly grows. On
+// these deep overlaps of a pentagon (A) and a triangle (B) the climb stops on
+// a local maximum, and that edge makes the manifold; a scan of every edge
+// would find another (noted with each case).
+TEST(b2CollidePolygons, TheSeparatingEdgeComesFromTheClimb)
+{
+    // A regular pentagon of radius 1 and a triangle.
+    const b2Vec2 pentagonVertices[5] = {{0x1p+0f, 0x0p+0f},
+                                        {0x1.3c6ef2p-2f, 0x1.e6f0e2p-1f},
+                                        {-0x1.9e377cp-1f, 0x1.2cf22ep-1f},
+                                        {-0x1.9e3778p-1f, -0x1.2cf234p-1f},
+                                        {0x1.3c6efcp-2f, -0x1.e6f0ep-1f}};
+    const b2Vec2 triangleVertices[3] = {{-0.8f, -0.4f}, {0.9f, -0.5f}, {0.1f, 0.7f}};
+    b2PolygonShape pentagon;
+    ASSERT_TRUE(pentagon.Set(pentagonVertices, 5));
+    b2PolygonShape triangle;
+    ASSERT_TRUE(triangle.Set(triangleVertices, 3));
+
+    struct Pose {
+        float x, y, c, s;  // position and rotation (cos, sin)
+    };
+    struct Case {
+        const char* name;
+        Pose pentagon;
+        Pose triangle;
+        int type;
+        std::uint32_t keys[2];
+    };
+    const Case cases[] = {
+        {"face B where the scan takes face A",
+         {0x1.ee7ccp-2f, 0x1.196a9p-1f, -0x1.69c4b8p-1f, -0x1.6a4f08p-1f},
+         {0x1.cb9e9cp-2f, 0x1.2d91c8p-1f, -0x1.055858p-1f, 0x1.b84698p-1f},
+         b2Manifold::e_faceB,
+         {Key(2, 3, 0, 1), Key(2, 4, 1, 1)}},
+        {"edge 1 of A where the scan takes edge 3",
+         {-0x1.1bf328p-1f, 0x1.227e4p+0f, 0x1.d70b58p-1f, 0x1.914ddap-2f},
+         {-0x1.22f332p-1f, 0x1.2bc10cp+0f, -0x1.f6f4a2p-1f, -0x1.7f3dfcp-3f},
+         b2Manifold::e_faceA,
+         {Key(1, 2, 0, 0), Key(1, 0, 1, 0)}},
+        {"edge 0 of A where the scan takes edge 3",
+         {-0x1.91653p-2f, 0x1.f8ec4p-4f, 0x1.a06bd6p-2f, 0x1.d3c0ap-1f},
+         {-0x1.56661p-2f, 0x1.dbcbdcp-3f, -0x1.48275ap-1f, -0x1.89034ep-1f},
+         b2Manifold::e_faceA,
+         {Key(0, 2, 1, 0), Key(0, 1, 0, 0)}},
+        {"edge 1 of B where the scan takes edge 3 of A",
+         {0x1.e1f9ap+0f, -0x1.008c9p-2f, 0x1.f704dcp-2f, -0x1.bdf7acp-1f},
+         {0x1.61f8f8p+0f, -0x1.936cfap-3f, 0x1.917996p-1f, -0x1.3dbeb6p-1f},
+         b2Manifold::e_faceB,
+         {Key(1, 3, 0, 1), Key(1, 4, 1, 1)}},
+        {"edge 4 of A where the scan takes edge 1",
+         {-0x1.79449cp+0f, 0x1.77623p+0f, -0x1.fe3a5ap-1f, -0x1.547d64p-4f},
+         {-0x1.5df22ep+0f, 0x1.86d36ep+0f, -0x1.de88f2p-1f, -0x1.6c223p-2f},
+         b2Manifold::e_faceA,
+         {Key(4, 2, 0, 0), Key(4, 0, 1, 0)}},
+    };
+    const auto transform = [](const Pose& p) {
+        b2Transform xf;
+        xf.position.Set(p.x, p.y);
+        xf.R.col1.Set(p.c, p.s);
+        xf.R.col2.Set(-p.s, p.c);
+        return xf;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const b2Transform xfPentagon = transform(c.pentagon);
+        const b2Transform xfTriangle = transform(c.triangle);
+        b2Manifold m;
+        b2CollidePolygons(&m, &pentagon, xfPentagon, &triangle, xfTriangle);
+        ASSERT_EQ(m.pointCount, 2);
+        EXPECT_EQ(m.type, c.type);
+        EXPECT_EQ(m.points[0].id.key, c.keys[0]);
+        EXPECT_EQ(m.points[1].id.key, c.keys[1]);
+    }
+}
+
 TEST(b2CollidePolygons, BoxesGiveThePolygonManifold)
 {
-    // SetAsBox boxes take their separations from the other box's bounds; the
-    // same boxes made by Set (whose normals come out exact for these sizes)
-    // take the edge-by-edge scan. Both give the same manifold, bit for bit.
+    // Boxes made by SetAsBox and the same boxes made by Set (whose normals
+    // come out exact for these sizes) give the same manifold, bit for bit.
     struct Case {
         const char* name;
         b2Vec2 halfA;

@@ -226,3 +226,52 @@ TEST(b2Distance, StaleOrForeignCacheStillGivesTheDistance)
         EXPECT_NEAR(out.distance, 1.5f, 1e-5f);
     }
 }
+
+// Two simplex vertices weigh the closest point with d1 / (d1 + d2) and
+// d2 / (d1 + d2), each a division: a point above an edge gets the edge point
+// those quotients give, bit for bit. In these cases multiplying by the
+// reciprocal of the sum would give another point.
+TEST(b2Distance, EdgeWeightsAreQuotients)
+{
+    struct Case {
+        b2Vec2 a, b;  // the edge
+        b2Vec2 p;     // the point above it
+    };
+    const Case cases[] = {
+        {{-0x1.2c8a22p+0f, -0x1.0d136cp-1f}, {0x1.ab1a8ep+0f, 0x1.7ea058p-1f}, {0x1.2af57ap-2f, 0x1.c456fcp+0f}},
+        {{-0x1.c73e3cp-1f, 0x1.6bd42p-4f}, {0x1.de9b22p+0f, 0x1.88a958p-2f}, {-0x1.d3ad8p-4f, 0x1.559aa6p+0f}},
+        {{-0x1.8adf44p+0f, -0x1.c3076p-2f}, {0x1.b0c99p-1f, 0x1.91e2p-3f}, {-0x1.ee25cp-6f, 0x1.d26ff6p+0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a.x);
+        b2PolygonShape edge;
+        edge.SetAsEdge(c.a, c.b);
+        b2CircleShape point;
+        point.m_radius = 0.0f;
+        point.m_p = c.p;
+        b2SimplexCache cache;
+        cache.count = 0;
+        const b2DistanceOutput out = Distance(edge, MakeTransform(0, 0), point, MakeTransform(0, 0), false, &cache);
+        ASSERT_EQ(cache.count, 2);
+
+        const b2Vec2 w1 = c.p - c.a;
+        const b2Vec2 w2 = c.p - c.b;
+        const b2Vec2 e12 = w2 - w1;
+        const float d1 = b2Dot(w2, e12);
+        const float d2 = -b2Dot(w1, e12);
+        const float weight1 = d1 / (d1 + d2);
+        const float weight2 = d2 / (d1 + d2);
+        const b2Vec2 expected = weight1 * c.a + weight2 * c.b;
+        // The point's own side is weighed the same way.
+        const b2Vec2 expectedB = weight1 * c.p + weight2 * c.p;
+        EXPECT_EQ(out.pointA.x, expected.x);
+        EXPECT_EQ(out.pointA.y, expected.y);
+        EXPECT_EQ(out.pointB.x, expectedB.x);
+        EXPECT_EQ(out.pointB.y, expectedB.y);
+        EXPECT_EQ(out.distance, (expected - expectedB).Length());
+
+        const float inverse = 1.0f / (d1 + d2);
+        const b2Vec2 byReciprocal = (d1 * inverse) * c.a + (d2 * inverse) * c.b;
+        EXPECT_FALSE(byReciprocal == expected);
+    }
+}

@@ -92,6 +92,34 @@ TEST(b2DynamicTree, EqualDistancesDescendToChild2)
     EXPECT_EQ(inner.child2, middle);
 }
 
+// Each new leaf goes beside the leaf the Manhattan descent reaches, and
+// nothing rotates: a row inserted from left to right becomes a chain, each
+// inner node holding the next box as child1 and the rest of the row as child2.
+TEST(b2DynamicTree, InsertionTakesTheDescentsSiblingWithoutRotations)
+{
+    b2DynamicTree tree;
+    std::vector<int> ids;
+    for (int i = 0; i < 5; ++i)
+        ids.push_back(tree.CreateProxy(Box(2.0f * i, 0, 2.0f * i + 1, 1), nullptr));
+    int node = tree.GetRoot();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(tree.GetNode(node).IsLeaf());
+        EXPECT_EQ(tree.GetNode(node).child1, ids[i]);
+        node = tree.GetNode(node).child2;
+    }
+    EXPECT_EQ(node, ids[4]);
+    EXPECT_EQ(tree.ComputeHeight(), 5);
+    EXPECT_EQ(tree.GetInsertionCount(), 5);
+    EXPECT_TRUE(tree.Validate());
+
+    // A query pushes child1 and then child2, so it reports the row from the
+    // right.
+    Collector all;
+    tree.Query(&all, Box(-1, -1, 20, 2));
+    EXPECT_EQ(all.ids, std::vector<int>({ids[4], ids[3], ids[2], ids[1], ids[0]}));
+}
+
 TEST(b2DynamicTree, MoveProxyKeepsOrGrowsTheFatBox)
 {
     b2DynamicTree tree;
@@ -149,7 +177,38 @@ TEST(b2DynamicTree, StaleIdsAreIgnored)
     EXPECT_TRUE(tree.Validate());
 }
 
-TEST(b2DynamicTree, RemovalKeepsAncestorBoxesTight)
+// Insertion leaves every inner box the union of its children's. A removal
+// refits the removed leaf's grandparent, and the walk stops there, as its old
+// box holds the new one: the boxes above keep their size. Every box still
+// holds its children's, so queries stay exact.
+TEST(b2DynamicTree, RemovalRefitsTheGrandparentOnly)
+{
+    b2DynamicTree tree;
+    std::vector<int> ids;
+    for (int i = 0; i < 5; ++i)
+        ids.push_back(tree.CreateProxy(Box(2.0f * i, 0, 2.0f * i + 1, 1), nullptr));
+    ASSERT_TRUE(InnerBoxesAreTight(tree));
+    const int root = tree.GetRoot();
+    const int second = tree.GetNode(root).child2;
+    const int grandparent = tree.GetNode(second).child2;
+    ASSERT_EQ(tree.GetNode(tree.GetNode(grandparent).child2).child2, ids[4]);
+
+    tree.DestroyProxy(ids[4]);
+    // ids[3] took its parent's place under the grandparent, refitted to the
+    // union of ids[2] and ids[3].
+    EXPECT_EQ(tree.GetNode(grandparent).child2, ids[3]);
+    ExpectBox(tree.GetNode(grandparent).aabb, Box(3.9f, -0.1f, 7.1f, 1.1f));
+    // Above it the boxes still reach over the removed leaf's.
+    ExpectBox(tree.GetNode(second).aabb, Box(1.9f, -0.1f, 9.1f, 1.1f));
+    ExpectBox(tree.GetNode(root).aabb, Box(-0.1f, -0.1f, 9.1f, 1.1f));
+    EXPECT_TRUE(tree.Validate());
+
+    Collector there;
+    tree.Query(&there, Box(8.2f, 0.2f, 8.8f, 0.8f));
+    EXPECT_TRUE(there.ids.empty());
+}
+
+TEST(b2DynamicTree, RemovalsAndMovesKeepEveryBoxAroundItsChildren)
 {
     b2DynamicTree tree;
     std::vector<int> ids;
@@ -162,24 +221,21 @@ TEST(b2DynamicTree, RemovalKeepsAncestorBoxesTight)
     for (int i = 0; i < 64; i += 3) {
         tree.DestroyProxy(ids[i]);
         ASSERT_TRUE(tree.Validate()) << i;
-        ASSERT_TRUE(InnerBoxesAreTight(tree)) << i;
     }
     for (int i = 1; i < 64; i += 3) {
         tree.MoveProxy(ids[i], Box(100, 100, 101, 101), b2Vec2(3, -2));
         ASSERT_TRUE(tree.Validate()) << i;
-        ASSERT_TRUE(InnerBoxesAreTight(tree)) << i;
     }
 }
 
-TEST(b2DynamicTree, SortedInsertionStaysBalancedAndQueriesEveryLeaf)
+TEST(b2DynamicTree, DeepTreeQueriesEveryLeaf)
 {
-    // Sorted insertion alone would build a chain about n deep; the rotations
-    // keep it within a small multiple of log2 n.
+    // Sorted insertion builds a chain far deeper than 128.
     b2DynamicTree tree;
     const int n = 2000;
     for (int i = 0; i < n; ++i)
         tree.CreateProxy(Box(float(i), 0, float(i) + 0.5f, 1), nullptr);
-    EXPECT_LE(tree.ComputeHeight(), 2 * 11 + 1);  // log2 2000 < 11
+    EXPECT_GT(tree.ComputeHeight(), 1000);
     EXPECT_TRUE(tree.Validate());
 
     Collector all;
@@ -193,18 +249,11 @@ TEST(b2DynamicTree, SortedInsertionStaysBalancedAndQueriesEveryLeaf)
 }
 
 // Whatever the insertion order (a floor or a column in order, either way, a
-// grid row by row), and after removals and moves, the height stays within a
-// small multiple of log2 of the proxy count and every query finds exactly the
-// fat boxes a brute-force test finds.
-TEST(b2DynamicTree, StaysBalancedForOrderedInsertionsWithTheSameQueryResults)
+// grid row by row), and after removals and moves, every query finds exactly
+// the fat boxes a brute-force test finds, however deep the tree.
+TEST(b2DynamicTree, OrderedInsertionsGiveTheBruteForceQueryResults)
 {
     const int n = 2000;
-    auto heightLimit = [](int count) {
-        int log2 = 0;
-        while ((1 << log2) < count)
-            ++log2;
-        return 2 * log2 + 1;
-    };
     struct Case {
         const char* name;
         std::function<b2AABB(int)> box;
@@ -221,7 +270,6 @@ TEST(b2DynamicTree, StaysBalancedForOrderedInsertionsWithTheSameQueryResults)
         std::vector<int> ids;
         for (int i = 0; i < n; ++i)
             ids.push_back(tree.CreateProxy(c.box(i), nullptr));
-        EXPECT_LE(tree.ComputeHeight(), heightLimit(n));
         ASSERT_TRUE(tree.Validate());
 
         // Remove every third, move every fifth far to one side.
@@ -237,9 +285,7 @@ TEST(b2DynamicTree, StaysBalancedForOrderedInsertionsWithTheSameQueryResults)
             }
             live.push_back(ids[i]);
         }
-        EXPECT_LE(tree.ComputeHeight(), heightLimit(static_cast<int>(live.size())));
         ASSERT_TRUE(tree.Validate());
-        ASSERT_TRUE(InnerBoxesAreTight(tree));
 
         const b2AABB probes[] = {Box(10, -1, 60, 2), Box(-400, -1, 400, 2000), Box(2100, 49, 2300, 51),
                                  Box(20.1f, 0.1f, 20.2f, 0.2f), Box(5000, 5000, 5001, 5001)};

@@ -103,6 +103,38 @@ TEST(b2Transform, MulTUndoesMul)
     EXPECT_EQ(b2Mul(b2Transform_identity, p), p);
 }
 
+// A transform applies to a point as position + R p: the point is rotated
+// first and the result added to the position, so each coordinate is
+// position + (r1 p.x + r2 p.y). These cases round otherwise when summed from
+// the left.
+TEST(b2Transform, AddsTheRotatedPointToThePosition)
+{
+    struct Case {
+        b2Vec2 position;
+        float c, s;  // the rotation's cosine and sine
+        b2Vec2 p;
+        b2Vec2 expected;
+    };
+    const Case cases[] = {
+        {{0x1.3362b4p+4f, -0x1.71067p+2f}, 0x1.fb199cp-5f, 0x1.ff04a2p-1f, {0x1.b105bp-2f, 0x1.972abp-2f},
+         {0x1.2d7462p+4f, -0x1.54701ap+2f}},
+        {{-0x1.e3bdbcp+2f, 0x1.db02fp+3f}, 0x1.fbccfep-1f, 0x1.05c2b2p-3f, {-0x1.e9ebecp+0f, -0x1.a32d34p+0f},
+         {-0x1.27e958p+3f, 0x1.9f3784p+3f}},
+        {{-0x1.2b997cp+3f, 0x1.7bd4p-2f}, -0x1.75e5dcp-11f, -0x1.fffff8p-1f, {-0x1.9235f8p-1f, -0x1.101518p-1f},
+         {-0x1.3c9636p+3f, 0x1.2828dp+0f}},
+    };
+    for (const auto& c : cases) {
+        b2Transform xf;
+        xf.position = c.position;
+        xf.R.col1.Set(c.c, c.s);
+        xf.R.col2.Set(-c.s, c.c);
+        const b2Vec2 q = b2Mul(xf, c.p);
+        EXPECT_EQ(q.x, c.expected.x);
+        EXPECT_EQ(q.y, c.expected.y);
+        EXPECT_NE(c.position.x + c.c * c.p.x - c.s * c.p.y, c.expected.x);
+    }
+}
+
 TEST(b2Sweep, TransformPlacesTheOriginAroundTheCentreOfMass)
 {
     b2Sweep sweep;

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 namespace {
 
 b2Sweep Sweep(b2Vec2 c0, b2Vec2 c, float a0 = 0.0f, float a = 0.0f)
@@ -136,75 +134,4 @@ TEST(b2TimeOfImpact, BothBodiesMoving)
     const float alpha = Toi(box, a, box, b);
     EXPECT_NEAR(alpha, (9.0f - 0.15f) / 20.0f, 0.025f * b2_linearSlop / 20.0f + 1e-5f);
     EXPECT_NEAR(CoreDistance(box, a, box, b, alpha), 0.15f, 0.025f * b2_linearSlop + 1e-4f);
-}
-
-// The bounded form answers exactly as the plain one, or with a fraction above
-// the cut-off that the plain answer is never below (an answer of 0, no root
-// found, aside). Random pairs of boxes, circles and an off-centre triangle,
-// close together as in a pile, moving and turning fast, with the centre of
-// mass off the shape's origin.
-TEST(b2TimeOfImpact, BoundedFormNeverBoundsAboveTheAnswer)
-{
-    b2PolygonShape box;
-    box.SetAsBox(0.24f, 0.24f);
-    b2CircleShape circle;
-    circle.m_radius = 0.26f;
-    b2PolygonShape triangle;
-    const b2Vec2 corners[3] = {{0.1f, 0.0f}, {0.6f, 0.1f}, {0.2f, 0.5f}};
-    triangle.Set(corners, 3);
-    const b2Shape* shapes[3] = {&box, &circle, &triangle};
-
-    std::mt19937 rng(24);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    const float cutoffs[] = {-0.5f, 0.0f, 0.1f, 0.5f, 0.9f, 1.0f};
-    int bounded = 0;
-    int answered = 0;
-    for (int n = 0; n < 20000; ++n) {
-        b2TOIInput input;
-        const b2Shape* a = shapes[n % 3];
-        const b2Shape* b = shapes[(n / 3) % 3];
-        input.proxyA.Set(a);
-        input.proxyB.Set(b);
-        const float reach = (n % 2) ? 2.0f : 0.3f;
-        const float turn = (n % 5 < 2) ? 0.0f : 1.5f;
-        b2Sweep sweeps[2];
-        for (int k = 0; k < 2; ++k) {
-            b2Sweep& sweep = sweeps[k];
-            sweep.localCenter.Set(0.1f * unit(rng), 0.1f * unit(rng));
-            sweep.c0.Set(k * 0.6f + 0.3f * unit(rng), 0.3f * unit(rng));
-            sweep.c = sweep.c0 + b2Vec2(reach * unit(rng), reach * unit(rng));
-            sweep.a0 = 3.0f * unit(rng);
-            sweep.a = sweep.a0 + turn * unit(rng);
-            sweep.t0 = 0.0f;
-        }
-        input.sweepA = sweeps[0];
-        input.sweepB = sweeps[1];
-        input.tolerance = b2_linearSlop;
-        const float plain = b2TimeOfImpact(&input);
-        const b2Vec2 centreA = sweeps[0].localCenter;
-        const b2Vec2 centreB = sweeps[1].localCenter;
-        const float speed = b2TimeOfImpactSpeed(sweeps[0], b2TimeOfImpactReach(input.proxyA, centreA), sweeps[1],
-                                                b2TimeOfImpactReach(input.proxyB, centreB));
-        for (const float cutoff : cutoffs) {
-            bool isBound = false;
-            const float answer = b2TimeOfImpact(&input, speed, cutoff, &isBound);
-            if (!isBound) {
-                ++answered;
-                ASSERT_EQ(answer, plain) << "pair " << n << " cut-off " << cutoff;
-                continue;
-            }
-            ++bounded;
-            ASSERT_GT(answer, cutoff) << "pair " << n;
-            if (plain > 0.0f) {
-                ASSERT_GE(plain, answer) << "pair " << n << " cut-off " << cutoff;
-            }
-        }
-        // Without a speed there is no bound.
-        bool isBound = false;
-        ASSERT_EQ(b2TimeOfImpact(&input, 0.0f, -1.0f, &isBound), plain);
-        ASSERT_FALSE(isBound);
-    }
-    // Both outcomes are exercised.
-    EXPECT_GT(bounded, 1000);
-    EXPECT_GT(answered, 1000);
 }

@@ -206,3 +206,37 @@ TEST(b2WorldStep, PostSolveOncePerTouchingContactPerStep)
     StepWorld(world, 4);
     EXPECT_EQ(listener.postSolves, 4 * 9);
 }
+
+// The position pass corrects a contact's points one after the other, each
+// from the poses the previous correction left: the first point's push turns
+// the box, so the second point sees it turned and the pass leaves a turn
+// behind. A 2 x 1 box sunk 0.15 into the ground, level, so that both points
+// start equally deep; its angle after the first step.
+TEST(b2WorldStep, PositionPassCorrectsEachPointFromThePosesThePreviousOneLeft)
+{
+    struct Case {
+        const char* name;
+        bool groundFirst;  // the ground's fixture is the contact's fixture A
+        float groundHalfWidth;
+        float x;
+        float angle;
+    };
+    const Case cases[] = {
+        {"ground made first", true, 50.0f, 0.0f, 0.004929094f},
+        {"box made first", false, 50.0f, 0.0f, 0.007325429f},
+        {"over a narrow ground's edge", true, 1.0f, 0.3f, -0.00665689f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b2World world(b2Vec2(0.0f, kGravity), true);
+        if (c.groundFirst)
+            CreateGround(world, c.groundHalfWidth);
+        StepBody spec;
+        spec.position.Set(c.x, -(0.5f - 0.15f));
+        b2Body* box = CreateBoxBody(world, spec, 1.0f, 0.5f);
+        if (!c.groundFirst)
+            CreateGround(world, c.groundHalfWidth);
+        StepWorld(world);
+        EXPECT_NEAR(box->GetAngle(), c.angle, 1e-6f);
+    }
+}

@@ -288,6 +288,30 @@ TEST(b2WorldQuery, ReportsFatBoxOverlaps)
     EXPECT_EQ(stopper.fixtures.size(), 2u);
 }
 
+// The query reports in the broad-phase tree's order, and that tree is the one
+// the insertion descent builds without rotations: boxes 0 to 4 in a row, made
+// in the order 0, 2, 1, 4, 3, come back as 1, 3, 4, 2, 0.
+TEST(b2WorldQuery, ReportsInTheTreesOrder)
+{
+    auto world = NewWorld();
+    BodySpec spec;
+    spec.type = b2_staticBody;
+    std::vector<b2Fixture*> boxes(5);
+    for (const int i : {0, 2, 1, 4, 3}) {
+        spec.position.Set(2.0f * i, 0.0f);
+        boxes[i] = MakeBox(*world, spec, 0.4f, 0.4f)->GetFixtureList();
+    }
+    b2AABB all;
+    all.lowerBound.Set(-10.0f, -10.0f);
+    all.upperBound.Set(20.0f, 10.0f);
+    QueryRecorder recorder;
+    world->QueryAABB(&recorder, all);
+    std::vector<int> order;
+    for (b2Fixture* f : recorder.fixtures)
+        order.push_back(static_cast<int>(std::find(boxes.begin(), boxes.end(), f) - boxes.begin()));
+    EXPECT_EQ(order, std::vector<int>({1, 3, 4, 2, 0}));
+}
+
 class RayRecorder : public b2RayCastCallback {
 public:
     enum Mode { Clip, Continue, Stop };
