@@ -126,14 +126,15 @@ protected:
 // the shot left from the pulled one: the whole preview lay 1 to 4 m off.
 TEST_F(GameContentAimTest, ThePreviewsFirstDotsLieOnThePathTheShotFlies)
 {
-    openAndSettle(1);
-    const float full = fullPull();
     const struct
     {
         float fx, fy;
     } pulls[] = {{-0.7f, 0.5f}, {-0.9f, 0.1f}, {-0.4f, 0.9f}};
     for (const auto& pull : pulls) {
         SCOPED_TRACE(testing::Message() << "pull " << pull.fx << ", " << pull.fy);
+        // Each pull on a fresh level: an earlier shot may have ended it.
+        openAndSettle(1);
+        const float full = fullPull();
         pullBy(pull.fx * full, pull.fy * full);
         const std::vector<Dot> dots = previewDots();
         ASSERT_GE(dots.size(), 10u);
@@ -155,9 +156,6 @@ TEST_F(GameContentAimTest, ThePreviewsFirstDotsLieOnThePathTheShotFlies)
             ++compared;
         }
         EXPECT_GE(compared, 2);
-        // Out of the way for the next shot.
-        for (int i = 0; i < 240 && currentShot(); ++i)
-            step();
     }
 }
 
