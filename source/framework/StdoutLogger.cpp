@@ -17,16 +17,15 @@ StdoutLogger::~StdoutLogger()
 
 void StdoutLogger::onLogEvent(const lang::log::Event& event)
 {
+    // The line end is always added, so a message that ends in its own is
+    // followed by a blank line.
     const char* message = event.message.c_str();
-    // A message that ends its own line gets no second line end.
-    const size_t length = event.message.size();
-    const char* end = length > 0 && message[length - 1] == '\n' ? "" : "\n";
     if (!event.file)
         std::printf("%s", message);
     else if (event.tag.empty())
-        std::printf("[%s]: %s%s", lang::log::priorityToString(event.priority), message, end);
+        std::printf("[%s]: %s\n", lang::log::priorityToString(event.priority), message);
     else
-        std::printf("[%s] (%s): %s%s", lang::log::priorityToString(event.priority), event.tag.c_str(), message, end);
+        std::printf("[%s] (%s): %s\n", lang::log::priorityToString(event.priority), event.tag.c_str(), message);
     // Flushed per event so that a pipe or a crash loses nothing.
     std::fflush(stdout);
 }

@@ -143,13 +143,13 @@ void OpenGLView::handleInput(const WindowEvent& event)
     case WindowEvent::KEY_DOWN:
         if (event.modifierKey)
             flagsChanged(event.modifiers);
-        else if (event.character != 0 && !event.repeat && !(event.modifiers & WindowEvent::MOD_COMMAND))
+        else if (!event.repeat && !(event.modifiers & WindowEvent::MOD_COMMAND))
             append({MyEvent::KEY_DOWN, 0, 0, mapKey(event.character), 0});
         break;
     case WindowEvent::KEY_UP:
         if (event.modifierKey)
             flagsChanged(event.modifiers);
-        else if (event.character != 0)
+        else
             append({MyEvent::KEY_UP, 0, 0, mapKey(event.character), 0});
         break;
     case WindowEvent::MOUSE_DOWN:

@@ -111,7 +111,9 @@ public:
     // Copy of the queue, for tests.
     std::vector<MyEvent> queued();
 
-    // The key code of a key's character (see platform::WindowEvent).
+    // The key code of a key's character (see platform::WindowEvent); a key
+    // without a character, or one not in the table, is KEY_NONE and is still
+    // queued and tracked like any other.
     static int mapKey(uint32_t character);
 
 private:

@@ -29,11 +29,15 @@ TEST(StdoutLoggerTest, PrintsOneOfThreeForms)
     };
     const Case cases[] = {
         {"GL", "a.cpp", lang::log::WARNING, "shader failed", "[WARNING] (GL): shader failed\n"},
-        {"", "a.cpp", lang::log::INFO, "hello", "[INFO]: hello\n"},
-        // A message that ends its line is not followed by a blank one.
-        {"", "a.cpp", lang::log::ERROR, "two\n", "[ERROR]: two\n"},
-        {"Level", "a.cpp", lang::log::INFO, "Loading blocks...\n", "[INFO] (Level): Loading blocks...\n"},
-        {"", "a.cpp", lang::log::INFO, "a\n\n", "[INFO]: a\n\n"},
+        // Priority 3 with an empty tag: INFO in square brackets, a colon, a
+        // blank, the message and a newline.
+        {"", "a.cpp", 3, "hello", "[INFO]: hello\n"},
+        // The newline is added whatever the message ends in, so a message
+        // that ends its own line is followed by a blank one.
+        {"", "a.cpp", 3, "Unable to load lua file highscores.lua\n", "[INFO]: Unable to load lua file highscores.lua\n\n"},
+        {"", "a.cpp", lang::log::ERROR, "two\n", "[ERROR]: two\n\n"},
+        {"Level", "a.cpp", lang::log::INFO, "Loading blocks...\n", "[INFO] (Level): Loading blocks...\n\n"},
+        {"", "a.cpp", lang::log::INFO, "a\n\n", "[INFO]: a\n\n\n"},
         {"", "a.cpp", 9, "odd", "[UNKNOWN]: odd\n"},
         {"Audio", "a.cpp", lang::log::VERBOSE, "", "[VERBOSE] (Audio): \n"},
         // No source file: the bare message, nothing added, tag ignored.

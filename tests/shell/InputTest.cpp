@@ -141,7 +141,8 @@ TEST_F(Input, SdlEventsBecomeQueueRecords)
           {0, 0, 0, framework::App::KEY_PAUSE, 0}}},
         {"function keys but F11", {down(SDLK_F1), down(SDLK_F12)}, {{0, 0, 0, framework::App::KEY_F1, 0}, {0, 0, 0, framework::App::KEY_F12, 0}}},
         {"unknown character is NONE", {down(SDLK_COMMA), down(SDLK_TAB)}, {{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}},
-        {"key without character dropped", {down(SDLK_CAPSLOCK), down(SDLK_VOLUMEUP)}, {}},
+        {"keys without a character are NONE", {down(SDLK_CAPSLOCK), up(SDLK_CAPSLOCK), down(SDLK_F13)},
+         {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}},
         {"shift then control, released in reverse",
          {down(SDLK_LSHIFT, KMOD_LSHIFT), down(SDLK_LCTRL, KMOD_LSHIFT | KMOD_LCTRL), up(SDLK_LCTRL, KMOD_LSHIFT),
           up(SDLK_LSHIFT)},
@@ -272,6 +273,39 @@ TEST_F(Input, DeliveryTellsTheApplicationOnlyChangesOfState)
         EXPECT_EQ(c.calls, calls);
     }
     EXPECT_TRUE(app->touches().empty());
+}
+
+// Keys that have no character still reach the application, as the key NONE,
+// tracked in the key table like any other key.
+TEST_F(Input, KeysWithoutACharacterArriveAsNone)
+{
+    const SDL_Keycode keys[] = {SDLK_F13,        SDLK_F24,        SDLK_CAPSLOCK, SDLK_NUMLOCKCLEAR, SDLK_SCROLLLOCK,
+                                SDLK_PRINTSCREEN, SDLK_APPLICATION, SDLK_VOLUMEUP, SDLK_VOLUMEDOWN,   SDLK_MUTE,
+                                SDLK_AUDIOPLAY,   SDLK_AUDIONEXT,   SDLK_AUDIOSTOP, SDLK_UNKNOWN};
+    running();
+    for (SDL_Keycode k : keys) {
+        SCOPED_TRACE(SDL_GetKeyName(k));
+        log.clear();
+        feed({down(k), down(k, 0, true)});
+        frame();
+        EXPECT_TRUE(app->isKeyDown(framework::App::KEY_NONE));
+        feed({up(k)});
+        frame();
+        EXPECT_FALSE(app->isKeyDown(framework::App::KEY_NONE));
+        std::vector<std::string> calls;
+        for (const std::string& line : log.lines())
+            if (line.compare(0, 6, "update") != 0)
+                calls.push_back(line);
+        EXPECT_EQ((std::vector<std::string>{"keyDown NONE", "keyUp NONE"}), calls);
+    }
+
+    // They share the one code: a second such key held adds no press, and the
+    // first release ends it.
+    log.clear();
+    feed({down(SDLK_F13), down(SDLK_CAPSLOCK), up(SDLK_F13), up(SDLK_CAPSLOCK), down(SDLK_MUTE, KMOD_LGUI)});
+    frame();
+    EXPECT_EQ(1, log.count("keyDown NONE"));
+    EXPECT_EQ(1, log.count("keyUp NONE"));
 }
 
 TEST_F(Input, EventsBeforeTheApplicationExistsWaitForItsFirstFrame)

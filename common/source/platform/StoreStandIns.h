@@ -58,6 +58,24 @@ public:
     void goToTaskSwitcherLua();
     const std::string& purchaseCallbackName() const { return m_purchaseCallbackName; }
 
+    // Hooks a leaderboard service would report through, and the body of an
+    // update check's worker. This platform has neither service: they do
+    // nothing, and nothing calls them.
+    void prepareGameCenter() {}
+    void removeGameCenter() {}
+    void friendsRetrieved() {}
+    void leaderboardCategoriesRetrieved() {}
+    void leaderboardScoresRetrieved() {}
+    void achievementsRetrieved() {}
+    void achievementMetadataRetrieved() {}
+    void localPlayerScoreRetrieved() {}
+    void showAchievementPopup() {}
+    void highscoresPosted() {}
+    void stopMainMenuAnimation() {}
+    void showLoadingIndicator() {}
+    void hideLoadingIndicator() {}
+    void updateCheckWorker(const std::string&) {}
+
     // The advertising reports: each calls its script function, unprotected
     // (onBannerAdReady or onBannerAdRequestFailed, onExpandableAdReady or
     // onExpandableAdRequestFailed, onExpandableAdHidden,

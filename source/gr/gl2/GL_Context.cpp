@@ -139,5 +139,7 @@ Context* GL_createContext(int width, int height, Context::OrientationType orient
     return GL_createContext(width, height, orientation, GL_Context::presentFunction(present, argument));
 }
 
+void createShadersTemplates(GL_Context*) {}
+
 } // namespace gl2
 } // namespace gr

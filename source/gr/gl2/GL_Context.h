@@ -78,5 +78,10 @@ Context* GL_createContext(int width, int height, Context::OrientationType orient
 Context* GL_createContext(int width, int height, Context::OrientationType orientation, void (*present)(void*),
     void* argument);
 
+// Does nothing: every effect of this back end comes from its effect file, read on
+// first use by createShader. (The fixed-function back end registers its templates
+// here.)
+void createShadersTemplates(GL_Context* context);
+
 } // namespace gl2
 } // namespace gr

@@ -93,11 +93,8 @@ TEST(ExecutableWindow, DestroyedByAnotherProgramTheGameEndsAsClosedAndSaves)
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        // This test is about the exit code and the saves. Under the leak
-        // checker the whole game's exit reports a small indirect leak inside
-        // the standard library, which would change the exit code.
-        const char* asan = getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+        // Under the sanitizers the leak checker runs at the game's exit too: a
+        // leak would change the exit code.
         execl(TUMBLE_EXECUTABLE, TUMBLE_EXECUTABLE, static_cast<char*>(nullptr));
         _exit(127);
     }
