@@ -1,83 +1,23 @@
 // The game's own levels under the real host and its physics: each one, left
 // alone from its start, stands still and scores nothing.
 
-#include "HostFixture.h"
-
-#include "gr/Image.h"
-
-#include <cstdlib>
+#include "ContentHostFixture.h"
 
 namespace
 {
 
-// An image that draws nothing, of a size that holds every sprite of a sheet.
-class BlankImage : public gr::Image
-{
-public:
-    void draw(gr::Context*, float, float, int, int, int, int, float, float) override {}
-    void draw(gr::Context*, float, float, float, float, const math::float2*) override {}
-    void draw(gr::Context*, const math::float3*, const math::float2*, gr::Shader*) override {}
-    void draw(gr::Context*, const math::float3*, const math::float2*, const math::float4*, gr::Shader*) override {}
-    void blt(int, int, const void*, int, int, int, int, const gr::SurfaceFormat&) override {}
-    void clear() override {}
-    int width() const override { return 4096; }
-    int height() const override { return 4096; }
-    gr::SurfaceFormat format() const override { return gr::SurfaceFormat::A8B8G8R8; }
-    void getData(void**, int*) override {}
-};
-
-// A context without a device whose images load as blank ones, so that the
-// game's own sheets and fonts load.
-class BlankImageContext : public hosttest::CountingContext
-{
-public:
-    gr::Image* createImage(io::InputStream&, const std::string&) override { return new BlankImage; }
-};
-
-class GameContentLevelsTest : public hosttest::HostTest, public ::testing::WithParamInterface<int>
+class GameContentLevelsTest : public contenttest::ContentHostTest, public ::testing::WithParamInterface<int>
 {
 protected:
-    BlankImageContext m_blank;
-
     void SetUp() override
     {
-        HostTest::SetUp();
-        ASSERT_EQ(std::system(("cp -r '" + std::string(TUMBLE_CONTENT_DIR) + "/.' '" + m_bundle + "/data/'").c_str()),
-                  0);
-        m_os.silent = true;
-        // Every level open.
-        std::string scores;
-        for (int i = 1; i <= 6; ++i)
-            scores += "level0" + std::to_string(i) + " = { score = 1, stars = 1 }\n";
-        writeSave("highscores.lua", scores);
-        m_blank.platformType = gr::Context::PLATFORM_GL1;
-        m_blank.contextWidth = 1280;
-        m_blank.contextHeight = 720;
-        framework::App::Configuration config;
-        framework::configure(config, m_os);
-        m_app.reset(static_cast<GameApp*>(framework::init(&m_os, &m_blank)));
-        ASSERT_TRUE(m_app);
-        for (int i = 0; i < 3; ++i)
-            step();
+        ContentHostTest::SetUp();
+        openEveryLevel();
+        startGame();
     }
 
-    void step() { m_app->update(1.0f / 60.0f, &m_blank, 3); }
-
-    // Opens a level as a player does: Return on the title, a click on its
-    // tile of the level selection (3 wide, 110 pixels apart).
-    void play(int index)
-    {
-        m_app->keyDown(framework::App::KEY_RETURN);
-        step();
-        step();
-        const int i = index - 1;
-        m_app->mouseMove(1280 / 2 + (i % 3 - 1) * 110, 720 / 2 - 40 + i / 3 * 110);
-        step();
-        m_app->setKeyDown(framework::App::KEY_LBUTTON, true);
-        step();
-        m_app->setKeyDown(framework::App::KEY_LBUTTON, false);
-        step();
-    }
+    // Opens a level as a player does, from the title.
+    void play(int index) { openLevel(index); }
 };
 
 } // namespace
