@@ -85,6 +85,8 @@ function update(dt, dt2)
 end
 function gameResumed() end
 function gamePaused() end
+-- A screen below the smallest window makes the shell grow it at start-up.
+function resolutionChanged(width, height) end
 )";
 
 class GameInShellTest : public hosttest::HostTest
