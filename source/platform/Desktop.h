@@ -39,6 +39,10 @@ public:
     // The pointer's position relative to the window's top left, in points.
     void pointerPosition(const GLWindow& window, int& x, int& y) const;
     void showCursor(bool visible);
+
+private:
+    // SIGHUP ends the run as SIGTERM does, while the session lives.
+    bool m_hangUpHandled = false;
 };
 
 } // namespace platform
