@@ -95,6 +95,8 @@ void Desktop::wake()
     SDL_PushEvent(&raw);
 }
 
+void Desktop::setConnectionLost(std::function<void()> lost) { detail::setConnectionLost(std::move(lost)); }
+
 bool Desktop::setRelativeMouse(bool on) { return SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0; }
 
 void Desktop::pointerPosition(const GLWindow& window, int& x, int& y) const

@@ -2,6 +2,8 @@
 
 #include "platform/WindowEvent.h"
 
+#include <functional>
+
 namespace platform
 {
 
@@ -32,6 +34,13 @@ public:
     // Makes a waitEvent on the main thread return a WAKE event soon. Any
     // thread; never blocks.
     static void wake();
+
+    // The connection to the display broke (the display server ended, or
+    // another program killed the connection): lost runs on the thread that
+    // found out, inside its call to the display, which it must never return
+    // into; the connection stays held by that thread. Null: the process ends
+    // with exit code 1. Any thread.
+    static void setConnectionLost(std::function<void()> lost);
 
     // Relative mouse mode: the pointer is hidden and held, motion arrives as
     // deltas. False when the system refused.

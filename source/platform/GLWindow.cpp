@@ -10,6 +10,7 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace platform
@@ -64,6 +65,9 @@ public:
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool glewReady = false;
+    // The drawable may have been sized to a window too large for the
+    // renderer: it is to be sized anew before anything is drawn.
+    bool drawableStale = false;
 
     // The X window's size, asked of the server once and again after each
     // event of the window (a resize, an exposure) or a change made here.
@@ -257,6 +261,77 @@ bool GLWindow::setFullscreen(bool fullscreen)
     const bool done = SDL_SetWindowFullscreen(m_impl->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
     m_impl->forgetSize();
     return done;
+}
+
+void GLWindow::drawableLimit(int& width, int& height) const
+{
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    GLint texture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    GLint renderbuffer = 0;
+    if (GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object)
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    else if (GLEW_EXT_framebuffer_object)
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE_EXT, &renderbuffer);
+    const auto least = [](GLint a, GLint b) { return a <= 0 ? b : b <= 0 ? a : std::min(a, b); };
+    width = int(least(least(viewport[0], texture), renderbuffer));
+    height = int(least(least(viewport[1], texture), renderbuffer));
+}
+
+bool GLWindow::prepareDrawable(int maxWidth, int maxHeight)
+{
+    const auto fits = [&] {
+        int w = 0, h = 0;
+        // Asked of the server, not of what its events told.
+        if (!detail::x11WindowSize(m_impl->window, w, h))
+            SDL_GL_GetDrawableSize(m_impl->window, &w, &h);
+        return (maxWidth <= 0 || w <= maxWidth) && (maxHeight <= 0 || h <= maxHeight);
+    };
+    if (!fits()) {
+        m_impl->drawableStale = true;
+        return false;
+    }
+    if (m_impl->drawableStale) {
+        // Bound anew, the context sizes its drawable anew.
+        SDL_GL_MakeCurrent(m_impl->window, nullptr);
+        makeCurrent();
+    }
+    // A clear of no colour channel on the window's framebuffer: the driver
+    // sizes the drawable here, when it does so at all this frame (after a
+    // swap), rather than at the frame's first drawing.
+    GLint framebuffer = 0;
+    const bool fbo = GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object;
+    const bool fboExt = !fbo && GLEW_EXT_framebuffer_object;
+    if (fbo || fboExt) {
+        glGetIntegerv(fbo ? GL_FRAMEBUFFER_BINDING : GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+        if (framebuffer && fbo)
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        else if (framebuffer)
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    }
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    if (framebuffer && fbo)
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+    else if (framebuffer)
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(framebuffer));
+    // A window made larger meanwhile may have given the drawable its size.
+    if (!fits()) {
+        m_impl->drawableStale = true;
+        return false;
+    }
+    m_impl->drawableStale = false;
+    return true;
+}
+
+void GLWindow::setMaximumSize(int width, int height)
+{
+    SDL_SetWindowMaximumSize(m_impl->window, width, height);
+    m_impl->forgetSize();
 }
 
 bool GLWindow::destroyed() const { return detail::windowDestroyed(m_impl->window); }

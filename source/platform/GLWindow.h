@@ -67,6 +67,18 @@ public:
     // True once another program destroyed the window (the display server
     // no longer has it); what is drawn then goes nowhere. Any thread.
     bool destroyed() const;
+    // With the context current on the calling thread: the largest drawable
+    // the renderer takes, the least of its viewport, renderbuffer and texture
+    // limits; 0 for a limit it does not tell.
+    void drawableLimit(int& width, int& height) const;
+    // With the context current on the calling thread, before anything is
+    // drawn: the drawable takes the window's size as the display server has
+    // it now, unless the window is larger than maxWidth x maxHeight (0: no
+    // limit). Then false, and nothing may be drawn until a later call
+    // answers true: the renderer may not take a drawable that large.
+    bool prepareDrawable(int maxWidth, int maxHeight);
+    // The largest size a window manager lets the user give the window.
+    void setMaximumSize(int width, int height);
     // Swap interval of the context current on the calling thread; false when
     // the driver cannot set it.
     bool setSwapInterval(int interval);

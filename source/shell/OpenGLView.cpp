@@ -8,6 +8,7 @@
 #include "platform/Process.h"
 #include "shell/AppDelegate.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace shell
@@ -204,6 +205,8 @@ void OpenGLView::updateCursor(int x, int y)
     }
 }
 
+DisplayLoss* OpenGLView::displayLoss() const { return m_controller ? m_controller->displayLoss() : nullptr; }
+
 template <class Entry> bool OpenGLView::enter(Entry&& entry)
 {
     if (m_controller)
@@ -361,7 +364,18 @@ void OpenGLView::updateGame()
             // Kept current, the context no longer finds out by failing.
             return;
         }
+        if (!m_window.prepareDrawable(m_maxDrawableWidth, m_maxDrawableHeight)) {
+            // Larger than the renderer takes: no frame until the window is
+            // smaller again.
+            if (!m_tooLarge && m_controller) {
+                m_tooLarge = true;
+                m_controller->post([this] { reshape(); });
+            }
+            return;
+        }
+        m_tooLarge = false;
         try {
+            DisplayLoss::InApplication inApplication(displayLoss());
             delegateEvents();
             if (m_controller)
                 m_controller->update();
@@ -497,7 +511,10 @@ void OpenGLView::touchDelegate(const MyEvent& event)
 
 void OpenGLView::present()
 {
-    m_window.present();
+    {
+        DisplayLoss::InWindowSystem inWindowSystem(displayLoss());
+        m_window.present();
+    }
     if (m_frameStats)
         m_frameStats->presented();
     if (!m_presented) {
@@ -523,6 +540,9 @@ void OpenGLView::reshape()
                 if (!context)
                     return false;
                 m_window.getDrawableSize(w, h);
+                // A resize to the limit follows.
+                if (keepToDrawableLimit(w, h))
+                    return false;
                 // Only a new drawable size counts: an exposure at the size
                 // taken last keeps a size the game set itself (setResolution).
                 if (w != m_drawableWidth || h != m_drawableHeight)
@@ -532,6 +552,10 @@ void OpenGLView::reshape()
                 return changed && (context->width() != w || context->height() != h);
             },
             [&] {
+                // Made larger meanwhile: the resize that did it comes next.
+                if (!m_window.prepareDrawable(m_maxDrawableWidth, m_maxDrawableHeight))
+                    return;
+                DisplayLoss::InApplication inApplication(displayLoss());
                 context->reset(w, h);
                 if (App::initialized()) {
                     App::get()->resolutionChanged();
@@ -542,6 +566,19 @@ void OpenGLView::reshape()
     });
     if (gone && m_controller)
         m_controller->windowDestroyed();
+}
+
+bool OpenGLView::keepToDrawableLimit(int width, int height)
+{
+    const int w = m_maxDrawableWidth > 0 ? std::min(width, m_maxDrawableWidth) : width;
+    const int h = m_maxDrawableHeight > 0 ? std::min(height, m_maxDrawableHeight) : height;
+    if (w == width && h == height)
+        return false;
+    lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                   "The window is larger than the renderer draws: the drawable is kept at %dx%d\n", w, h);
+    // X11 has no scale between points and pixels.
+    m_window.setSize(w, h);
+    return true;
 }
 
 void OpenGLView::startAnimation()
@@ -557,6 +594,7 @@ void OpenGLView::startAnimation()
     }
     const bool active = enter([this] {
         lang::MutexLock update(m_updateLock);
+        DisplayLoss::InApplication inApplication(displayLoss());
         App::get()->activate(true);
         App::get()->activateAudio(true);
         m_animating = true;
@@ -579,7 +617,8 @@ void OpenGLView::stopAnimation()
     // does not tell the application again.
     if (m_animating && App::initialized()) {
         m_animating = false;
-        enter([] {
+        enter([this] {
+            DisplayLoss::InApplication inApplication(displayLoss());
             App::get()->activate(false);
             App::get()->activateAudio(false);
         });
@@ -587,5 +626,12 @@ void OpenGLView::stopAnimation()
 }
 
 bool OpenGLView::isAnimating() const { return m_animating; }
+
+bool OpenGLView::takeAnimating()
+{
+    const bool animating = m_animating;
+    m_animating = false;
+    return animating;
+}
 
 } // namespace shell

@@ -38,6 +38,25 @@ public:
     virtual bool setFullscreen(bool fullscreen) = 0;
     // Refresh rate of the window's display in Hz, 0 when unknown.
     virtual double refreshRate() const = 0;
+    // With the context current: the largest drawable the renderer takes, 0
+    // for a limit it does not tell.
+    virtual void drawableLimit(int& width, int& height) const { width = height = 0; }
+    // With the context current, before drawing: the drawable takes the
+    // window's size now; false, with nothing to be drawn, when the window is
+    // larger than maxWidth x maxHeight (0: no limit).
+    virtual bool prepareDrawable(int maxWidth, int maxHeight)
+    {
+        (void)maxWidth;
+        (void)maxHeight;
+        return true;
+    }
+    // The largest size the user may give the window, where the system
+    // enforces one.
+    virtual void setMaximumSize(int width, int height)
+    {
+        (void)width;
+        (void)height;
+    }
     // True once another program destroyed the window; any thread.
     virtual bool destroyed() const { return false; }
 };
@@ -85,6 +104,11 @@ public:
     // The pointer's position relative to the window's top left, in points.
     virtual void pointerPosition(int& x, int& y) = 0;
     virtual void showCursor(bool visible) = 0;
+
+    // Any thread. The connection to the display broke: lost runs on the
+    // thread that found out, which it must never let go back to the
+    // display; null gives up the run at once.
+    virtual void setDisplayLost(std::function<void()> lost) { (void)lost; }
 };
 
 } // namespace shell

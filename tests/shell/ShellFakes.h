@@ -127,6 +127,11 @@ public:
     std::atomic<int> misuses{0};
     // Runs inside setFullscreen, as frames would during the switch.
     std::function<void()> duringFullscreenSwitch;
+    // The renderer's largest drawable (0: none told), the largest size a
+    // window manager would allow, and the drawable preparations made.
+    int limitWidth = 0, limitHeight = 0;
+    int maxWidth = 0, maxHeight = 0;
+    std::atomic<int> prepared{0};
 
     void show() override
     {
@@ -211,6 +216,21 @@ public:
         return true;
     }
     double refreshRate() const override { return rate; }
+    void drawableLimit(int& w, int& h) const override
+    {
+        w = limitWidth;
+        h = limitHeight;
+    }
+    bool prepareDrawable(int maxW, int maxH) override
+    {
+        ++prepared;
+        return (maxW <= 0 || width * pixelScale <= maxW) && (maxH <= 0 || height * pixelScale <= maxH);
+    }
+    void setMaximumSize(int w, int h) override
+    {
+        maxWidth = w;
+        maxHeight = h;
+    }
 
 private:
     CallLog& m_log;
@@ -279,6 +299,8 @@ public:
     // Renderer types that fail, with the reason.
     std::vector<std::pair<gr::Context::PlatformType, std::string>> failing;
     FakeWindow* window = nullptr;
+    // The renderer's largest drawable, as the windows made tell it.
+    int limitWidth = 0, limitHeight = 0;
     // The last window's state when it went.
     FakeWindow::End windowEnd;
     // Null when frameRate is set: the frames then run on a real frame
@@ -308,6 +330,8 @@ public:
         made->end = &windowEnd;
         made->width = w;
         made->height = h;
+        made->limitWidth = limitWidth;
+        made->limitHeight = limitHeight;
         window = made;
         return std::unique_ptr<shell::Window>(made);
     }
@@ -364,6 +388,9 @@ public:
         y = pointerY;
     }
     void showCursor(bool visible) override { cursor.push_back(visible); }
+    void setDisplayLost(std::function<void()> lost) override { displayLost = std::move(lost); }
+    // What the shell runs when the display is lost.
+    std::function<void()> displayLost;
 
     // What the renderer was given to present with.
     void presentThroughRenderer()
