@@ -281,14 +281,17 @@ void GLWindow::drawableLimit(int& width, int& height) const
 
 bool GLWindow::prepareDrawable(int maxWidth, int maxHeight)
 {
-    const auto fits = [&] {
+    const auto fits = [&](bool askServer) {
         int w = 0, h = 0;
-        // Asked of the server, not of what its events told.
-        if (!detail::x11WindowSize(m_impl->window, w, h))
+        if (!askServer)
+            getDrawableSize(w, h);
+        else if (!detail::x11WindowSize(m_impl->window, w, h))
             SDL_GL_GetDrawableSize(m_impl->window, &w, &h);
         return (maxWidth <= 0 || w <= maxWidth) && (maxHeight <= 0 || h <= maxHeight);
     };
-    if (!fits()) {
+    // The size the window's events told: a window known to be too large is
+    // not given to the driver again and again.
+    if (!fits(false)) {
         m_impl->drawableStale = true;
         return false;
     }
@@ -319,8 +322,9 @@ bool GLWindow::prepareDrawable(int maxWidth, int maxHeight)
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
     else if (framebuffer)
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(framebuffer));
-    // A window made larger meanwhile may have given the drawable its size.
-    if (!fits()) {
+    // Asked of the server now, after the driver sized the drawable: a window
+    // made larger since its last event may have given the drawable its size.
+    if (!fits(true)) {
         m_impl->drawableStale = true;
         return false;
     }
