@@ -11,6 +11,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <mutex>
 
 namespace platform
@@ -65,9 +67,30 @@ public:
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool glewReady = false;
-    // The drawable may have been sized to a window too large for the
-    // renderer: it is to be sized anew before anything is drawn.
-    bool drawableStale = false;
+    // The largest drawable the renderer takes (0: no limit), and whether the
+    // window was found larger and made that large since last asked.
+    int maxWidth = 0;
+    int maxHeight = 0;
+    std::atomic<bool> kept{false};
+    int keptWidth = 0;
+    int keptHeight = 0;
+
+    // Runs use, which may have the driver size the drawable, with the window
+    // kept within the limit meanwhile.
+    void withinLimit(const std::function<void()>& use)
+    {
+        if (maxWidth <= 0 && maxHeight <= 0) {
+            use();
+            return;
+        }
+        int w = 0, h = 0;
+        if (detail::x11WithinSize(window, maxWidth, maxHeight, use, w, h)) {
+            keptWidth = w;
+            keptHeight = h;
+            kept = true;
+            forgetSize();
+        }
+    }
 
     // The X window's size, asked of the server once and again after each
     // event of the window (a resize, an exposure) or a change made here.
@@ -170,7 +193,10 @@ GLWindow::~GLWindow()
 
 void GLWindow::makeCurrent()
 {
-    if (SDL_GL_MakeCurrent(m_impl->window, m_impl->context) != 0) {
+    // Made current, the context sizes its drawable.
+    int made = 0;
+    m_impl->withinLimit([&] { made = SDL_GL_MakeCurrent(m_impl->window, m_impl->context); });
+    if (made != 0) {
         const lang::Exception error(lang::Format("Unable to make OpenGL context current: {0}", SDL_GetError()));
         // So that destroyed() tells a window that is gone from a failing context.
         detail::checkWindowExists(m_impl->window);
@@ -279,63 +305,50 @@ void GLWindow::drawableLimit(int& width, int& height) const
     height = int(least(least(viewport[1], texture), renderbuffer));
 }
 
-bool GLWindow::prepareDrawable(int maxWidth, int maxHeight)
+void GLWindow::limitDrawable(int width, int height)
 {
-    const auto fits = [&](bool askServer) {
-        int w = 0, h = 0;
-        if (!askServer)
-            getDrawableSize(w, h);
-        else if (!detail::x11WindowSize(m_impl->window, w, h))
-            SDL_GL_GetDrawableSize(m_impl->window, &w, &h);
-        return (maxWidth <= 0 || w <= maxWidth) && (maxHeight <= 0 || h <= maxHeight);
-    };
-    // The size the window's events told: a window known to be too large is
-    // not given to the driver again and again.
-    if (!fits(false)) {
-        m_impl->drawableStale = true;
-        return false;
-    }
-    if (m_impl->drawableStale) {
-        // Bound anew, the context sizes its drawable anew.
-        SDL_GL_MakeCurrent(m_impl->window, nullptr);
-        makeCurrent();
-    }
+    m_impl->maxWidth = width;
+    m_impl->maxHeight = height;
+    if (width > 0 && height > 0)
+        SDL_SetWindowMaximumSize(m_impl->window, width, height);
+    m_impl->forgetSize();
+}
+
+void GLWindow::prepareDrawable()
+{
     // A clear of no colour channel on the window's framebuffer: the driver
     // sizes the drawable here, when it does so at all this frame (after a
     // swap), rather than at the frame's first drawing.
-    GLint framebuffer = 0;
-    const bool fbo = GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object;
-    const bool fboExt = !fbo && GLEW_EXT_framebuffer_object;
-    if (fbo || fboExt) {
-        glGetIntegerv(fbo ? GL_FRAMEBUFFER_BINDING : GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+    m_impl->withinLimit([] {
+        GLint framebuffer = 0;
+        const bool fbo = GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object;
+        const bool fboExt = !fbo && GLEW_EXT_framebuffer_object;
+        if (fbo || fboExt) {
+            glGetIntegerv(fbo ? GL_FRAMEBUFFER_BINDING : GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+            if (framebuffer && fbo)
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            else if (framebuffer)
+                glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        }
+        GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColorMask(mask[0], mask[1], mask[2], mask[3]);
         if (framebuffer && fbo)
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
         else if (framebuffer)
-            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    }
-    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColorMask(mask[0], mask[1], mask[2], mask[3]);
-    if (framebuffer && fbo)
-        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
-    else if (framebuffer)
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(framebuffer));
-    // Asked of the server now, after the driver sized the drawable: a window
-    // made larger since its last event may have given the drawable its size.
-    if (!fits(true)) {
-        m_impl->drawableStale = true;
-        return false;
-    }
-    m_impl->drawableStale = false;
-    return true;
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(framebuffer));
+    });
 }
 
-void GLWindow::setMaximumSize(int width, int height)
+bool GLWindow::takeKept(int& width, int& height)
 {
-    SDL_SetWindowMaximumSize(m_impl->window, width, height);
-    m_impl->forgetSize();
+    if (!m_impl->kept.exchange(false))
+        return false;
+    width = m_impl->keptWidth;
+    height = m_impl->keptHeight;
+    return true;
 }
 
 bool GLWindow::destroyed() const { return detail::windowDestroyed(m_impl->window); }

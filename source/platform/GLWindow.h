@@ -71,14 +71,21 @@ public:
     // the renderer takes, the least of its viewport, renderbuffer and texture
     // limits; 0 for a limit it does not tell.
     void drawableLimit(int& width, int& height) const;
-    // With the context current on the calling thread, before anything is
-    // drawn: the drawable takes the window's size as the display server has
-    // it now, unless the window is larger than maxWidth x maxHeight (0: no
-    // limit). Then false, and nothing may be drawn until a later call
-    // answers true: the renderer may not take a drawable that large.
-    bool prepareDrawable(int maxWidth, int maxHeight);
-    // The largest size a window manager lets the user give the window.
-    void setMaximumSize(int width, int height);
+    // The largest drawable the renderer takes (0: no limit; drawableLimit
+    // tells it once the context exists). From then on the drawable never
+    // grows past it: whenever the driver sizes the drawable (making the
+    // context current, prepareDrawable), a window found larger is made as
+    // large as the limit first, with the display server held so that no
+    // other program resizes it meanwhile. A window manager is asked to keep
+    // the window within it too.
+    void limitDrawable(int width, int height);
+    // With the context current on the calling thread, before a frame draws:
+    // the driver sizes the drawable now, within the limit, rather than at the
+    // frame's first drawing.
+    void prepareDrawable();
+    // Whether the window was found larger than the limit and made that large
+    // since last asked, and its size then. Any thread.
+    bool takeKept(int& width, int& height);
     // Swap interval of the context current on the calling thread; false when
     // the driver cannot set it.
     bool setSwapInterval(int interval);

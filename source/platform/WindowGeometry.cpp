@@ -4,6 +4,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+
 namespace platform
 {
 namespace detail
@@ -47,6 +49,43 @@ bool x11ResizeWindow(SDL_Window* window, int width, int height)
     XResizeWindow(display, xwindow, unsigned(width), unsigned(height));
     XFlush(display);
     return true;
+}
+
+bool x11WithinSize(SDL_Window* window, int maxWidth, int maxHeight, const std::function<void()>& use, int& width,
+                   int& height)
+{
+    Display* display = nullptr;
+    ::Window xwindow = 0, root = 0;
+    if (!x11Handles(window, display, xwindow)) {
+        use();
+        return false;
+    }
+    struct Grab
+    {
+        Display* display;
+        explicit Grab(Display* d) : display(d) { XGrabServer(display); }
+        ~Grab()
+        {
+            XUngrabServer(display);
+            XFlush(display);
+        }
+    } grab(display);
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    bool larger = false;
+    if (XGetGeometry(display, xwindow, &root, &x, &y, &w, &h, &border, &depth)) {
+        const unsigned int keptW = maxWidth > 0 ? std::min(w, unsigned(maxWidth)) : w;
+        const unsigned int keptH = maxHeight > 0 ? std::min(h, unsigned(maxHeight)) : h;
+        larger = keptW != w || keptH != h;
+        if (larger) {
+            // Ours, and so carried out before the driver's own requests.
+            XResizeWindow(display, xwindow, keptW, keptH);
+            width = int(keptW);
+            height = int(keptH);
+        }
+    }
+    use();
+    return larger;
 }
 
 bool x11PointerPosition(SDL_Window* window, int& x, int& y)

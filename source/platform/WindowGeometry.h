@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 struct SDL_Window;
 
 namespace platform
@@ -16,6 +18,14 @@ bool x11WindowSize(SDL_Window* window, int& width, int& height);
 // Resizes the X window on the server, for a full-screen window that SDL
 // would only note the size of. False when the window is not an X11 one.
 bool x11ResizeWindow(SDL_Window* window, int width, int height);
+// Runs use with the server grabbed, so that no other program resizes the
+// window meanwhile, after making a window larger than maxWidth x maxHeight
+// (0: no limit) that large: what the driver asks of the server inside use
+// sees a window within the limit. True when the window was larger; width
+// and height are then its new size. Not an X11 window: use runs, ungrabbed.
+// Any thread.
+bool x11WithinSize(SDL_Window* window, int maxWidth, int maxHeight, const std::function<void()>& use, int& width,
+                   int& height);
 // The pointer's position relative to the window's top left, asked of the
 // server: SDL's global pointer position is cached between its events.
 bool x11PointerPosition(SDL_Window* window, int& x, int& y);

@@ -215,118 +215,6 @@ template <class Entry> bool OpenGLView::enter(Entry&& entry)
     return true;
 }
 
-namespace
-{
-
-// The update lock, then the context lock: let go and taken again as a pair.
-class ViewLocks
-{
-public:
-    ViewLocks(lang::Mutex& update, lang::Mutex& context) : m_update(update), m_context(context) { lock(); }
-    ~ViewLocks()
-    {
-        if (m_held)
-            unlock();
-    }
-    ViewLocks(const ViewLocks&) = delete;
-    ViewLocks& operator=(const ViewLocks&) = delete;
-
-    void lock()
-    {
-        m_update.lock();
-        m_context.lock();
-        m_held = true;
-    }
-    void unlock()
-    {
-        m_held = false;
-        m_context.unlock();
-        m_update.unlock();
-    }
-
-private:
-    lang::Mutex& m_update;
-    lang::Mutex& m_context;
-    bool m_held = false;
-};
-
-} // namespace
-
-void OpenGLView::releaseFromFrames()
-{
-    std::lock_guard<std::mutex> guard(m_holderLock);
-    if (m_holder == std::thread::id())
-        return;
-    m_window.releaseCurrent();
-    m_holder = std::thread::id();
-    m_holderChanged.notify_all();
-}
-
-bool OpenGLView::useContext(const std::function<bool()>& wanted, const std::function<void()>& work, NotCurrent mode,
-                            const std::function<void(const lang::Exception&)>& notCurrent)
-{
-    const std::thread::id self = std::this_thread::get_id();
-    // Until this use is over, the frames do not take the context back.
-    struct Wanting
-    {
-        std::atomic<int>& count;
-        explicit Wanting(std::atomic<int>& c) : count(c) { ++count; }
-        ~Wanting() { --count; }
-    } wanting(m_contextWanted);
-    ViewLocks locks(m_updateLock, m_contextLock);
-    for (;;) {
-        if (wanted && !wanted())
-            return true;
-        std::thread::id holder;
-        {
-            std::lock_guard<std::mutex> guard(m_holderLock);
-            holder = m_holder;
-        }
-        if (holder == std::thread::id() || holder == self)
-            break;
-        // The frame thread has it: it lets it go between two frames, or
-        // after its last one.
-        locks.unlock();
-        if (!m_frames->call([this] { releaseFromFrames(); })) {
-            std::unique_lock<std::mutex> guard(m_holderLock);
-            m_holderChanged.wait(guard, [&] { return m_holder != holder; });
-        }
-        locks.lock();
-    }
-    // Frames that ran on this very thread leave it here.
-    releaseFromFrames();
-    try {
-        m_window.makeCurrent();
-    } catch (const lang::Exception& error) {
-        if (mode == UNLESS_GONE && m_window.destroyed())
-            return false;
-        if (mode != WITHOUT)
-            throw;
-        notCurrent(error);
-        work();
-        return true;
-    }
-    try {
-        work();
-    } catch (...) {
-        m_window.releaseCurrent();
-        throw;
-    }
-    m_window.releaseCurrent();
-    return true;
-}
-
-void OpenGLView::withContext(const std::function<bool()>& wanted, const std::function<void()>& work)
-{
-    useContext(wanted, work, THROW, nullptr);
-}
-
-void OpenGLView::withContextOrWithout(const std::function<void()>& work,
-                                      const std::function<void(const lang::Exception&)>& notCurrent)
-{
-    useContext(nullptr, work, WITHOUT, notCurrent);
-}
-
 void OpenGLView::updateGame()
 {
     if (m_frameStats)
@@ -364,16 +252,17 @@ void OpenGLView::updateGame()
             // Kept current, the context no longer finds out by failing.
             return;
         }
-        if (!m_window.prepareDrawable(m_maxDrawableWidth, m_maxDrawableHeight)) {
-            // Larger than the renderer takes: no frame until the window is
-            // smaller again.
-            if (!m_tooLarge && m_controller) {
-                m_tooLarge = true;
-                m_controller->post([this] { reshape(); });
-            }
-            return;
+        try {
+            m_window.prepareDrawable();
+        } catch (const lang::Exception&) {
+            // Bound anew, the context found the window gone.
+            if ((destroyed = m_window.destroyed()))
+                return;
+            throw;
         }
-        m_tooLarge = false;
+        int keptWidth = 0, keptHeight = 0;
+        if (m_window.takeKept(keptWidth, keptHeight))
+            logKept(keptWidth, keptHeight);
         try {
             DisplayLoss::InApplication inApplication(displayLoss());
             delegateEvents();
@@ -552,9 +441,7 @@ void OpenGLView::reshape()
                 return changed && (context->width() != w || context->height() != h);
             },
             [&] {
-                // Made larger meanwhile: the resize that did it comes next.
-                if (!m_window.prepareDrawable(m_maxDrawableWidth, m_maxDrawableHeight))
-                    return;
+                m_window.prepareDrawable();
                 DisplayLoss::InApplication inApplication(displayLoss());
                 context->reset(w, h);
                 if (App::initialized()) {
@@ -574,11 +461,16 @@ bool OpenGLView::keepToDrawableLimit(int width, int height)
     const int h = m_maxDrawableHeight > 0 ? std::min(height, m_maxDrawableHeight) : height;
     if (w == width && h == height)
         return false;
-    lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                   "The window is larger than the renderer draws: the drawable is kept at %dx%d\n", w, h);
+    logKept(w, h);
     // X11 has no scale between points and pixels.
     m_window.setSize(w, h);
     return true;
+}
+
+void OpenGLView::logKept(int width, int height)
+{
+    lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                   "The window is larger than the renderer draws: the drawable is kept at %dx%d\n", width, height);
 }
 
 void OpenGLView::startAnimation()

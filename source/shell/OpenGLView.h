@@ -58,8 +58,8 @@ public:
     gr::Context* context() const { return m_context; }
     void setFullScreen(bool fullScreen) { m_fullScreen = fullScreen; }
     // The largest drawable the renderer takes (0: no limit), from when the
-    // context exists (main thread, before the frames start). A window made
-    // larger is made smaller again, and no frame draws while it is larger.
+    // context exists (main thread, before the frames start): a resize past
+    // it is taken back to it, so that the game lays out at the size drawn.
     void setDrawableLimit(int width, int height)
     {
         m_maxDrawableWidth = width;
@@ -158,6 +158,7 @@ private:
     // Main thread: a window larger than the drawable limit is made as large
     // as the limit; true when it was larger.
     bool keepToDrawableLimit(int width, int height);
+    static void logKept(int width, int height);
 
     Platform& m_platform;
     Window& m_window;
@@ -177,9 +178,6 @@ private:
     int m_cursorShown = -1;
     int m_maxDrawableWidth = 0;
     int m_maxDrawableHeight = 0;
-    // A frame found the window larger than the limit and asked the main
-    // thread to keep it smaller (frame thread).
-    bool m_tooLarge = false;
     // The drawable size the last resize looked at (-1: none yet).
     int m_drawableWidth = -1;
     int m_drawableHeight = -1;

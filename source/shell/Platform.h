@@ -41,21 +41,24 @@ public:
     // With the context current: the largest drawable the renderer takes, 0
     // for a limit it does not tell.
     virtual void drawableLimit(int& width, int& height) const { width = height = 0; }
-    // With the context current, before drawing: the drawable takes the
-    // window's size now; false, with nothing to be drawn, when the window is
-    // larger than maxWidth x maxHeight (0: no limit).
-    virtual bool prepareDrawable(int maxWidth, int maxHeight)
-    {
-        (void)maxWidth;
-        (void)maxHeight;
-        return true;
-    }
-    // The largest size the user may give the window, where the system
-    // enforces one.
-    virtual void setMaximumSize(int width, int height)
+    // The largest drawable the renderer takes (0: no limit): whenever the
+    // drawable is sized from now on, a window found larger is made that
+    // large first.
+    virtual void limitDrawable(int width, int height)
     {
         (void)width;
         (void)height;
+    }
+    // With the context current, before a frame draws: the drawable is sized
+    // now, within the limit.
+    virtual void prepareDrawable() {}
+    // Whether the window was found larger than the limit and made that large
+    // since last asked, and its new size. Any thread.
+    virtual bool takeKept(int& width, int& height)
+    {
+        (void)width;
+        (void)height;
+        return false;
     }
     // True once another program destroyed the window; any thread.
     virtual bool destroyed() const { return false; }

@@ -40,11 +40,9 @@ public:
     double refreshRate() const override { return m_window->refreshRate(); }
     bool destroyed() const override { return m_window->destroyed(); }
     void drawableLimit(int& width, int& height) const override { m_window->drawableLimit(width, height); }
-    bool prepareDrawable(int maxWidth, int maxHeight) override
-    {
-        return m_window->prepareDrawable(maxWidth, maxHeight);
-    }
-    void setMaximumSize(int width, int height) override { m_window->setMaximumSize(width, height); }
+    void limitDrawable(int width, int height) override { m_window->limitDrawable(width, height); }
+    void prepareDrawable() override { m_window->prepareDrawable(); }
+    bool takeKept(int& width, int& height) override { return m_window->takeKept(width, height); }
 
 private:
     lang::Ptr<platform::GLWindow> m_window;

@@ -1,6 +1,6 @@
 // The renderer's largest drawable: a window made larger (X lets another
 // program make it far larger than the screen) is made as large as the limit
-// again, the game lays out at that size, and no frame draws meanwhile.
+// again before anything is drawn, and the game lays out at that size.
 
 #include "ShellFixture.h"
 
@@ -54,24 +54,24 @@ TEST_F(DrawableLimit, AWindowMadeLargerIsKeptToTheLimitAndTheGameLaysOutThere)
     }
 }
 
-TEST_F(DrawableLimit, NoFrameDrawsWhileTheWindowIsLargerThanTheLimit)
+// Made larger by another program between two frames: the frame makes it as
+// large as the limit before it draws, and the game lays out once the window
+// system reports that size.
+TEST_F(DrawableLimit, AFrameKeepsTheWindowToTheLimitBeforeItDraws)
 {
     running();
-    const int presents = platform.window->presents;
-    // Made larger, and not yet seen by the main thread.
     platform.window->width = 32767;
     platform.window->height = 32767;
+    const int prepared = platform.window->prepared;
     EXPECT_TRUE(frame());
-    EXPECT_TRUE(log.starting("update ").empty());
-    EXPECT_EQ(presents, platform.window->presents);
-    // The frame asked the main thread to keep the window to the limit.
-    shell->runPosted();
+    EXPECT_EQ(prepared + 1, platform.window->prepared);
     EXPECT_EQ(4096, platform.window->width);
     EXPECT_EQ(2048, platform.window->height);
-    shell->handleEvent(resized(4096, 2048));
-    log.clear();
-    EXPECT_TRUE(frame());
     EXPECT_EQ(1u, log.starting("update ").size());
+    shell->handleEvent(resized(4096, 2048));
+    EXPECT_EQ(4096, shell->getContext()->width());
+    EXPECT_EQ(2048, shell->getContext()->height());
+    EXPECT_EQ(1, log.count("resolutionChanged"));
 }
 
 TEST_F(DrawableLimit, WithoutALimitFromTheRendererTheWindowMayGrow)

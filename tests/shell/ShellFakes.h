@@ -14,6 +14,7 @@
 #include "shell/FrameThread.h"
 #include "shell/Platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -127,11 +128,13 @@ public:
     std::atomic<int> misuses{0};
     // Runs inside setFullscreen, as frames would during the switch.
     std::function<void()> duringFullscreenSwitch;
-    // The renderer's largest drawable (0: none told), the largest size a
-    // window manager would allow, and the drawable preparations made.
+    // The renderer's largest drawable (0: none told), the limit the shell
+    // gave the window, the drawable preparations made, and whether one made
+    // the window smaller.
     int limitWidth = 0, limitHeight = 0;
     int maxWidth = 0, maxHeight = 0;
     std::atomic<int> prepared{0};
+    bool kept = false;
 
     void show() override
     {
@@ -221,15 +224,29 @@ public:
         w = limitWidth;
         h = limitHeight;
     }
-    bool prepareDrawable(int maxW, int maxH) override
-    {
-        ++prepared;
-        return (maxW <= 0 || width * pixelScale <= maxW) && (maxH <= 0 || height * pixelScale <= maxH);
-    }
-    void setMaximumSize(int w, int h) override
+    void limitDrawable(int w, int h) override
     {
         maxWidth = w;
         maxHeight = h;
+    }
+    // As the desktop's: a window larger than the limit is made that large.
+    void prepareDrawable() override
+    {
+        ++prepared;
+        if ((maxWidth > 0 && width > maxWidth) || (maxHeight > 0 && height > maxHeight)) {
+            width = std::min(width, maxWidth);
+            height = std::min(height, maxHeight);
+            kept = true;
+        }
+    }
+    bool takeKept(int& w, int& h) override
+    {
+        if (!kept)
+            return false;
+        kept = false;
+        w = width;
+        h = height;
+        return true;
     }
 
 private:
