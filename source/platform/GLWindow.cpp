@@ -76,19 +76,26 @@ public:
     int keptHeight = 0;
 
     // Runs use, which may have the driver size the drawable, with the window
-    // kept within the limit meanwhile.
-    void withinLimit(const std::function<void()>& use)
+    // kept within the limit meanwhile; a window the server no longer has
+    // runs it only when always is set. False when the window is gone.
+    bool withinLimit(bool always, const std::function<void()>& use)
     {
         if (maxWidth <= 0 && maxHeight <= 0) {
             use();
-            return;
+            return true;
         }
         int w = 0, h = 0;
-        if (detail::x11WithinSize(window, maxWidth, maxHeight, use, w, h)) {
+        switch (detail::x11WithinSize(window, maxWidth, maxHeight, always, use, w, h)) {
+        case detail::WithinSize::KEPT:
             keptWidth = w;
             keptHeight = h;
             kept = true;
             forgetSize();
+            return true;
+        case detail::WithinSize::GONE:
+            return false;
+        default:
+            return true;
         }
     }
 
@@ -195,7 +202,7 @@ void GLWindow::makeCurrent()
 {
     // Made current, the context sizes its drawable.
     int made = 0;
-    m_impl->withinLimit([&] { made = SDL_GL_MakeCurrent(m_impl->window, m_impl->context); });
+    m_impl->withinLimit(true, [&] { made = SDL_GL_MakeCurrent(m_impl->window, m_impl->context); });
     if (made != 0) {
         const lang::Exception error(lang::Format("Unable to make OpenGL context current: {0}", SDL_GetError()));
         // So that destroyed() tells a window that is gone from a failing context.
@@ -314,12 +321,12 @@ void GLWindow::limitDrawable(int width, int height)
     m_impl->forgetSize();
 }
 
-void GLWindow::prepareDrawable()
+bool GLWindow::prepareDrawable()
 {
     // A clear of no colour channel on the window's framebuffer: the driver
     // sizes the drawable here, when it does so at all this frame (after a
     // swap), rather than at the frame's first drawing.
-    m_impl->withinLimit([] {
+    return m_impl->withinLimit(false, [] {
         GLint framebuffer = 0;
         const bool fbo = GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object;
         const bool fboExt = !fbo && GLEW_EXT_framebuffer_object;

@@ -81,8 +81,10 @@ public:
     void limitDrawable(int width, int height);
     // With the context current on the calling thread, before a frame draws:
     // the driver sizes the drawable now, within the limit, rather than at the
-    // frame's first drawing.
-    void prepareDrawable();
+    // frame's first drawing. False when the display server no longer has the
+    // window: nothing may be drawn then (the driver would size the drawable
+    // from nothing).
+    bool prepareDrawable();
     // Whether the window was found larger than the limit and made that large
     // since last asked, and its size then. Any thread.
     bool takeKept(int& width, int& height);

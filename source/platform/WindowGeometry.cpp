@@ -51,14 +51,14 @@ bool x11ResizeWindow(SDL_Window* window, int width, int height)
     return true;
 }
 
-bool x11WithinSize(SDL_Window* window, int maxWidth, int maxHeight, const std::function<void()>& use, int& width,
-                   int& height)
+WithinSize x11WithinSize(SDL_Window* window, int maxWidth, int maxHeight, bool always,
+                         const std::function<void()>& use, int& width, int& height)
 {
     Display* display = nullptr;
     ::Window xwindow = 0, root = 0;
     if (!x11Handles(window, display, xwindow)) {
         use();
-        return false;
+        return WithinSize::WITHIN;
     }
     struct Grab
     {
@@ -72,20 +72,22 @@ bool x11WithinSize(SDL_Window* window, int maxWidth, int maxHeight, const std::f
     } grab(display);
     int x = 0, y = 0;
     unsigned int w = 0, h = 0, border = 0, depth = 0;
-    bool larger = false;
-    if (XGetGeometry(display, xwindow, &root, &x, &y, &w, &h, &border, &depth)) {
-        const unsigned int keptW = maxWidth > 0 ? std::min(w, unsigned(maxWidth)) : w;
-        const unsigned int keptH = maxHeight > 0 ? std::min(h, unsigned(maxHeight)) : h;
-        larger = keptW != w || keptH != h;
-        if (larger) {
-            // Ours, and so carried out before the driver's own requests.
-            XResizeWindow(display, xwindow, keptW, keptH);
-            width = int(keptW);
-            height = int(keptH);
-        }
+    if (!XGetGeometry(display, xwindow, &root, &x, &y, &w, &h, &border, &depth)) {
+        if (always)
+            use();
+        return WithinSize::GONE;
+    }
+    const unsigned int keptW = maxWidth > 0 ? std::min(w, unsigned(maxWidth)) : w;
+    const unsigned int keptH = maxHeight > 0 ? std::min(h, unsigned(maxHeight)) : h;
+    const bool larger = keptW != w || keptH != h;
+    if (larger) {
+        // Ours, and so carried out before the driver's own requests.
+        XResizeWindow(display, xwindow, keptW, keptH);
+        width = int(keptW);
+        height = int(keptH);
     }
     use();
-    return larger;
+    return larger ? WithinSize::KEPT : WithinSize::WITHIN;
 }
 
 bool x11PointerPosition(SDL_Window* window, int& x, int& y)

@@ -252,13 +252,10 @@ void OpenGLView::updateGame()
             // Kept current, the context no longer finds out by failing.
             return;
         }
-        try {
-            m_window.prepareDrawable();
-        } catch (const lang::Exception&) {
-            // Bound anew, the context found the window gone.
-            if ((destroyed = m_window.destroyed()))
-                return;
-            throw;
+        if (!m_window.prepareDrawable()) {
+            // Gone: drawn now, the frame would have a drawable of no size.
+            destroyed = m_window.destroyed();
+            return;
         }
         int keptWidth = 0, keptHeight = 0;
         if (m_window.takeKept(keptWidth, keptHeight))
@@ -441,7 +438,9 @@ void OpenGLView::reshape()
                 return changed && (context->width() != w || context->height() != h);
             },
             [&] {
-                m_window.prepareDrawable();
+                // Gone: the next event tells.
+                if (!m_window.prepareDrawable())
+                    return;
                 DisplayLoss::InApplication inApplication(displayLoss());
                 context->reset(w, h);
                 if (App::initialized()) {

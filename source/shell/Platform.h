@@ -50,8 +50,9 @@ public:
         (void)height;
     }
     // With the context current, before a frame draws: the drawable is sized
-    // now, within the limit.
-    virtual void prepareDrawable() {}
+    // now, within the limit. False when the window is gone: nothing may be
+    // drawn.
+    virtual bool prepareDrawable() { return true; }
     // Whether the window was found larger than the limit and made that large
     // since last asked, and its new size. Any thread.
     virtual bool takeKept(int& width, int& height)

@@ -41,7 +41,7 @@ public:
     bool destroyed() const override { return m_window->destroyed(); }
     void drawableLimit(int& width, int& height) const override { m_window->drawableLimit(width, height); }
     void limitDrawable(int width, int height) override { m_window->limitDrawable(width, height); }
-    void prepareDrawable() override { m_window->prepareDrawable(); }
+    bool prepareDrawable() override { return m_window->prepareDrawable(); }
     bool takeKept(int& width, int& height) override { return m_window->takeKept(width, height); }
 
 private:

@@ -230,7 +230,7 @@ public:
         maxHeight = h;
     }
     // As the desktop's: a window larger than the limit is made that large.
-    void prepareDrawable() override
+    bool prepareDrawable() override
     {
         ++prepared;
         if ((maxWidth > 0 && width > maxWidth) || (maxHeight > 0 && height > maxHeight)) {
@@ -238,6 +238,7 @@ public:
             height = std::min(height, maxHeight);
             kept = true;
         }
+        return true;
     }
     bool takeKept(int& w, int& h) override
     {
