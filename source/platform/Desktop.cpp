@@ -8,8 +8,23 @@
 
 #include <SDL.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace platform
 {
+
+namespace
+{
+
+// The terminal the program was started from went away: the run ends as on
+// SIGTERM, whose handler turns it into a quit event.
+void onHangUp(int)
+{
+    kill(getpid(), SIGTERM);
+}
+
+} // namespace
 
 Desktop::Desktop()
 {
@@ -17,10 +32,21 @@ Desktop::Desktop()
     // The display server's own events: the only word that another program
     // destroyed the window.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    // As the video subsystem does for SIGTERM and SIGINT: only where nobody
+    // chose otherwise (nohup ignores it).
+    struct sigaction action;
+    if (sigaction(SIGHUP, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) {
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        action.sa_handler = &onHangUp;
+        m_hangUpHandled = sigaction(SIGHUP, &action, nullptr) == 0;
+    }
 }
 
 Desktop::~Desktop()
 {
+    if (m_hangUpHandled)
+        signal(SIGHUP, SIG_DFL);
     SDL_SetRelativeMouseMode(SDL_FALSE);
     SDL_ShowCursor(SDL_ENABLE);
     detail::releaseVideo();
@@ -68,6 +94,8 @@ void Desktop::wake()
     raw.type = SDL_USEREVENT;
     SDL_PushEvent(&raw);
 }
+
+void Desktop::setConnectionLost(std::function<void()> lost) { detail::setConnectionLost(std::move(lost)); }
 
 bool Desktop::setRelativeMouse(bool on) { return SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0; }
 

@@ -2,6 +2,8 @@
 
 #include "platform/WindowEvent.h"
 
+#include <functional>
+
 namespace platform
 {
 
@@ -33,12 +35,23 @@ public:
     // thread; never blocks.
     static void wake();
 
+    // The connection to the display broke (the display server ended, or
+    // another program killed the connection): lost runs on the thread that
+    // found out, inside its call to the display, which it must never return
+    // into; the connection stays held by that thread. Null: the process ends
+    // with exit code 1. Any thread.
+    static void setConnectionLost(std::function<void()> lost);
+
     // Relative mouse mode: the pointer is hidden and held, motion arrives as
     // deltas. False when the system refused.
     bool setRelativeMouse(bool on);
     // The pointer's position relative to the window's top left, in points.
     void pointerPosition(const GLWindow& window, int& x, int& y) const;
     void showCursor(bool visible);
+
+private:
+    // SIGHUP ends the run as SIGTERM does, while the session lives.
+    bool m_hangUpHandled = false;
 };
 
 } // namespace platform

@@ -10,6 +10,9 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <mutex>
 
 #if defined(__has_feature)
@@ -110,6 +113,37 @@ public:
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool glewReady = false;
+    // The largest drawable the renderer takes (0: no limit), and whether the
+    // window was found larger and made that large since last asked.
+    int maxWidth = 0;
+    int maxHeight = 0;
+    std::atomic<bool> kept{false};
+    int keptWidth = 0;
+    int keptHeight = 0;
+
+    // Runs use, which may have the driver size the drawable, with the window
+    // kept within the limit meanwhile; a window the server no longer has
+    // runs it only when always is set. False when the window is gone.
+    bool withinLimit(bool always, const std::function<void()>& use)
+    {
+        if (maxWidth <= 0 && maxHeight <= 0) {
+            use();
+            return true;
+        }
+        int w = 0, h = 0;
+        switch (detail::x11WithinSize(window, maxWidth, maxHeight, always, use, w, h)) {
+        case detail::WithinSize::KEPT:
+            keptWidth = w;
+            keptHeight = h;
+            kept = true;
+            forgetSize();
+            return true;
+        case detail::WithinSize::GONE:
+            return false;
+        default:
+            return true;
+        }
+    }
 
     // The X window's size, asked of the server once and again after each
     // event of the window (a resize, an exposure) or a change made here.
@@ -213,7 +247,10 @@ GLWindow::~GLWindow()
 
 void GLWindow::makeCurrent()
 {
-    if (SDL_GL_MakeCurrent(m_impl->window, m_impl->context) != 0) {
+    // Made current, the context sizes its drawable.
+    int made = 0;
+    m_impl->withinLimit(true, [&] { made = SDL_GL_MakeCurrent(m_impl->window, m_impl->context); });
+    if (made != 0) {
         const lang::Exception error(lang::Format("Unable to make OpenGL context current: {0}", SDL_GetError()));
         // So that destroyed() tells a window that is gone from a failing context.
         detail::checkWindowExists(m_impl->window);
@@ -304,6 +341,68 @@ bool GLWindow::setFullscreen(bool fullscreen)
     const bool done = SDL_SetWindowFullscreen(m_impl->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
     m_impl->forgetSize();
     return done;
+}
+
+void GLWindow::drawableLimit(int& width, int& height) const
+{
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    GLint texture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    GLint renderbuffer = 0;
+    if (GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object)
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    else if (GLEW_EXT_framebuffer_object)
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE_EXT, &renderbuffer);
+    const auto least = [](GLint a, GLint b) { return a <= 0 ? b : b <= 0 ? a : std::min(a, b); };
+    width = int(least(least(viewport[0], texture), renderbuffer));
+    height = int(least(least(viewport[1], texture), renderbuffer));
+}
+
+void GLWindow::limitDrawable(int width, int height)
+{
+    m_impl->maxWidth = width;
+    m_impl->maxHeight = height;
+    if (width > 0 && height > 0)
+        SDL_SetWindowMaximumSize(m_impl->window, width, height);
+    m_impl->forgetSize();
+}
+
+bool GLWindow::prepareDrawable()
+{
+    // A clear of no colour channel on the window's framebuffer: the driver
+    // sizes the drawable here, when it does so at all this frame (after a
+    // swap), rather than at the frame's first drawing.
+    return m_impl->withinLimit(false, [] {
+        GLint framebuffer = 0;
+        const bool fbo = GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object;
+        const bool fboExt = !fbo && GLEW_EXT_framebuffer_object;
+        if (fbo || fboExt) {
+            glGetIntegerv(fbo ? GL_FRAMEBUFFER_BINDING : GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+            if (framebuffer && fbo)
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            else if (framebuffer)
+                glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        }
+        GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColorMask(mask[0], mask[1], mask[2], mask[3]);
+        if (framebuffer && fbo)
+            glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+        else if (framebuffer)
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(framebuffer));
+    });
+}
+
+bool GLWindow::takeKept(int& width, int& height)
+{
+    if (!m_impl->kept.exchange(false))
+        return false;
+    width = m_impl->keptWidth;
+    height = m_impl->keptHeight;
+    return true;
 }
 
 bool GLWindow::destroyed() const { return detail::windowDestroyed(m_impl->window); }

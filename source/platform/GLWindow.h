@@ -67,6 +67,27 @@ public:
     // True once another program destroyed the window (the display server
     // no longer has it); what is drawn then goes nowhere. Any thread.
     bool destroyed() const;
+    // With the context current on the calling thread: the largest drawable
+    // the renderer takes, the least of its viewport, renderbuffer and texture
+    // limits; 0 for a limit it does not tell.
+    void drawableLimit(int& width, int& height) const;
+    // The largest drawable the renderer takes (0: no limit; drawableLimit
+    // tells it once the context exists). From then on the drawable never
+    // grows past it: whenever the driver sizes the drawable (making the
+    // context current, prepareDrawable), a window found larger is made as
+    // large as the limit first, with the display server held so that no
+    // other program resizes it meanwhile. A window manager is asked to keep
+    // the window within it too.
+    void limitDrawable(int width, int height);
+    // With the context current on the calling thread, before a frame draws:
+    // the driver sizes the drawable now, within the limit, rather than at the
+    // frame's first drawing. False when the display server no longer has the
+    // window: nothing may be drawn then (the driver would size the drawable
+    // from nothing).
+    bool prepareDrawable();
+    // Whether the window was found larger than the limit and made that large
+    // since last asked, and its size then. Any thread.
+    bool takeKept(int& width, int& height);
     // Swap interval of the context current on the calling thread; false when
     // the driver cannot set it.
     bool setSwapInterval(int interval);

@@ -45,6 +45,8 @@ struct Registry
     // SDL's connection, on which the watched windows live.
     Display* display = nullptr;
     XErrorHandler previous = nullptr;
+    XIOErrorHandler previousIO = nullptr;
+    std::function<void()> connectionLost;
 };
 
 Registry& registry()
@@ -105,6 +107,23 @@ int onError(Display* display, XErrorEvent* error)
     return previous ? previous(display, error) : 0;
 }
 
+// Called by Xlib with the connection held for this thread: any other thread
+// that uses it waits for good.
+int onIOError(Display* display)
+{
+    Registry& r = registry();
+    std::function<void()> lost;
+    XIOErrorHandler previous;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        lost = r.connectionLost;
+        previous = r.previousIO;
+    }
+    if (lost)
+        lost();
+    return previous ? previous(display) : 0;
+}
+
 Watched* find(Registry& r, XID window)
 {
     for (Watched& watched : r.windows)
@@ -119,9 +138,19 @@ void installX11ErrorHandler()
 {
     Registry& r = registry();
     const XErrorHandler previous = XSetErrorHandler(&onError);
+    const XIOErrorHandler previousIO = XSetIOErrorHandler(&onIOError);
     std::lock_guard<std::mutex> guard(r.lock);
     if (previous != &onError)
         r.previous = previous;
+    if (previousIO != &onIOError)
+        r.previousIO = previousIO;
+}
+
+void setConnectionLost(std::function<void()> lost)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.connectionLost = std::move(lost);
 }
 
 void watchWindow(SDL_Window* window)

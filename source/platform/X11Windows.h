@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 struct SDL_Window;
 union SDL_Event;
 
@@ -21,6 +23,14 @@ namespace detail
 // its start, and at its end puts this one back before it closes its
 // connections, whose last errors then still reach it.
 void installX11ErrorHandler();
+
+// Xlib ends the process when a connection to the server breaks (the server
+// ended, or another client killed ours), from inside the call that found
+// out, on whatever thread made it, and without the program's saves. The
+// handler that installX11ErrorHandler also puts in place calls lost there
+// instead, which must not return: Xlib's exit follows once it does. Null
+// (the start): Xlib's own handling. Any thread.
+void setConnectionLost(std::function<void()> lost);
 
 // Watches an X11 window from its creation on (nothing for another kind).
 void watchWindow(SDL_Window* window);

@@ -10,7 +10,10 @@
 #include "shell/DesktopOSInterface.h"
 #include "shell/OpenGLView.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 
@@ -70,6 +73,7 @@ bool AppDelegate::start()
 
 void AppDelegate::startUp()
 {
+    m_platform.setDisplayLost([this] { displayLost(); });
     io::detail::setBundlePath(m_paths.bundleRoot);
     if (m_game.preload)
         m_game.preload();
@@ -108,6 +112,11 @@ void AppDelegate::startUp()
         if (!report.empty())
             lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::INFO, "%s", report.c_str());
         m_view->setContext(m_context.get());
+        int maxWidth = 0, maxHeight = 0;
+        m_window->drawableLimit(maxWidth, maxHeight);
+        m_view->setDrawableLimit(maxWidth, maxHeight);
+        m_window->limitDrawable(maxWidth, maxHeight);
+        DisplayLoss::InApplication inApplication(&m_displayLoss);
         if (m_game.init)
             m_app = m_game.init(m_os.get(), m_context.get());
     });
@@ -227,6 +236,8 @@ void AppDelegate::post(std::function<void()> task)
         std::lock_guard<std::mutex> lock(m_postLock);
         m_posted.push_back(std::move(task));
     }
+    // The wake goes through the display.
+    DisplayLoss::InWindowSystem inWindowSystem(&m_displayLoss);
     m_platform.wake();
 }
 
@@ -405,6 +416,7 @@ void AppDelegate::goWindowed(float width, float height, bool)
         withContext([this] {
             int w = 0, h = 0;
             m_window->getDrawableSize(w, h);
+            DisplayLoss::InApplication inApplication(&m_displayLoss);
             m_os->setResolution(w, h);
         });
     });
@@ -417,6 +429,7 @@ void AppDelegate::releaseApplication()
     // current context do nothing.
     m_view->withContextOrWithout(
         [this] {
+            DisplayLoss::InApplication inApplication(&m_displayLoss);
             if (m_app) {
                 m_app = nullptr;
                 framework::App::deleteApp();
@@ -448,6 +461,58 @@ void AppDelegate::shutdown()
     m_os.reset();
     m_view.reset();
     m_window.reset();
+    // A loss of the display from now on (the session's own end) ends the
+    // process with the run's exit code: nothing of the run is left to save.
+    const int code = exitCode();
+    m_platform.setDisplayLost([code] {
+        std::fflush(nullptr);
+        _exit(code);
+    });
+}
+
+void AppDelegate::displayLost()
+{
+    m_displayLoss.lost([this] { return endAfterDisplayLost(); });
+}
+
+int AppDelegate::endAfterDisplayLost()
+{
+    // Not through enter and fail: they stop the frames and wake the event
+    // loop, which wait for threads that are stuck in the display for good.
+    lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                   "The connection to the display was lost: the run ends as after a close\n");
+    // Before the application exists there is no game to end well.
+    m_outcome.end(m_app || m_shutDown ? 0 : 1);
+    DisplayLoss::InApplication inApplication(&m_displayLoss);
+    const auto failed = [this](const std::string& message) {
+        logError("Error!", message);
+        m_outcome.fail("Error!", &message);
+    };
+    if (m_app && m_view && m_view->takeAnimating()) {
+        try {
+            m_app->activate(false);
+            m_app->activateAudio(false);
+        } catch (const lang::Exception& e) {
+            failed(e.getMessage().format());
+        } catch (const std::exception& e) {
+            failed(e.what());
+        } catch (...) {
+            failed("unknown exception");
+        }
+    }
+    if (m_app) {
+        try {
+            m_app = nullptr;
+            framework::App::deleteApp();
+        } catch (const lang::Exception& e) {
+            failed(e.getMessage().format());
+        } catch (const std::exception& e) {
+            failed(e.what());
+        } catch (...) {
+            failed("unknown exception");
+        }
+    }
+    return exitCode();
 }
 
 } // namespace shell

@@ -3,6 +3,7 @@
 #include "framework/App.h"
 #include "gr/Context.h"
 #include "lang/Ptr.h"
+#include "shell/DisplayLoss.h"
 #include "shell/Platform.h"
 #include "shell/RunOutcome.h"
 
@@ -143,6 +144,14 @@ public:
     // Any thread: the window went without being closed (another program
     // destroyed it). The frames stop and the run ends as after a close.
     void windowDestroyed();
+    // The thread that found the connection to the display broken; never
+    // returns. The run ends as after a close (the application told it is
+    // inactive, then deleted, which writes the saves) and the process with
+    // the run's exit code, 0 unless the application asked for another or
+    // failed.
+    [[noreturn]] void displayLost();
+    // Where the threads mark that they run the application.
+    DisplayLoss* displayLoss() { return &m_displayLoss; }
     bool terminating() const { return m_outcome.ending(); }
     int exitCode() const { return m_outcome.exitCode(); }
 
@@ -173,6 +182,7 @@ private:
     void failWithCurrentException(const char* title);
     void showFailure();
     void releaseApplication();
+    int endAfterDisplayLost();
 
     Platform& m_platform;
     Game m_game;
@@ -203,6 +213,7 @@ private:
     std::vector<std::function<void()>> m_posted;
     RunOutcome m_outcome;
     bool m_shutDown = false;
+    DisplayLoss m_displayLoss;
 };
 
 } // namespace shell

@@ -53,6 +53,7 @@ bool DesktopOSInterface::isFullscreen() const { return m_delegate.isInFullscreen
 bool DesktopOSInterface::captureMouse(bool capture)
 {
     if (m_delegate.onMainThread()) {
+        DisplayLoss::InWindowSystem inWindowSystem(m_delegate.displayLoss());
         if (!m_delegate.platform().setRelativeMouse(capture))
             return false;
         m_mouseCaptured = capture;

@@ -8,6 +8,7 @@
 #include "platform/Process.h"
 #include "shell/AppDelegate.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace shell
@@ -204,124 +205,14 @@ void OpenGLView::updateCursor(int x, int y)
     }
 }
 
+DisplayLoss* OpenGLView::displayLoss() const { return m_controller ? m_controller->displayLoss() : nullptr; }
+
 template <class Entry> bool OpenGLView::enter(Entry&& entry)
 {
     if (m_controller)
         return m_controller->enter(entry);
     entry();
     return true;
-}
-
-namespace
-{
-
-// The update lock, then the context lock: let go and taken again as a pair.
-class ViewLocks
-{
-public:
-    ViewLocks(lang::Mutex& update, lang::Mutex& context) : m_update(update), m_context(context) { lock(); }
-    ~ViewLocks()
-    {
-        if (m_held)
-            unlock();
-    }
-    ViewLocks(const ViewLocks&) = delete;
-    ViewLocks& operator=(const ViewLocks&) = delete;
-
-    void lock()
-    {
-        m_update.lock();
-        m_context.lock();
-        m_held = true;
-    }
-    void unlock()
-    {
-        m_held = false;
-        m_context.unlock();
-        m_update.unlock();
-    }
-
-private:
-    lang::Mutex& m_update;
-    lang::Mutex& m_context;
-    bool m_held = false;
-};
-
-} // namespace
-
-void OpenGLView::releaseFromFrames()
-{
-    std::lock_guard<std::mutex> guard(m_holderLock);
-    if (m_holder == std::thread::id())
-        return;
-    m_window.releaseCurrent();
-    m_holder = std::thread::id();
-    m_holderChanged.notify_all();
-}
-
-bool OpenGLView::useContext(const std::function<bool()>& wanted, const std::function<void()>& work, NotCurrent mode,
-                            const std::function<void(const lang::Exception&)>& notCurrent)
-{
-    const std::thread::id self = std::this_thread::get_id();
-    // Until this use is over, the frames do not take the context back.
-    struct Wanting
-    {
-        std::atomic<int>& count;
-        explicit Wanting(std::atomic<int>& c) : count(c) { ++count; }
-        ~Wanting() { --count; }
-    } wanting(m_contextWanted);
-    ViewLocks locks(m_updateLock, m_contextLock);
-    for (;;) {
-        if (wanted && !wanted())
-            return true;
-        std::thread::id holder;
-        {
-            std::lock_guard<std::mutex> guard(m_holderLock);
-            holder = m_holder;
-        }
-        if (holder == std::thread::id() || holder == self)
-            break;
-        // The frame thread has it: it lets it go between two frames, or
-        // after its last one.
-        locks.unlock();
-        if (!m_frames->call([this] { releaseFromFrames(); })) {
-            std::unique_lock<std::mutex> guard(m_holderLock);
-            m_holderChanged.wait(guard, [&] { return m_holder != holder; });
-        }
-        locks.lock();
-    }
-    // Frames that ran on this very thread leave it here.
-    releaseFromFrames();
-    try {
-        m_window.makeCurrent();
-    } catch (const lang::Exception& error) {
-        if (mode == UNLESS_GONE && m_window.destroyed())
-            return false;
-        if (mode != WITHOUT)
-            throw;
-        notCurrent(error);
-        work();
-        return true;
-    }
-    try {
-        work();
-    } catch (...) {
-        m_window.releaseCurrent();
-        throw;
-    }
-    m_window.releaseCurrent();
-    return true;
-}
-
-void OpenGLView::withContext(const std::function<bool()>& wanted, const std::function<void()>& work)
-{
-    useContext(wanted, work, THROW, nullptr);
-}
-
-void OpenGLView::withContextOrWithout(const std::function<void()>& work,
-                                      const std::function<void(const lang::Exception&)>& notCurrent)
-{
-    useContext(nullptr, work, WITHOUT, notCurrent);
 }
 
 void OpenGLView::updateGame()
@@ -361,7 +252,16 @@ void OpenGLView::updateGame()
             // Kept current, the context no longer finds out by failing.
             return;
         }
+        if (!m_window.prepareDrawable()) {
+            // Gone: drawn now, the frame would have a drawable of no size.
+            destroyed = m_window.destroyed();
+            return;
+        }
+        int keptWidth = 0, keptHeight = 0;
+        if (m_window.takeKept(keptWidth, keptHeight))
+            logKept(keptWidth, keptHeight);
         try {
+            DisplayLoss::InApplication inApplication(displayLoss());
             delegateEvents();
             if (m_controller)
                 m_controller->update();
@@ -497,7 +397,10 @@ void OpenGLView::touchDelegate(const MyEvent& event)
 
 void OpenGLView::present()
 {
-    m_window.present();
+    {
+        DisplayLoss::InWindowSystem inWindowSystem(displayLoss());
+        m_window.present();
+    }
     if (m_frameStats)
         m_frameStats->presented();
     if (!m_presented) {
@@ -523,6 +426,9 @@ void OpenGLView::reshape()
                 if (!context)
                     return false;
                 m_window.getDrawableSize(w, h);
+                // A resize to the limit follows.
+                if (keepToDrawableLimit(w, h))
+                    return false;
                 // Only a new drawable size counts: an exposure at the size
                 // taken last keeps a size the game set itself (setResolution).
                 if (w != m_drawableWidth || h != m_drawableHeight)
@@ -532,6 +438,10 @@ void OpenGLView::reshape()
                 return changed && (context->width() != w || context->height() != h);
             },
             [&] {
+                // Gone: the next event tells.
+                if (!m_window.prepareDrawable())
+                    return;
+                DisplayLoss::InApplication inApplication(displayLoss());
                 context->reset(w, h);
                 if (App::initialized()) {
                     App::get()->resolutionChanged();
@@ -542,6 +452,24 @@ void OpenGLView::reshape()
     });
     if (gone && m_controller)
         m_controller->windowDestroyed();
+}
+
+bool OpenGLView::keepToDrawableLimit(int width, int height)
+{
+    const int w = m_maxDrawableWidth > 0 ? std::min(width, m_maxDrawableWidth) : width;
+    const int h = m_maxDrawableHeight > 0 ? std::min(height, m_maxDrawableHeight) : height;
+    if (w == width && h == height)
+        return false;
+    logKept(w, h);
+    // X11 has no scale between points and pixels.
+    m_window.setSize(w, h);
+    return true;
+}
+
+void OpenGLView::logKept(int width, int height)
+{
+    lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                   "The window is larger than the renderer draws: the drawable is kept at %dx%d\n", width, height);
 }
 
 void OpenGLView::startAnimation()
@@ -557,6 +485,7 @@ void OpenGLView::startAnimation()
     }
     const bool active = enter([this] {
         lang::MutexLock update(m_updateLock);
+        DisplayLoss::InApplication inApplication(displayLoss());
         App::get()->activate(true);
         App::get()->activateAudio(true);
         m_animating = true;
@@ -579,7 +508,8 @@ void OpenGLView::stopAnimation()
     // does not tell the application again.
     if (m_animating && App::initialized()) {
         m_animating = false;
-        enter([] {
+        enter([this] {
+            DisplayLoss::InApplication inApplication(displayLoss());
             App::get()->activate(false);
             App::get()->activateAudio(false);
         });
@@ -587,5 +517,12 @@ void OpenGLView::stopAnimation()
 }
 
 bool OpenGLView::isAnimating() const { return m_animating; }
+
+bool OpenGLView::takeAnimating()
+{
+    const bool animating = m_animating;
+    m_animating = false;
+    return animating;
+}
 
 } // namespace shell

@@ -2,6 +2,7 @@
 
 #include "lang/Mutex.h"
 #include "platform/WindowEvent.h"
+#include "shell/DisplayLoss.h"
 #include "shell/FrameStats.h"
 #include "shell/MyEvent.h"
 #include "shell/Platform.h"
@@ -56,6 +57,14 @@ public:
     void setContext(gr::Context* context) { m_context = context; }
     gr::Context* context() const { return m_context; }
     void setFullScreen(bool fullScreen) { m_fullScreen = fullScreen; }
+    // The largest drawable the renderer takes (0: no limit), from when the
+    // context exists (main thread, before the frames start): a resize past
+    // it is taken back to it, so that the game lays out at the size drawn.
+    void setDrawableLimit(int width, int height)
+    {
+        m_maxDrawableWidth = width;
+        m_maxDrawableHeight = height;
+    }
     // Counts the frames and their work from now on (main thread, before the
     // frames start); null stops counting.
     void setFrameStats(std::unique_ptr<FrameStats> stats) { m_frameStats = std::move(stats); }
@@ -81,6 +90,10 @@ public:
     void startAnimation();
     void stopAnimation();
     bool isAnimating() const;
+    // Whether the application was told it is active and not yet that it is
+    // not; it then counts as told (for the end of a run that lost the
+    // display, which tells it itself).
+    bool takeAnimating();
     FrameSource& frames() { return *m_frames; }
 
     // Swaps the buffers (the thread holding the context lock).
@@ -117,6 +130,8 @@ public:
     static int mapKey(uint32_t character);
 
 private:
+    // The controller's, or null.
+    DisplayLoss* displayLoss() const;
     // Through the controller's guarded entry into the application.
     template <class Entry> bool enter(Entry&& entry);
     // What a context that cannot be made current does.
@@ -142,6 +157,10 @@ private:
     void mouseUpDelegate(const MyEvent& event);
     void mouseMoveDelegate(const MyEvent& event);
     void touchDelegate(const MyEvent& event);
+    // Main thread: a window larger than the drawable limit is made as large
+    // as the limit; true when it was larger.
+    bool keepToDrawableLimit(int width, int height);
+    static void logKept(int width, int height);
 
     Platform& m_platform;
     Window& m_window;
@@ -159,6 +178,8 @@ private:
     // The application was told activate(true) and not yet activate(false).
     bool m_animating = false;
     int m_cursorShown = -1;
+    int m_maxDrawableWidth = 0;
+    int m_maxDrawableHeight = 0;
     // The drawable size the last resize looked at (-1: none yet).
     int m_drawableWidth = -1;
     int m_drawableHeight = -1;

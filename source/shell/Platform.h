@@ -38,6 +38,29 @@ public:
     virtual bool setFullscreen(bool fullscreen) = 0;
     // Refresh rate of the window's display in Hz, 0 when unknown.
     virtual double refreshRate() const = 0;
+    // With the context current: the largest drawable the renderer takes, 0
+    // for a limit it does not tell.
+    virtual void drawableLimit(int& width, int& height) const { width = height = 0; }
+    // The largest drawable the renderer takes (0: no limit): whenever the
+    // drawable is sized from now on, a window found larger is made that
+    // large first.
+    virtual void limitDrawable(int width, int height)
+    {
+        (void)width;
+        (void)height;
+    }
+    // With the context current, before a frame draws: the drawable is sized
+    // now, within the limit. False when the window is gone: nothing may be
+    // drawn.
+    virtual bool prepareDrawable() { return true; }
+    // Whether the window was found larger than the limit and made that large
+    // since last asked, and its new size. Any thread.
+    virtual bool takeKept(int& width, int& height)
+    {
+        (void)width;
+        (void)height;
+        return false;
+    }
     // True once another program destroyed the window; any thread.
     virtual bool destroyed() const { return false; }
 };
@@ -85,6 +108,11 @@ public:
     // The pointer's position relative to the window's top left, in points.
     virtual void pointerPosition(int& x, int& y) = 0;
     virtual void showCursor(bool visible) = 0;
+
+    // Any thread. The connection to the display broke: lost runs on the
+    // thread that found out, which it must never let go back to the
+    // display; null gives up the run at once.
+    virtual void setDisplayLost(std::function<void()> lost) { (void)lost; }
 };
 
 } // namespace shell

@@ -39,6 +39,10 @@ public:
     bool setFullscreen(bool fullscreen) override { return m_window->setFullscreen(fullscreen); }
     double refreshRate() const override { return m_window->refreshRate(); }
     bool destroyed() const override { return m_window->destroyed(); }
+    void drawableLimit(int& width, int& height) const override { m_window->drawableLimit(width, height); }
+    void limitDrawable(int width, int height) override { m_window->limitDrawable(width, height); }
+    bool prepareDrawable() override { return m_window->prepareDrawable(); }
+    bool takeKept(int& width, int& height) override { return m_window->takeKept(width, height); }
 
 private:
     lang::Ptr<platform::GLWindow> m_window;
@@ -102,5 +106,7 @@ void SdlPlatform::pointerPosition(int& x, int& y)
 }
 
 void SdlPlatform::showCursor(bool visible) { m_desktop->showCursor(visible); }
+
+void SdlPlatform::setDisplayLost(std::function<void()> lost) { platform::Desktop::setConnectionLost(std::move(lost)); }
 
 } // namespace shell

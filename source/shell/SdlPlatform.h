@@ -32,6 +32,7 @@ public:
     bool setRelativeMouse(bool on) override;
     void pointerPosition(int& x, int& y) override;
     void showCursor(bool visible) override;
+    void setDisplayLost(std::function<void()> lost) override;
 
     // The window made last, or null.
     platform::GLWindow* window() const { return m_window; }

@@ -82,9 +82,13 @@ function calculatePlaytime() bi_data.playtimeCalculated = true end
 function update(dt, dt2)
   frames = frames + 1
   bi_data.frames = frames
+  -- The redraw after a resize has dt 0; the frames of the loop do not.
+  if dt > 0 then bi_data.ticks = (bi_data.ticks or 0) + 1 end
 end
 function gameResumed() end
 function gamePaused() end
+-- A screen below the smallest window makes the shell grow it at start-up.
+function resolutionChanged(width, height) end
 )";
 
 class GameInShellTest : public hosttest::HostTest
@@ -109,14 +113,15 @@ TEST_F(GameInShellTest, AnErrorInGamePausedOrGameResumedEndsTheRunLikeOneInAFram
         const char* lines;
         bool loseFocus;
         const char* message;  // in the alert
-        bool framesRan;
+        bool framesRan;  // frames of the loop, not the redraw after a resize
     };
     const Case cases[] = {
         {"gameResumed at launch", "function gameResumed() resumeFails() end", false, "'resumeFails'", false},
         {"gamePaused on losing the focus", "function gamePaused() pauseFails() end", true, "'pauseFails'", true},
         {"gamePaused at the shutdown after a quit",
          "function gamePaused() pauseFails() end\n"
-         "function update() frames = frames + 1 bi_data.frames = frames if frames == 3 then requestExit() end end",
+         "function update(dt) frames = frames + 1 bi_data.frames = frames\n"
+         "  if dt > 0 then bi_data.ticks = 1 end if frames == 3 then requestExit() end end",
          false, "'pauseFails'", true},
     };
     for (const Case& c : cases) {
@@ -156,7 +161,7 @@ TEST_F(GameInShellTest, AnErrorInGamePausedOrGameResumedEndsTheRunLikeOneInAFram
         ASSERT_NE(biData, "<missing>");
         lua::LuaTable data = parse(state, biData);
         EXPECT_TRUE(data.getBoolean("playtimeCalculated")) << biData;
-        EXPECT_EQ(data.isNumber("frames"), c.framesRan) << biData;
+        EXPECT_EQ(data.isNumber("ticks"), c.framesRan) << biData;
     }
 }
 

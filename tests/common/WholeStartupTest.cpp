@@ -38,6 +38,8 @@ end
 function gameResumed() bi_data.resumed = (bi_data.resumed or 0) + 1 end
 function gamePaused() bi_data.paused = (bi_data.paused or 0) + 1 end
 function calculatePlaytime() bi_data.playtimeCalculated = true end
+-- A screen below the smallest window makes the shell grow it at start-up.
+function resolutionChanged(width, height) end
 )";
 
 // The hidden platform that asks the program to end after a while, as the

@@ -14,6 +14,7 @@
 #include "shell/FrameThread.h"
 #include "shell/Platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -127,6 +128,13 @@ public:
     std::atomic<int> misuses{0};
     // Runs inside setFullscreen, as frames would during the switch.
     std::function<void()> duringFullscreenSwitch;
+    // The renderer's largest drawable (0: none told), the limit the shell
+    // gave the window, the drawable preparations made, and whether one made
+    // the window smaller.
+    int limitWidth = 0, limitHeight = 0;
+    int maxWidth = 0, maxHeight = 0;
+    std::atomic<int> prepared{0};
+    bool kept = false;
 
     void show() override
     {
@@ -211,6 +219,36 @@ public:
         return true;
     }
     double refreshRate() const override { return rate; }
+    void drawableLimit(int& w, int& h) const override
+    {
+        w = limitWidth;
+        h = limitHeight;
+    }
+    void limitDrawable(int w, int h) override
+    {
+        maxWidth = w;
+        maxHeight = h;
+    }
+    // As the desktop's: a window larger than the limit is made that large.
+    bool prepareDrawable() override
+    {
+        ++prepared;
+        if ((maxWidth > 0 && width > maxWidth) || (maxHeight > 0 && height > maxHeight)) {
+            width = std::min(width, maxWidth);
+            height = std::min(height, maxHeight);
+            kept = true;
+        }
+        return true;
+    }
+    bool takeKept(int& w, int& h) override
+    {
+        if (!kept)
+            return false;
+        kept = false;
+        w = width;
+        h = height;
+        return true;
+    }
 
 private:
     CallLog& m_log;
@@ -279,6 +317,8 @@ public:
     // Renderer types that fail, with the reason.
     std::vector<std::pair<gr::Context::PlatformType, std::string>> failing;
     FakeWindow* window = nullptr;
+    // The renderer's largest drawable, as the windows made tell it.
+    int limitWidth = 0, limitHeight = 0;
     // The last window's state when it went.
     FakeWindow::End windowEnd;
     // Null when frameRate is set: the frames then run on a real frame
@@ -308,6 +348,8 @@ public:
         made->end = &windowEnd;
         made->width = w;
         made->height = h;
+        made->limitWidth = limitWidth;
+        made->limitHeight = limitHeight;
         window = made;
         return std::unique_ptr<shell::Window>(made);
     }
@@ -364,6 +406,9 @@ public:
         y = pointerY;
     }
     void showCursor(bool visible) override { cursor.push_back(visible); }
+    void setDisplayLost(std::function<void()> lost) override { displayLost = std::move(lost); }
+    // What the shell runs when the display is lost.
+    std::function<void()> displayLost;
 
     // What the renderer was given to present with.
     void presentThroughRenderer()

@@ -1,124 +1,131 @@
-// The game executable on the X server: another program destroying its
-// window ends the run as closing it does, with exit code 0 and the saves
-// written, not through Xlib's default error handler. The game runs with its
-// own content and a home folder of the test's.
+// The game executable on an X server: however the run ends without the game
+// asking for it (another program destroying its window, a signal, the
+// display going away), it ends as closing the window does, with exit code 0
+// and the saves written, not through a default handler that skips them.
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// Last: it brings Xlib, whose macros (None, Bool, Status) break the headers
+// above.
+#include "GameProcess.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <thread>
-
-// Last: Xlib's macros (None, Bool, Status) break the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
-namespace
-{
-
-// Windows of other tests on the same server come and go while the tree is
-// walked: a request about one that is gone fails harmlessly here, instead of
-// ending the test process through Xlib's default handler (which would leave
-// the game running and the test's output open).
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
-
-// The top-level window whose _NET_WM_PID is pid, or 0.
-::Window windowOf(Display* display, ::Window window, pid_t pid, Atom pidAtom)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        const bool ours = count == 1 && format == 32 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
-        XFree(data);
-        if (ours)
-            return window;
-    }
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(display, window, &root, &parent, &children, &n))
-        return 0;
-    ::Window found = 0;
-    for (unsigned int i = 0; i < n && !found; ++i)
-        found = windowOf(display, children[i], pid, pidAtom);
-    if (children)
-        XFree(children);
-    return found;
-}
-
-// Waits for the child's end; -1 when it did not end in time (it is then
-// killed).
-int exitStatus(pid_t pid, std::chrono::seconds deadline)
-{
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > end) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-} // namespace
+using namespace shelltest;
 
 TEST(ExecutableWindow, DestroyedByAnotherProgramTheGameEndsAsClosedAndSaves)
 {
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("tumble-destroyed-" + std::to_string(getpid()));
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home / "data");
+    GameProcess game("destroyed");
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(nullptr, display);
     XSetErrorHandler(ignoreXError);
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-
-    const pid_t pid = fork();
-    ASSERT_NE(-1, pid);
-    if (pid == 0) {
-        // The game goes with the test, however the test ends.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        // Under the sanitizers the leak checker runs at the game's exit too: a
-        // leak would change the exit code.
-        execl(TUMBLE_EXECUTABLE, TUMBLE_EXECUTABLE, static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    ASSERT_TRUE(game.start());
     // The window is shown once the game has started.
-    ::Window window = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-        if (!window)
-            window = windowOf(display, DefaultRootWindow(display), pid, pidAtom);
-        XWindowAttributes attributes;
-        if (window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
-            break;
-        if (std::chrono::steady_clock::now() > end || waitpid(pid, nullptr, WNOHANG) != 0) {
-            kill(pid, SIGKILL);
-            FAIL() << "the game showed no window within 60 s";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const ::Window window = game.waitForWindow(display);
+    ASSERT_NE(0u, window) << "the game showed no window within 60 s\n" << game.output();
     XDestroyWindow(display, window);
     XSync(display, False);
     XCloseDisplay(display);
 
-    EXPECT_EQ(0, exitStatus(pid, std::chrono::seconds(60)));
-    EXPECT_TRUE(std::filesystem::exists(home / "data" / "tumble" / "settings.lua"));
-    EXPECT_TRUE(std::filesystem::exists(home / "data" / "tumble" / "bi_data.lua"));
-    std::filesystem::remove_all(home);
+    EXPECT_EQ(0, game.exitStatus()) << game.output();
+    EXPECT_TRUE(game.saved("settings.lua"));
+    EXPECT_TRUE(game.saved("bi_data.lua"));
+}
+
+// SIGTERM (a shutdown, kill), SIGINT (Control-C) and SIGHUP (the terminal
+// the game was started from closing) all end the run as a close.
+TEST(ExecutableWindow, EndedByASignalTheGameSavesAndExitsWithZero)
+{
+    const struct
+    {
+        int signal;
+        const char* name;
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameProcess game(std::string("signal-") + c.name);
+        ASSERT_TRUE(game.start());
+        ASSERT_TRUE(game.waitForOutput("First frame presented")) << game.output();
+        kill(game.pid(), c.signal);
+        EXPECT_EQ(0, game.exitStatus()) << game.output();
+        EXPECT_TRUE(game.saved("settings.lua"));
+        EXPECT_TRUE(game.saved("bi_data.lua"));
+    }
+}
+
+// The connection to the X server lost: the server itself ends (a log-out),
+// or another program kills the game's connection through its window (xkill,
+// a window manager's kill). Xlib would end the process from inside the call
+// that found out; the game instead saves, closes its sound and exits with 0.
+TEST(ExecutableWindow, LosingTheDisplayConnectionEndsTheRunAsACloseWithTheSaves)
+{
+    const struct
+    {
+        const char* name;
+        bool killServer;
+    } cases[] = {{"the server ends", true}, {"the connection is killed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnXServer server;
+        ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+        GameProcess game(c.killServer ? "server-ends" : "connection-killed");
+        ASSERT_TRUE(game.start(server.display()));
+        ASSERT_TRUE(game.waitForOutput("First frame presented")) << game.output();
+        if (c.killServer) {
+            server.stop();
+        } else {
+            Display* display = XOpenDisplay(server.display().c_str());
+            ASSERT_NE(nullptr, display);
+            const ::Window window = game.waitForWindow(display);
+            ASSERT_NE(0u, window) << game.output();
+            XKillClient(display, window);
+            XSync(display, False);
+            XCloseDisplay(display);
+        }
+        EXPECT_EQ(0, game.exitStatus()) << game.output();
+        const std::string output = game.output();
+        EXPECT_NE(std::string::npos, output.find("connection to the display was lost")) << output;
+        EXPECT_EQ(std::string::npos, output.find("Assertion")) << output;
+        EXPECT_TRUE(game.saved("settings.lua")) << output;
+        EXPECT_TRUE(game.saved("bi_data.lua")) << output;
+    }
+}
+
+// A window made far larger than the renderer can draw (by another program;
+// X lets windows be larger than the screen): the game keeps to the largest
+// drawable the renderer takes and goes on at that size.
+TEST(ExecutableWindow, AHugeWindowIsKeptToWhatTheRendererDraws)
+{
+    OwnXServer server;
+    ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+    GameProcess game("huge");
+    ASSERT_TRUE(game.start(server.display()));
+    Display* display = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(nullptr, display);
+    const ::Window window = game.waitForWindow(display);
+    ASSERT_NE(0u, window) << game.output();
+    ASSERT_TRUE(game.waitForOutput("First frame presented")) << game.output();
+    XResizeWindow(display, window, 32767, 32767);
+    XSync(display, False);
+
+    // The game's scripts lay out again at the size it keeps to.
+    ASSERT_TRUE(game.waitForOutput("drawable is kept at")) << game.output();
+    const std::string output = game.output();
+    const size_t at = output.find("drawable is kept at");
+    int width = 0, height = 0;
+    ASSERT_EQ(2, sscanf(output.c_str() + at, "drawable is kept at %dx%d", &width, &height)) << output;
+    EXPECT_LT(width, 32767);
+    EXPECT_LT(height, 32767);
+    const std::string layout = "Layout for " + std::to_string(width) + "x" + std::to_string(height);
+    EXPECT_TRUE(game.waitForOutput(layout)) << game.output();
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    ASSERT_TRUE(XGetGeometry(display, window, &root, &x, &y, &w, &h, &border, &depth));
+    EXPECT_EQ(unsigned(width), w);
+    EXPECT_EQ(unsigned(height), h);
+    XCloseDisplay(display);
+
+    kill(game.pid(), SIGTERM);
+    EXPECT_EQ(0, game.exitStatus()) << game.output();
+    EXPECT_TRUE(game.saved("settings.lua"));
+    EXPECT_TRUE(game.saved("bi_data.lua"));
 }

@@ -13,6 +13,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -158,8 +159,9 @@ TEST_F(RealShell, StartsAndRunsFramesNoFasterThanTheRefreshRate)
     int w = 0, h = 0, sw = 0, sh = 0;
     platform->screenSize(sw, sh);
     shell->getCurrentWindow()->getSize(w, h);
-    EXPECT_EQ(int(sw * 0.8f), w);
-    EXPECT_EQ(int(sh * 0.8f), h);
+    // 80% of the screen, but no smaller than the smallest window.
+    EXPECT_EQ(std::max(int(sw * 0.8f), int(shell::AppDelegate::MIN_WIDTH)), w);
+    EXPECT_EQ(std::max(int(sh * 0.8f), int(shell::AppDelegate::MIN_HEIGHT)), h);
     EXPECT_EQ(w, shell->getContext()->width());
     shell->becomeActive();
     const double rate = 1.0 / static_cast<shell::FrameThread&>(shell->view()->frames()).period();

@@ -1,0 +1,99 @@
+// The shell's end of a run whose display went away: as after a close, the
+// application told it is inactive and then deleted (which writes the
+// saves), and the process ends with the run's exit code, wherever the loss
+// was found. lost never returns: each case runs in a child process, which
+// prints what the application saw before it ends.
+
+#include "ShellFixture.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+using namespace shelltest;
+
+namespace
+{
+
+class LostDisplay : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+
+    // A running shell whose end prints the application's calls since now.
+    void runningAndRecorded()
+    {
+        running();
+        shell->displayLoss()->setExit([this](int exitCode) {
+            for (const std::string& line : log.lines())
+                std::fprintf(stderr, "%s;", line.c_str());
+            std::fflush(stderr);
+            _exit(exitCode);
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(LostDisplay, FoundByTheMainThreadTheRunEndsAsAClose)
+{
+    const auto run = [this] {
+        runningAndRecorded();
+        platform.displayLost();
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "^activate 0;activateAudio 0;~App;$");
+}
+
+// The swap of a frame, inside the application's update, finds it.
+TEST_F(LostDisplay, FoundInAFrameTheRunEndsAsAClose)
+{
+    const auto run = [this] {
+        runningAndRecorded();
+        app->onUpdate = [this](float, int) { platform.displayLost(); };
+        frame();
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "^update [0-9.e-]+ 3;activate 0;activateAudio 0;~App;$");
+}
+
+TEST_F(LostDisplay, AfterTheGameAskedToQuitItsExitCodeStays)
+{
+    const auto run = [this] {
+        runningAndRecorded();
+        app->quitInUpdate = true;
+        frame();
+        platform.displayLost();
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(7), "activate 0;activateAudio 0;~App;$");
+}
+
+// As at a close, a script error in gamePaused fails the run, and the
+// application is still deleted.
+TEST_F(LostDisplay, AFailedDeactivationEndsWithOneAndStillDeletesTheApplication)
+{
+    const auto run = [this] {
+        runningAndRecorded();
+        app->onActivate = [](bool active) {
+            if (!active)
+                throw lang::Exception(lang::Format("gamePaused failed"));
+        };
+        platform.displayLost();
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "activate 0;~App;$");
+}
+
+// Lost after the shutdown: nothing is left to save; the run's code stands.
+TEST_F(LostDisplay, AfterTheShutdownTheRunsExitCodeStands)
+{
+    const auto run = [this] {
+        running();
+        app->quitInUpdate = true;
+        frame();
+        shell->shutdown();
+        platform.displayLost();
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(7), "");
+}
