@@ -484,33 +484,33 @@ int AppDelegate::endAfterDisplayLost()
     // Before the application exists there is no game to end well.
     m_outcome.end(m_app || m_shutDown ? 0 : 1);
     DisplayLoss::InApplication inApplication(&m_displayLoss);
-    const auto failed = [this](const std::string& message) {
+    // A failure is logged and sets the exit code; the end goes on.
+    const auto guarded = [this](const auto& body) {
+        std::string message;
+        try {
+            body();
+            return;
+        } catch (const lang::Exception& e) {
+            message = e.getMessage().format();
+        } catch (const std::exception& e) {
+            message = e.what();
+        } catch (...) {
+            message = "unknown exception";
+        }
         logError("Error!", message);
         m_outcome.fail("Error!", &message);
     };
     if (m_app && m_view && m_view->takeAnimating()) {
-        try {
+        guarded([this] {
             m_app->activate(false);
             m_app->activateAudio(false);
-        } catch (const lang::Exception& e) {
-            failed(e.getMessage().format());
-        } catch (const std::exception& e) {
-            failed(e.what());
-        } catch (...) {
-            failed("unknown exception");
-        }
+        });
     }
     if (m_app) {
-        try {
+        guarded([this] {
             m_app = nullptr;
             framework::App::deleteApp();
-        } catch (const lang::Exception& e) {
-            failed(e.getMessage().format());
-        } catch (const std::exception& e) {
-            failed(e.what());
-        } catch (...) {
-            failed("unknown exception");
-        }
+        });
     }
     return exitCode();
 }
