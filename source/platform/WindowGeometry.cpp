@@ -81,7 +81,9 @@ WithinSize x11WithinSize(SDL_Window* window, int maxWidth, int maxHeight, bool a
     const unsigned int keptH = maxHeight > 0 ? std::min(h, unsigned(maxHeight)) : h;
     const bool larger = keptW != w || keptH != h;
     if (larger) {
-        // Ours, and so carried out before the driver's own requests.
+        // Ours, and so carried out before the driver's own requests; under a
+        // window manager it becomes a request to the manager, and the
+        // window's maximum size keeps it within the limit instead.
         XResizeWindow(display, xwindow, keptW, keptH);
         width = int(keptW);
         height = int(keptH);

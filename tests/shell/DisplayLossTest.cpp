@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 using shell::DisplayLoss;
@@ -21,13 +22,20 @@ protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
+const int WRONG = 3;
+const int TIMED_OUT = 4;
+
+// Waits in the child; what never comes ends it with its own code rather
+// than hanging the test.
 template <class Pred> void waitFor(Pred pred)
 {
-    while (!pred())
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            std::_Exit(TIMED_OUT);
         std::this_thread::yield();
+    }
 }
-
-const int WRONG = 3;
 
 } // namespace
 
