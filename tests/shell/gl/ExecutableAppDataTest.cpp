@@ -5,35 +5,28 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
+// Last: it brings Xlib, whose macros (None, Bool, Status) break the headers
+// above.
+#include "GameProcess.h"
+
 namespace fs = std::filesystem;
+using shelltest::GameProcess;
+using shelltest::readFile;
 
 namespace
 {
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Every file and folder under a folder, with the content of each file.
 std::map<std::string, std::string> listing(const fs::path& folder)
@@ -43,70 +36,9 @@ std::map<std::string, std::string> listing(const fs::path& folder)
     for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::end(it);
          it.increment(error)) {
         const std::string name = it->path().lexically_relative(folder).string();
-        files[name] = it->is_regular_file() ? readText(it->path()) : "<" + std::to_string(int(it->status().type())) + ">";
+        files[name] = it->is_regular_file() ? readFile(it->path()) : "<" + std::to_string(int(it->status().type())) + ">";
     }
     return files;
-}
-
-struct GameRun
-{
-    int exitCode = -1;
-    std::string log;
-};
-
-// Runs the game in cwd with the environment changed as given (an empty value
-// unsets the variable) until its title screen shows, then asks it to quit
-// as a terminal's Ctrl+C would.
-GameRun runGame(const fs::path& cwd, const fs::path& logFile, const std::map<std::string, std::string>& env)
-{
-    GameRun run;
-    // Made before the game starts: an earlier run's lines are never taken
-    // for this one's.
-    std::ofstream(logFile, std::ios::trunc).close();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        for (const auto& [name, value] : env) {
-            if (value.empty())
-                unsetenv(name.c_str());
-            else
-                setenv(name.c_str(), value.c_str(), 1);
-        }
-        const char* asan = getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-        const int out = open(logFile.c_str(), O_WRONLY | O_APPEND);
-        if (out < 0 || chdir(cwd.c_str()) != 0)
-            _exit(126);
-        dup2(out, 1);
-        dup2(out, 2);
-        execl(TUMBLE_EXECUTABLE, TUMBLE_EXECUTABLE, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (pid < 0)
-        return run;
-    int status = 0;
-    bool ended = false;
-    bool asked = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!ended) {
-        ended = waitpid(pid, &status, WNOHANG) == pid;
-        if (ended)
-            break;
-        if (!asked && readText(logFile).find("Screen title") != std::string::npos) {
-            kill(pid, SIGINT);
-            asked = true;
-        }
-        if (std::chrono::steady_clock::now() > end) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            run.log = readText(logFile);
-            return run;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.log = readText(logFile);
-    return run;
 }
 
 std::vector<std::string> linesWith(const std::string& text, const std::string& part)
@@ -173,18 +105,24 @@ TEST(ExecutableAppData, WithoutItsDataFolderTheGameRunsWithoutSavingAndSaysSoOnc
         }
         const auto homeBefore = listing(home);
 
-        const GameRun run = runGame(root / "cwd", root / "log.txt", c.env);
+        // Until its title screen shows, then quit as a terminal's Ctrl+C does.
+        GameProcess game("nodata-run");
+        ASSERT_TRUE(game.start(std::string(), c.env, root / "cwd"));
+        EXPECT_TRUE(game.waitForOutput("Screen title", std::chrono::seconds(120))) << game.output();
+        kill(game.pid(), SIGINT);
+        const int exitCode = game.exitStatus(std::chrono::seconds(120));
+        const std::string log = game.output();
         chmod(home.c_str(), 0700);
-        EXPECT_EQ(0, run.exitCode) << run.log;
-        const std::vector<std::string> said = linesWith(run.log, "application-data folder");
-        ASSERT_EQ(1u, said.size()) << run.log;
+        EXPECT_EQ(0, exitCode) << log;
+        const std::vector<std::string> said = linesWith(log, "application-data folder");
+        ASSERT_EQ(1u, said.size()) << log;
         EXPECT_EQ(0u, said[0].find(c.logged)) << said[0];
         EXPECT_NE(std::string::npos, said[0].find("; the game runs without saving")) << said[0];
         // The game started from empty saves and said nothing of any file.
-        EXPECT_EQ(1u, linesWith(run.log, "Saves read: sound on, volume 100%, full screen on, session 1, 0 high scores").size())
-            << run.log;
-        EXPECT_TRUE(linesWith(run.log, "settings.lua").empty()) << run.log;
-        EXPECT_TRUE(linesWith(run.log, "Save file").empty()) << run.log;
+        EXPECT_EQ(1u, linesWith(log, "Saves read: sound on, volume 100%, full screen on, session 1, 0 high scores").size())
+            << log;
+        EXPECT_TRUE(linesWith(log, "settings.lua").empty()) << log;
+        EXPECT_TRUE(linesWith(log, "Save file").empty()) << log;
 
         const std::map<std::string, std::string> expected = {{"settings.lua", ownSettings}};
         EXPECT_EQ(expected, listing(root / "cwd"));
@@ -196,7 +134,7 @@ TEST(ExecutableAppData, WithoutItsDataFolderTheGameRunsWithoutSavingAndSaysSoOnc
         }
         EXPECT_EQ(homeBefore.count(".local"), listing(home).count(".local"));
         EXPECT_EQ(0u, listing(home).count(".local/share"));
-        EXPECT_EQ("a file", readText(root / "a-file"));
+        EXPECT_EQ("a file", readFile(root / "a-file"));
     }
     fs::remove_all(root);
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -104,8 +105,11 @@ public:
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
 
-    // Starts the game on display (empty: the test's own DISPLAY).
-    bool start(const std::string& display = std::string())
+    // Starts the game on display (empty: the test's own DISPLAY), with the
+    // variables of env set over the defaults (an empty value unsets one), in
+    // the folder cwd (empty: the test's own).
+    bool start(const std::string& display = std::string(), const std::map<std::string, std::string>& env = {},
+               const std::filesystem::path& cwd = std::filesystem::path())
     {
         m_pid = fork();
         if (m_pid != 0)
@@ -116,9 +120,17 @@ public:
         setenv("XDG_DATA_HOME", (m_home / "data").c_str(), 1);
         if (!display.empty())
             setenv("DISPLAY", display.c_str(), 1);
+        for (const auto& [name, value] : env) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
         // Under the sanitizers the leak checker runs at the game's exit too: a
         // leak would change the exit code.
         if (!freopen((m_home / "output.txt").c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0)
+            _exit(126);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(126);
         execl(TUMBLE_EXECUTABLE, TUMBLE_EXECUTABLE, static_cast<char*>(nullptr));
         _exit(127);
