@@ -8,34 +8,12 @@ namespace game
 namespace
 {
 
-// A stream under another name: the in-memory copy made from it takes that name,
-// which the data reader's messages then show.
-class Renamed : public io::InputStream
-{
-public:
-    Renamed(io::InputStream& stream, const std::string& name) : io::InputStream(stream), m_name(name) {}
-    std::string toString() const override { return m_name; }
-
-private:
-    std::string m_name;
-};
-
-lang::Ptr<io::ByteArrayInputStream> copyOf(io::InputStream& stream, const std::string& name)
-{
-    Renamed renamed(stream, name);
-    return lang::Ptr<io::ByteArrayInputStream>(new io::ByteArrayInputStream(renamed));
-}
-
+// The in-memory copy carries the file's name, which the data reader's messages
+// then show.
 lang::Ptr<io::ByteArrayInputStream> copyOfBundleFile(const std::string& fileName)
 {
     io::BundleInputStream file(fileName);
-    return copyOf(file, fileName);
-}
-
-lang::Ptr<io::ByteArrayInputStream> copyOfBytes(const void* bytes, int size, const std::string& fileName)
-{
-    io::ByteArrayInputStream in(bytes, size);
-    return copyOf(in, fileName);
+    return lang::Ptr<io::ByteArrayInputStream>(new io::ByteArrayInputStream(file, fileName));
 }
 
 } // namespace
@@ -52,7 +30,8 @@ ContainerReader::ContainerReader(io::InputStream& stream)
 }
 
 ContainerReader::ContainerReader(const void* bytes, int size, const std::string& fileName)
-    : m_bytes(copyOfBytes(bytes, size, fileName)), m_data(*m_bytes), m_fileName(fileName), m_container(false)
+    : m_bytes(new io::ByteArrayInputStream(bytes, size, fileName)), m_data(*m_bytes), m_fileName(fileName),
+      m_container(false)
 {
 }
 

@@ -14,9 +14,16 @@ const int CHUNK = 1024;
 
 ByteArrayInputStream::ByteArrayInputStream() : m_position(0) {}
 
-ByteArrayInputStream::ByteArrayInputStream(const void* data, int size) : m_position(0) { reset(data, size); }
+ByteArrayInputStream::ByteArrayInputStream(const void* data, int size, const std::string& name)
+    : m_name(name), m_position(0)
+{
+    reset(data, size);
+}
 
-ByteArrayInputStream::ByteArrayInputStream(InputStream& source) : m_name(source.toString()), m_position(0)
+ByteArrayInputStream::ByteArrayInputStream(InputStream& source) : ByteArrayInputStream(source, source.toString()) {}
+
+ByteArrayInputStream::ByteArrayInputStream(InputStream& source, const std::string& name)
+    : m_name(name), m_position(0)
 {
     const int available = source.available();
     if (available == 0)

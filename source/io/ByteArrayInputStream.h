@@ -16,12 +16,15 @@ class ByteArrayInputStream : public InputStream
 public:
     // An empty stream, to be filled with reset.
     ByteArrayInputStream();
-    // Copies size bytes from data (size zero bytes when data is null).
-    ByteArrayInputStream(const void* data, int size);
+    // Copies size bytes from data (size zero bytes when data is null); name,
+    // when given, is what toString() says.
+    ByteArrayInputStream(const void* data, int size, const std::string& name = std::string());
     // Reads source to its end (or up to its available() count when that is
     // positive) and takes source.toString() as the name. Only the bytes
     // actually delivered are kept. An available() of 0 reads nothing.
     explicit ByteArrayInputStream(InputStream& source);
+    // The same under another name.
+    ByteArrayInputStream(InputStream& source, const std::string& name);
     // The same for a memory source: copies what is left of it.
     explicit ByteArrayInputStream(ByteArrayInputStream& source)
         : ByteArrayInputStream(static_cast<InputStream&>(source))

@@ -51,20 +51,6 @@ const char* kindOf(mode_t mode)
     return "not a regular file";
 }
 
-// Deciphered text under a name of its own: Lua names the chunk after it.
-class NamedText : public io::ByteArrayInputStream
-{
-public:
-    NamedText(const std::vector<unsigned char>& bytes, const std::string& name)
-        : io::ByteArrayInputStream(bytes.data(), int(bytes.size())), m_name(name)
-    {
-    }
-    std::string toString() const override { return m_name; }
-
-private:
-    std::string m_name;
-};
-
 } // namespace
 
 ScriptFiles::ScriptFiles(framework::App* app, lua::LuaObject& env) : m_app(app), m_env(env), m_saveKey(getVariableKey())
@@ -133,7 +119,8 @@ void ScriptFiles::readBundleFile(const std::string& path, const std::function<vo
     try {
         const std::string bundlePath = m_app->path(path);
         const std::vector<unsigned char> plain = readEnciphered(bundlePath);
-        NamedText text(plain, chunkName(bundlePath));
+        // Named after its file: Lua names the chunk after it.
+        io::ByteArrayInputStream text(plain.data(), int(plain.size()), chunkName(bundlePath));
         read(text);
     } catch (const lang::Exception&) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Unable to load lua file %s\n",
