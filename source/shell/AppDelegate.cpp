@@ -115,7 +115,6 @@ void AppDelegate::startUp()
         int maxWidth = 0, maxHeight = 0;
         m_window->drawableLimit(maxWidth, maxHeight);
         m_view->setDrawableLimit(maxWidth, maxHeight);
-        m_window->limitDrawable(maxWidth, maxHeight);
         DisplayLoss::InApplication inApplication(&m_displayLoss);
         if (m_game.init)
             m_app = m_game.init(m_os.get(), m_context.get());

@@ -58,12 +58,14 @@ public:
     gr::Context* context() const { return m_context; }
     void setFullScreen(bool fullScreen) { m_fullScreen = fullScreen; }
     // The largest drawable the renderer takes (0: no limit), from when the
-    // context exists (main thread, before the frames start): a resize past
-    // it is taken back to it, so that the game lays out at the size drawn.
+    // context exists (main thread, before the frames start): the window keeps
+    // within it, and a resize past it is taken back to it, so that the game
+    // lays out at the size drawn.
     void setDrawableLimit(int width, int height)
     {
         m_maxDrawableWidth = width;
         m_maxDrawableHeight = height;
+        m_window.limitDrawable(width, height);
     }
     // Counts the frames and their work from now on (main thread, before the
     // frames start); null stops counting.
