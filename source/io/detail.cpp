@@ -74,9 +74,11 @@ std::string pathUnderRoot(const std::string& root, const std::string& name)
     // directory, where it must stay relative).
     const std::string joined = PathName(root, relative).path;
     const std::string folded = PathName(root, std::string()).path;
-    const bool under = joined.compare(0, folded.size(), folded) == 0 &&
-                       (joined.size() == folded.size() || folded.back() == '/' || joined[folded.size()] == '/');
-    const bool inside = folded.empty() ? joined.empty() || joined[0] != '/' : under;
+    const auto under = [&] {
+        return joined.compare(0, folded.size(), folded) == 0 &&
+               (joined.size() == folded.size() || folded.back() == '/' || joined[folded.size()] == '/');
+    };
+    const bool inside = folded.empty() ? joined.empty() || joined[0] != '/' : under();
     if (!inside)
         throw IOException(lang::Format("Refused to open {0} outside {1}", name, root));
     return joined;
