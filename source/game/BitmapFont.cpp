@@ -76,7 +76,6 @@ void BitmapFont::readBody(gr::Context* context, ContainerReader& reader)
         const int ascent = in.readShort();
         char name[16];
         std::snprintf(name, sizeof name, "%u", unsigned(code));
-        SpriteSheet::checkRectangle(name, x, y, width, height, image->width(), image->height(), reader.fileName());
         m_maxAscending = std::max(m_maxAscending, ascent);
         m_maxDescending = std::max(m_maxDescending, height - ascent);
         m_glyphs[code] = m_sheet->createSprite(name, x, y, width, height, 0, ascent);

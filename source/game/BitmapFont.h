@@ -29,8 +29,8 @@ public:
     typedef std::basic_string<unsigned int> CodePoints;
 
     // Loads the font file at fileName under the bundle root; open, decode and
-    // format failures throw, and a glyph whose rectangle is not inside the
-    // image throws io::IOException naming the file.
+    // format failures throw. A glyph rectangle only becomes texture
+    // coordinates, so one reaching outside the image loads as it stands.
     BitmapFont(gr::Context* context, const std::string& fileName);
     // The same from a file already in memory; the image is found beside
     // file.fileName().

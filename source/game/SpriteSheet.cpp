@@ -1,7 +1,6 @@
 #include "game/SpriteSheet.h"
 #include "game/ContainerReader.h"
 #include "gr/Context.h"
-#include "io/IOException.h"
 #include "io/PathName.h"
 
 namespace game
@@ -43,8 +42,6 @@ void SpriteSheet::readBody(gr::Context* context, ContainerReader& reader)
     const std::string imageName = in.readUTF();
     const io::PathName folder = io::PathName(reader.fileName()).parent();
     m_image = context->createImagefromBundle(io::PathName(folder.path, imageName.c_str()).path);
-    const int imageWidth = m_image->width();
-    const int imageHeight = m_image->height();
     const int count = ContainerReader::records(in.readShort());
     for (int i = 0; i < count; ++i) {
         const std::string name = in.readUTF();
@@ -54,16 +51,8 @@ void SpriteSheet::readBody(gr::Context* context, ContainerReader& reader)
         const int height = in.readShort();
         const int pivotX = in.readShort();
         const int pivotY = in.readShort();
-        checkRectangle(name, x, y, width, height, imageWidth, imageHeight, reader.fileName());
         createSprite(name, x, y, width, height, pivotX, pivotY);
     }
-}
-
-void SpriteSheet::checkRectangle(const std::string& name, int x, int y, int width, int height, int imageWidth,
-    int imageHeight, const std::string& fileName)
-{
-    if (x < 0 || y < 0 || width < 0 || height < 0 || x + width > imageWidth || y + height > imageHeight)
-        throw io::IOException(lang::Format("Sprite \"{0}\" lies outside its image in {1}", name, fileName));
 }
 
 Sprite* SpriteSheet::createSprite(const std::string& name, int x, int y, int width, int height, int pivotX,

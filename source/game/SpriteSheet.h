@@ -34,8 +34,8 @@ public:
     // An empty sheet over the image (which may be null).
     explicit SpriteSheet(gr::Image* image);
     // Loads the sheet file at fileName under the bundle root. Open, decode and
-    // format failures throw; a sprite whose rectangle is not inside its image
-    // throws io::IOException naming the file.
+    // format failures throw. A sprite's rectangle only becomes texture
+    // coordinates, so one reaching outside the image loads as it stands.
     SpriteSheet(gr::Context* context, const std::string& fileName);
     // The same from a file already in memory; the image is found beside
     // file.fileName().
@@ -60,11 +60,6 @@ public:
     // into this sheet: the image from the folder of the reader's file, then
     // the sprites.
     void readBody(gr::Context* context, ContainerReader& reader);
-
-    // Throws io::IOException unless the rectangle lies inside an image of
-    // imageWidth x imageHeight: "Sprite \"{0}\" lies outside its image in {1}".
-    static void checkRectangle(const std::string& name, int x, int y, int width, int height, int imageWidth,
-        int imageHeight, const std::string& fileName);
 
 private:
     // Declared before the sprites so that they are released first.

@@ -129,10 +129,9 @@ public:
             x -= float(width(text, first, count));
         else if (anchor.horizontal == Anchor::HCENTER)
             x -= float(width(text, first, count) >> 1);
+        // A range of no code points (bytes that do not decode, a count of 0) is
+        // still a label: the empty text's, stored under its key like any other.
         const std::string drawn = codeRange(text, first, count);
-        // An empty range would be a label of transparent pixels.
-        if (drawn.empty())
-            return;
         LabelPool& pool = LabelPool::instance();
         lang::Ptr<LabelPool::Label> label = pool.find(fontName, size, colour, drawn, style);
         if (!label) {

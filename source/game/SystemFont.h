@@ -19,6 +19,8 @@ namespace game
 // platform into a label, an image kept in the LabelPool, and drawn from there
 // afterwards. The pool is emptied when the last system font is destroyed.
 // Text is UTF-8 counted in code points; bytes that do not decode are skipped.
+// An empty text draws nothing; a non-empty one whose range holds no code point
+// draws (and keeps) the label of the empty text.
 class SystemFont : public IFont
 {
 public:

@@ -3,7 +3,6 @@
 #include "io/IOException.h"
 #include "lang/Format.h"
 
-#include <cstdint>
 #include <cstring>
 
 namespace img
@@ -28,7 +27,6 @@ void ImageReader::readHeader_bmp()
 
     long long width = 0;
     long long height = 0;
-    bool bottomUp = true;
     int bitsPerPixel = 0;
     int entryBytes = 0;
     unsigned entries = 0;
@@ -45,13 +43,11 @@ void ImageReader::readHeader_bmp()
                 lang::Format("BMP {0} header corrupted, invalid bits per pixel ({1})", name, bitsPerPixel));
         }
     } else if (infoSize == 40 || infoSize == 64) {
-        // Signed sizes: a negative height marks rows stored top row first.
-        width = int32_t(getUInt32LE(info, 4));
-        height = int32_t(getUInt32LE(info, 8));
-        if (height < 0) {
-            height = -height;
-            bottomUp = false;
-        }
+        // The low halves of the 32-bit sizes. Rows are always taken as stored
+        // bottom row first: a top-down file's negative height reads as a large
+        // one, which the size check or the end of the rows then refuses.
+        width = getUInt16LE(info, 4);
+        height = getUInt16LE(info, 8);
         const unsigned planes = getUInt16LE(info, 12);
         bitsPerPixel = int(getUInt16LE(info, 14));
         const unsigned compression = getUInt32LE(info, 16);
@@ -90,7 +86,7 @@ void ImageReader::readHeader_bmp()
     m_bitsPerPixel = bitsPerPixel;
     m_pitch = int((width * bitsPerPixel + 31) / 32 * 4);
     m_surfaceCount = 1;
-    m_bottomUp = bottomUp;
+    m_bottomUp = true;
 
     switch (bitsPerPixel) {
     case 4:

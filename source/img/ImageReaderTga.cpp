@@ -122,11 +122,10 @@ void ImageReader::readScanline_tgaRLE()
             for (int i = 0; i < n; ++i)
                 std::memcpy(out + i * pixelBytes, pixel, size_t(pixelBytes));
         } else {
-            readFully(m_stream, out, n * pixelBytes);
-            if (count > n) {
-                unsigned char dropped[128 * 4];
-                readFully(m_stream, dropped, (count - n) * pixelBytes);
-            }
+            // Pixel by pixel, so a packet cut short fails on the pixel it lacks.
+            unsigned char dropped[4];
+            for (int i = 0; i < count; ++i)
+                readFully(m_stream, i < n ? out + i * pixelBytes : dropped, pixelBytes);
         }
         x += n;
     }

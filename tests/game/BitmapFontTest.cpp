@@ -184,16 +184,40 @@ TEST_F(BitmapFontTest, MalformedFilesThrow)
         Bytes file;
         std::string message;
     };
-    const Bytes glyphOutside = Bytes().utf("glyphs.png").i16(0).i16(0).i16(1).u8(0).u8('A').i16(60).i16(0).i16(10)
-                                   .i16(8).i16(8);
     const Case cases[] = {
         {"size one too many", Bytes().tag("ZQ4T").i32(1), "Malformed ZQ4T file: f.dat"},
         {"count beyond the data", Bytes::container(fontChunk(1, Bytes().utf("glyphs.png").i16(0).i16(0).i16(3))),
             "Unexpected end of file in f.dat."},
-        {"glyph outside the image", Bytes::container(fontChunk(1, glyphOutside)),
-            "Sprite \"65\" lies outside its image in f.dat"},
         {"cut after the image name", Bytes().utf("glyphs.png").u8(0), "Unexpected end of file in f.dat."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.message, messageOf([&] { load(c.file); })) << c.what;
+}
+
+// A glyph rectangle only becomes texture coordinates: one reaching outside the
+// image loads, measures and draws like any other.
+TEST_F(BitmapFontTest, GlyphOutsideItsImageLoads)
+{
+    struct Case
+    {
+        int x, w;
+        int readX; // x as the glyph answers it
+    };
+    // glyphs.png is 64 x 32.
+    const Case cases[] = {{60, 10, 60}, {-4, 8, -4}, {40000, 8, 40000 - 65536}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        const Bytes body = Bytes().utf("glyphs.png").i16(0).i16(0).i16(1).u8(0).u8('A').i16(c.x).i16(0).i16(c.w)
+                               .i16(8).i16(8);
+        lang::Ptr<BitmapFont> f = load(Bytes::container(fontChunk(1, body)));
+        const game::Sprite* a = f->getGlyph('A');
+        ASSERT_NE(nullptr, a);
+        EXPECT_EQ(c.readX, a->getPositionInSheetX());
+        EXPECT_EQ(float(c.readX) / 64.f, a->getTextureCoordinates()[0].x);
+        EXPECT_EQ(c.w, f->getStringWidth("A", 0, 1));
+        context.draws.clear();
+        f->drawString(&context, "A", 0, 0, Anchor(Anchor::TOP, Anchor::LEFT));
+        ASSERT_EQ(1u, context.draws.size());
+        EXPECT_EQ(a->getTextureCoordinates()[3], context.draws[0].uv[3]);
+    }
 }

@@ -154,25 +154,46 @@ TEST_F(SpriteSheetLoadTest, MalformedFilesThrowNamingTheFile)
         EXPECT_EQ(c.message, messageOf([&] { load(c.file); })) << c.what;
 }
 
-TEST_F(SpriteSheetLoadTest, SpriteOutsideItsImageIsRefused)
+// A rectangle only becomes texture coordinates: one reaching outside the image
+// loads as it stands, with its 16-bit fields sign-extended.
+TEST_F(SpriteSheetLoadTest, SpriteOutsideItsImageLoads)
 {
-    struct Rect
+    struct Case
     {
         int x, y, w, h;
+        int readX; // x as the sprite answers it
     };
-    // a.png is 64 x 32.
-    const Rect outside[] = {{-1, 0, 4, 4}, {0, -1, 4, 4}, {61, 0, 4, 4}, {0, 29, 4, 4}, {0, 0, -1, 4},
-        {0, 0, 4, -2}, {0, 0, 65, 1}};
-    for (const Rect& r : outside) {
+    // a.png is 64 x 32 (and so is its texture).
+    const Case cases[] = {
+        {-1, 0, 4, 4, -1},
+        {0, -1, 4, 4, 0},
+        {61, 0, 4, 4, 61},
+        {0, 29, 4, 4, 0},
+        {0, 0, -1, 4, 0},
+        {0, 0, 4, -2, 0},
+        {0, 0, 65, 1, 0},
+        {60, 28, 4, 4, 60},
+        {40000, 0, 4, 4, 40000 - 65536},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
         Bytes body;
-        body.utf("a.png").i16(1).utf("bad").i16(r.x).i16(r.y).i16(r.w).i16(r.h).i16(0).i16(0);
-        EXPECT_EQ("Sprite \"bad\" lies outside its image in sheets/s.dat",
-            messageOf([&] { load(Bytes::container(sprt(1, body))); }))
-            << r.x << "," << r.y << " " << r.w << "x" << r.h;
+        body.utf("a.png").i16(1).utf("s").i16(c.x).i16(c.y).i16(c.w).i16(c.h).i16(0).i16(0);
+        lang::Ptr<SpriteSheet> sheet = load(Bytes::container(sprt(1, body)));
+        const game::Sprite* s = sheet->getSprite("s");
+        ASSERT_NE(nullptr, s);
+        EXPECT_EQ(c.readX, s->getPositionInSheetX());
+        EXPECT_EQ(c.y, s->getPositionInSheetY());
+        EXPECT_EQ(c.w, s->getWidth());
+        EXPECT_EQ(c.h, s->getHeight());
+        const math::float2* uv = s->getTextureCoordinates();
+        EXPECT_EQ(math::float2(float(c.readX) / 64.f, float(c.y) / 32.f), uv[0]);
+        EXPECT_EQ(math::float2(float(c.readX + c.w) / 64.f, float(c.y + c.h) / 32.f), uv[3]);
+        context.draws.clear();
+        s->draw(&context, 0, 0, game::Anchor(game::Anchor::TOP, game::Anchor::LEFT));
+        ASSERT_EQ(1u, context.draws.size());
+        EXPECT_EQ(uv[3], context.draws[0].uv[3]);
     }
-    Bytes edge;
-    edge.utf("a.png").i16(1).utf("edge").i16(60).i16(28).i16(4).i16(4).i16(0).i16(0);
-    EXPECT_EQ(1u, load(Bytes::container(sprt(1, edge)))->getSprites().size());
 }
 
 TEST_F(SpriteSheetLoadTest, MissingImageFailsTheLoad)

@@ -260,12 +260,9 @@ TEST_F(SystemFontTest, RangesCountCodePointsAndAreClamped)
         f->drawString(&context, text, c.first, c.count, 0, 0, Anchor(Anchor::TOP, Anchor::LEFT));
         const int points = int(platform::decodeText(c.drawn).size());
         EXPECT_EQ(int(7.5f * float(points)), f->getStringWidth(text, c.first, c.count)) << c.first << "," << c.count;
-        if (c.drawn.empty()) {
-            EXPECT_TRUE(renderer.renders.empty()) << c.first << "," << c.count;
-            EXPECT_TRUE(context.draws().empty()) << c.first << "," << c.count;
-            continue;
-        }
+        // An empty range too is rendered and stored, as the empty text's label.
         ASSERT_EQ(1u, renderer.renders.size()) << c.first << "," << c.count;
+        EXPECT_EQ(1u, context.draws().size()) << c.first << "," << c.count;
         EXPECT_EQ(c.drawn, renderer.renders[0].text);
         EXPECT_NE(nullptr, pool.find("Fake", 16, RED, c.drawn, 0));
     }
@@ -307,17 +304,9 @@ TEST_F(SystemFontTest, BytesThatDoNotDecodeAreSkipped)
         // Ranges count only what decodes: from 1 on, the first drawn character is gone
         // (and with it the whole text when that was its only one).
         f->drawString(&context, c.text, 1, INT_MAX, 0, 0, Anchor(Anchor::TOP, Anchor::LEFT));
-        if (points.size() > 1)
-            EXPECT_NE(nullptr, pool.find("Fake", 16, RED, lang::string::toUTF8string(points.substr(1)), 0));
-        else
-            EXPECT_EQ(1u, renderer.renders.size());
+        EXPECT_NE(nullptr, pool.find("Fake", 16, RED, lang::string::toUTF8string(points.substr(1)), 0));
     }
-    // Text of nothing but such bytes draws nothing and has no width.
-    renderer.renders.clear();
-    context.log->draws.clear();
-    draw(f, "\xff\xfe\x80");
-    EXPECT_TRUE(renderer.renders.empty());
-    EXPECT_TRUE(context.draws().empty());
+    // Text of nothing but such bytes has no width (its drawing: RangeOfNoCodePointsDrawsTheEmptyLabel).
     EXPECT_EQ(0, f->getStringWidth("\xff\xfe\x80", 0, INT_MAX));
     // Two spellings of one drawn text share a label.
     pool.clear();
@@ -326,6 +315,55 @@ TEST_F(SystemFontTest, BytesThatDoNotDecodeAreSkipped)
     draw(f, "ab");
     EXPECT_EQ(1u, renderer.renders.size());
     EXPECT_EQ(1, pool.size());
+}
+
+// A non-empty text whose range holds no code point still renders a label, that of
+// the empty text, stores it under that text's key and draws it; an empty text
+// draws nothing.
+TEST_F(SystemFontTest, RangeOfNoCodePointsDrawsTheEmptyLabel)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        int first, count;
+    };
+    const Case cases[] = {
+        {"bytes that do not decode", "\xff\xfe\x80", 0, INT_MAX},
+        {"a count of 0", "abc", 1, 0},
+        {"a first past the end", "abc", 3, 2},
+    };
+    lang::Ptr<SystemFont> f = font();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pool.clear();
+        renderer.renders.clear();
+        context.log->draws.clear();
+        f->drawString(&context, c.text, c.first, c.count, 20.5f, 30.5f, Anchor(Anchor::TOP, Anchor::LEFT));
+        ASSERT_EQ(1u, renderer.renders.size());
+        EXPECT_EQ("", renderer.renders[0].text);
+        // trunc(0 + 1) x trunc(16.8 + 1).
+        EXPECT_EQ(1, context.made.back().width);
+        EXPECT_EQ(17, context.made.back().height);
+        EXPECT_EQ(1, pool.size());
+        EXPECT_NE(nullptr, pool.find("Fake", 16, RED, "", 0));
+        ASSERT_EQ(1u, context.draws().size());
+        EXPECT_EQ(20.f, context.draws()[0].x);
+        EXPECT_EQ(28.f, context.draws()[0].y); // less the leading
+        EXPECT_EQ(0, f->getStringWidth(c.text, c.first, c.count));
+        // Drawn again, from the pool.
+        f->drawString(&context, c.text, c.first, c.count, 0, 0, Anchor(Anchor::TOP, Anchor::LEFT));
+        EXPECT_EQ(1u, renderer.renders.size());
+        EXPECT_EQ(2u, context.draws().size());
+    }
+    pool.clear();
+    renderer.renders.clear();
+    context.log->draws.clear();
+    draw(f, "");
+    f->drawString(&context, "", 0, 0, 0, 0, Anchor(Anchor::TOP, Anchor::LEFT));
+    EXPECT_TRUE(renderer.renders.empty());
+    EXPECT_TRUE(context.draws().empty());
+    EXPECT_EQ(0, pool.size());
 }
 
 TEST_F(SystemFontTest, MetricsColourAndTheLabelImage)

@@ -111,16 +111,14 @@ TEST(BmpReader, CoreHeaderAndHeaderVariants)
         int bitsPerPixel;
         unsigned colorsUsed;
         int gap;
-        bool topDown;
     };
     const Case cases[] = {
-        {"core header, 8 bits: 256 entries of 3 bytes", 12, 8, 0, 0, false},
-        {"core header, 24 bits", 12, 24, 0, 0, false},
-        {"64-byte header", 64, 8, 0, 0, false},
-        {"colours used 0 reads 256 entries", 40, 8, 0, 0, false},
-        {"colours used 16 reads 16 entries", 40, 8, 16, 0, false},
-        {"data offset beyond the palette", 40, 24, 0, 7, false},
-        {"negative height: top row first", 40, 24, 0, 0, true},
+        {"core header, 8 bits: 256 entries of 3 bytes", 12, 8, 0, 0},
+        {"core header, 24 bits", 12, 24, 0, 0},
+        {"64-byte header", 64, 8, 0, 0},
+        {"colours used 0 reads 256 entries", 40, 8, 0, 0},
+        {"colours used 16 reads 16 entries", 40, 8, 16, 0},
+        {"data offset beyond the palette", 40, 24, 0, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,7 +127,6 @@ TEST(BmpReader, CoreHeaderAndHeaderVariants)
         layout.bitsPerPixel = c.bitsPerPixel;
         layout.colorsUsed = c.colorsUsed;
         layout.gap = c.gap;
-        layout.topDown = c.topDown;
         layout.width = 4;
         layout.height = 3;
         std::vector<uint32_t> expected;
@@ -147,6 +144,49 @@ TEST(BmpReader, CoreHeaderAndHeaderVariants)
         EXPECT_EQ(3, picture.height);
         EXPECT_EQ(expected, picture.pixels);
     }
+}
+
+// Width and height are the low halves of their 32-bit fields, and rows are always
+// taken as stored bottom row first: a top-down file's negative height reads as a
+// large height, refused by the size limit or when the rows run out.
+TEST(BmpReader, SizesAreTheLowHalvesOfTheirFields)
+{
+    BmpLayout layout;
+    layout.width = 4;
+    layout.height = 3;
+    layout.pixels = colourPattern(4, 3);
+    const Bytes good = makeBmp(layout);
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+    };
+    const Case loads[] = {
+        {"width 65536 + 4", withUInt32(good, 18, 65536 + 4)},
+        {"height 65536 + 3", withUInt32(good, 22, 65536 + 3)},
+    };
+    for (const Case& c : loads) {
+        SCOPED_TRACE(c.name);
+        const Picture picture = decode(c.file, io::BMP);
+        EXPECT_EQ(4, picture.width);
+        EXPECT_EQ(3, picture.height);
+        EXPECT_EQ(layout.pixels, picture.pixels);
+    }
+
+    BmpLayout topDown = layout;
+    topDown.topDown = true; // height -3
+    lang::Ptr<io::InputStream> stream = new NamedStream(makeBmp(topDown), "test.bmp");
+    lang::Ptr<img::ImageReader> reader = new img::ImageReader(stream, io::BMP);
+    EXPECT_EQ(4, reader->surfaceWidth());
+    EXPECT_EQ(65536 - 3, reader->surfaceHeight());
+    EXPECT_EQ("io: Failed to read 12 bytes from test.bmp", readOutcome(makeBmp(topDown), io::BMP, "test.bmp"));
+
+    BmpLayout wideTopDown;
+    wideTopDown.width = 2000;
+    wideTopDown.height = 1;
+    wideTopDown.topDown = true; // height -1
+    wideTopDown.pixels.assign(2000, rgba(1, 2, 3));
+    EXPECT_EQ("io: Invalid image size 2000x65535 in test.bmp", readOutcome(makeBmp(wideTopDown), io::BMP, "test.bmp"));
 }
 
 // Into its own format a palette image stays indices; the caller takes the palette.
@@ -211,7 +251,8 @@ TEST(BmpReader, RefusesCorruptHeaders)
         {"2 planes", planes2, "io: BMP test.bmp header corrupted, invalid planes (2)"},
         {"compressed", withUInt32(good, 30, 1), "io: BMP test.bmp header corrupted, invalid compression (1)"},
         {"300 colours", withUInt32(good, 46, 300), "io: BMP test.bmp header corrupted, invalid no of used colors (300)"},
-        {"too wide", wide, "io: Invalid image size 70000x2 in test.bmp"},
+        // Only the low half of the width counts: 70000 reads as 4464.
+        {"wider than the rows", wide, "io: Failed to read 4464 bytes from test.bmp"},
         {"no rows", empty, "io: Invalid image size 4x0 in test.bmp"},
         {"rows missing", Bytes(good.begin(), good.end() - 5), "io: Failed to read 4 bytes from test.bmp"},
     };

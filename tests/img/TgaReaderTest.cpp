@@ -259,6 +259,20 @@ TEST(TgaReader, RefusesCorruptHeaders)
         s.imageType = 10;
         s.data = {0x81, 1, 2, 3};
     });
+    // A raw packet's pixels are read one by one: a packet cut short fails on one pixel.
+    add("raw packet cut short", "io: Failed to read 3 bytes from t.tga", [](TgaLayout& s) {
+        s.imageType = 10;
+        s.data = {0x02, 1, 2, 3, 4, 5};
+    });
+    add("raw packet cut short in its dropped rest", "io: Failed to read 3 bytes from t.tga", [](TgaLayout& s) {
+        s.imageType = 10;
+        s.data = {0x02, 1, 2, 3, 4, 5, 6, 7};
+    });
+    add("32-bit raw packet cut short", "io: Failed to read 4 bytes from t.tga", [](TgaLayout& s) {
+        s.imageType = 10;
+        s.depth = 32;
+        s.data = {0x01, 1, 2, 3, 4, 5};
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.outcome, readOutcome(makeTga(c.layout), io::TGA, "t.tga"));
