@@ -112,8 +112,8 @@ LuaResources::~LuaResources() {}
 
 uint32_t LuaResources::packColour(int a, int r, int g, int b)
 {
-    return (uint32_t(a) & 0xFFu) << 24 | (uint32_t(r) & 0xFFu) << 16 | (uint32_t(g) & 0xFFu) << 8 |
-        (uint32_t(b) & 0xFFu);
+    // Unsigned, so that a component outside 0 to 255 spills into its neighbours rather than overflowing.
+    return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
 }
 
 void LuaResources::setPath(const std::string& dir) { m_resources.setPath(dir); }

@@ -36,7 +36,7 @@ public:
     void setMasterVolume(float volume);
     float getMasterVolume() const;
 
-    // 0xAARRGGBB from four components, each truncated to its low 8 bits.
+    // 0xAARRGGBB from four components, shifted into place and not masked.
     static uint32_t packColour(int a, int r, int g, int b);
 
 private:

@@ -235,8 +235,8 @@ TEST_F(LuaResourcesTest, ForceOnlyWhenABoolean)
     EXPECT_NE(nullptr, res.getTextGroupSet("nosuch.dat"));
 }
 
-// Each component keeps its low 8 bits: none bleeds into its neighbour.
-TEST_F(LuaResourcesTest, SystemFontColourIsPackedComponentByComponent)
+// Components are shifted into place unmasked: one outside 0 to 255 spills into its neighbour.
+TEST_F(LuaResourcesTest, SystemFontColourComponentsAreShiftedUnmasked)
 {
     const struct
     {
@@ -247,8 +247,8 @@ TEST_F(LuaResourcesTest, SystemFontColourIsPackedComponentByComponent)
         {"128, 0, 0, 0", 0x80000000u},
         {"255, 255, 255, 255", 0xffffffffu},
         {"256, 0, 0, 1", 0x00000001u},
-        {"0, 511, 0, 0", 0x00ff0000u},
-        {"0, 0, 256, 0", 0x00000000u},
+        {"0, 511, 0, 0", 0x01ff0000u},
+        {"0, 0, 256, 0", 0x00010000u},
         {"255, -1, 0, 0", 0xffff0000u},
         {"1.9, 2.9, 3.9, 4.9", 0x01020304u},
     };
