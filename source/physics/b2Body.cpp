@@ -75,8 +75,8 @@ b2Fixture* b2Body::CreateFixture(const b2FixtureDef* def)
     if (m_world->IsLocked() || !def || !def->shape)
         return nullptr;
     if (!b2IsValid(def->density) || !b2IsValid(def->friction) || !b2IsValid(def->restitution) ||
-        !def->shape->IsFinite()) {
-        m_world->RefuseNonFinite(b2_inputFixture);
+        !def->shape->IsFinite() || !b2IsFrictionSound(def->friction) || !TakesMass(def->shape, def->density, nullptr)) {
+        m_world->RefuseInput(b2_inputFixture);
         return nullptr;
     }
 
@@ -159,6 +159,84 @@ void b2Body::DestroyFixture(b2Fixture* fixture)
     ResetMassData();
 }
 
+namespace {
+
+// Shape masses summed the way a dynamic body sums its fixtures'.
+struct MassSum {
+    void Add(const b2Shape* shape, float density)
+    {
+        if (density == 0.0f)
+            return;
+        b2MassData massData;
+        shape->ComputeMass(&massData, density);
+        mass += massData.mass;
+        center += massData.mass * massData.center;
+        I += massData.I;
+    }
+
+    float mass = 0.0f;
+    b2Vec2 center{0.0f, 0.0f};
+    float I = 0.0f;  // about the body origin
+};
+
+struct BodyMass {
+    float mass, invMass;
+    float I, invI;  // about the centre of mass
+    b2Vec2 center;
+};
+
+BodyMass Finish(const MassSum& sum, bool rotates, float inertiaScale)
+{
+    BodyMass m{sum.mass, 0.0f, 0.0f, 0.0f, sum.center};
+    if (m.mass > 0.0f) {
+        m.invMass = 1.0f / m.mass;
+        m.center.Set(m.center.x / m.mass, m.center.y / m.mass);
+    } else {
+        // A dynamic body without mass still moves as if it had mass 1.
+        m.mass = 1.0f;
+        m.invMass = 1.0f;
+    }
+
+    // The summed inertia is about the origin: shift it to the centre of
+    // mass. A result that is not positive (inconsistent densities or a zero
+    // inertia scale) leaves the body unable to rotate rather than giving it
+    // an infinite or negative inverse.
+    if (sum.I > 0.0f && rotates) {
+        m.I = (sum.I - m.mass * b2Dot(m.center, m.center)) * inertiaScale;
+        if (m.I > 0.0f)
+            m.invI = 1.0f / m.I;
+        else
+            m.I = 0.0f;
+    }
+    return m;
+}
+
+bool IsSound(const BodyMass& m)
+{
+    return b2IsValid(m.mass) && b2IsValid(m.invMass) && m.center.IsValid() && b2IsValid(m.I) && b2IsValid(m.invI);
+}
+
+} // namespace
+
+bool b2Body::TakesMass(const b2Shape* shape, float density, const b2Fixture* replaced) const
+{
+    const bool rotates = (m_flags & e_fixedRotationFlag) == 0;
+    // On its own too: destroying the other fixtures must not leave the body
+    // with a mass it could not take.
+    MassSum alone;
+    alone.Add(shape, density);
+    if (!IsSound(Finish(alone, rotates, m_inertiaScale)))
+        return false;
+
+    // A new fixture goes to the head of the list, and is summed first.
+    MassSum sum;
+    if (!replaced)
+        sum.Add(shape, density);
+    for (const b2Fixture* f = m_fixtureList; f; f = f->m_next)
+        sum.Add(f->m_shape, f == replaced ? density : f->m_density);
+    return IsSound(Finish(sum, rotates, m_inertiaScale));
+}
+
 void b2Body::ResetMassData()
 {
     m_mass = 0.0f;
@@ -169,39 +247,15 @@ void b2Body::ResetMassData()
     b2Vec2 center(0.0f, 0.0f);
 
     if (m_type == b2_dynamicBody) {
-        float I = 0.0f;
-        for (const b2Fixture* f = m_fixtureList; f; f = f->m_next) {
-            if (f->m_density == 0.0f)
-                continue;
-            b2MassData massData;
-            f->GetMassData(&massData);
-            m_mass += massData.mass;
-            center += massData.mass * massData.center;
-            I += massData.I;
-        }
-
-        if (m_mass > 0.0f) {
-            m_invMass = 1.0f / m_mass;
-            center.Set(center.x / m_mass, center.y / m_mass);
-        } else {
-            // A dynamic body without mass still moves as if it had mass 1.
-            m_mass = 1.0f;
-            m_invMass = 1.0f;
-        }
-
-        // The summed inertia is about the origin: shift it to the centre of
-        // mass. A result that is not positive (inconsistent densities or a
-        // zero inertia scale) leaves the body unable to rotate rather than
-        // giving it an infinite or negative inverse.
-        if (I > 0.0f && (m_flags & e_fixedRotationFlag) == 0) {
-            m_I = (I - m_mass * b2Dot(center, center)) * m_inertiaScale;
-            if (m_I > 0.0f) {
-                m_invI = 1.0f / m_I;
-            } else {
-                m_I = 0.0f;
-                m_invI = 0.0f;
-            }
-        }
+        MassSum sum;
+        for (const b2Fixture* f = m_fixtureList; f; f = f->m_next)
+            sum.Add(f->m_shape, f->m_density);
+        const BodyMass m = Finish(sum, (m_flags & e_fixedRotationFlag) == 0, m_inertiaScale);
+        m_mass = m.mass;
+        m_invMass = m.invMass;
+        m_I = m.I;
+        m_invI = m.invI;
+        center = m.center;
     }
 
     // Static and kinematic bodies keep their centre at the origin; the sweep
@@ -226,30 +280,36 @@ void b2Body::SetMassData(const b2MassData* massData)
     if (m_world->IsLocked() || !massData || m_type != b2_dynamicBody)
         return;
     if (!b2IsValid(massData->mass) || !massData->center.IsValid() || !b2IsValid(massData->I)) {
-        m_world->RefuseNonFinite(b2_inputMass);
+        m_world->RefuseInput(b2_inputMass);
         return;
     }
 
-    m_invMass = 0.0f;
-    m_I = 0.0f;
-    m_invI = 0.0f;
+    float mass = massData->mass;
+    if (mass <= 0.0f)
+        mass = 1.0f;
+    const float invMass = 1.0f / mass;
 
-    m_mass = massData->mass;
-    if (m_mass <= 0.0f)
-        m_mass = 1.0f;
-    m_invMass = 1.0f / m_mass;
-
+    float I = 0.0f;
+    float invI = 0.0f;
     if (massData->I > 0.0f && (m_flags & e_fixedRotationFlag) == 0) {
         // The inertia scale is not applied to given mass data. An inertia
         // below what the centre's offset alone requires cannot rotate.
-        m_I = massData->I - m_mass * b2Dot(massData->center, massData->center);
-        if (m_I > 0.0f) {
-            m_invI = 1.0f / m_I;
-        } else {
-            m_I = 0.0f;
-            m_invI = 0.0f;
-        }
+        I = massData->I - mass * b2Dot(massData->center, massData->center);
+        if (I > 0.0f)
+            invI = 1.0f / I;
+        else
+            I = 0.0f;
     }
+    // A mass or inertia so small that its inverse overflows.
+    if (!b2IsValid(invMass) || !b2IsValid(invI)) {
+        m_world->RefuseInput(b2_inputMass);
+        return;
+    }
+
+    m_mass = mass;
+    m_invMass = invMass;
+    m_I = I;
+    m_invI = invI;
 
     const b2Vec2 oldCenter = m_sweep.c;
     m_sweep.localCenter = massData->center;
@@ -263,7 +323,7 @@ void b2Body::SetTransform(const b2Vec2& position, float angle)
     if (m_world->IsLocked())
         return;
     if (!position.IsValid() || !b2IsValid(angle)) {
-        m_world->RefuseNonFinite(b2_inputTransform);
+        m_world->RefuseInput(b2_inputTransform);
         return;
     }
 
@@ -307,7 +367,7 @@ void b2Body::SynchronizeFixtures()
 void b2Body::SetLinearVelocity(const b2Vec2& v)
 {
     if (!v.IsValid()) {
-        m_world->RefuseNonFinite(b2_inputVelocity);
+        m_world->RefuseInput(b2_inputVelocity);
         return;
     }
     if (m_type != b2_staticBody)
@@ -317,7 +377,7 @@ void b2Body::SetLinearVelocity(const b2Vec2& v)
 void b2Body::SetAngularVelocity(float omega)
 {
     if (!b2IsValid(omega)) {
-        m_world->RefuseNonFinite(b2_inputVelocity);
+        m_world->RefuseInput(b2_inputVelocity);
         return;
     }
     if (m_type != b2_staticBody)
@@ -327,7 +387,7 @@ void b2Body::SetAngularVelocity(float omega)
 void b2Body::SetLinearDamping(float damping)
 {
     if (!b2IsValid(damping)) {
-        m_world->RefuseNonFinite(b2_inputDamping);
+        m_world->RefuseInput(b2_inputDamping);
         return;
     }
     m_linearDamping = damping;
@@ -336,7 +396,7 @@ void b2Body::SetLinearDamping(float damping)
 void b2Body::SetAngularDamping(float damping)
 {
     if (!b2IsValid(damping)) {
-        m_world->RefuseNonFinite(b2_inputDamping);
+        m_world->RefuseInput(b2_inputDamping);
         return;
     }
     m_angularDamping = damping;
@@ -345,7 +405,7 @@ void b2Body::SetAngularDamping(float damping)
 void b2Body::ApplyForce(const b2Vec2& force, const b2Vec2& point)
 {
     if (!force.IsValid() || !point.IsValid()) {
-        m_world->RefuseNonFinite(b2_inputForce);
+        m_world->RefuseInput(b2_inputForce);
         return;
     }
     if (m_type != b2_dynamicBody)
@@ -359,7 +419,7 @@ void b2Body::ApplyForce(const b2Vec2& force, const b2Vec2& point)
 void b2Body::ApplyTorque(float torque)
 {
     if (!b2IsValid(torque)) {
-        m_world->RefuseNonFinite(b2_inputTorque);
+        m_world->RefuseInput(b2_inputTorque);
         return;
     }
     if (m_type != b2_dynamicBody)
@@ -372,7 +432,7 @@ void b2Body::ApplyTorque(float torque)
 void b2Body::ApplyLinearImpulse(const b2Vec2& impulse, const b2Vec2& point)
 {
     if (!impulse.IsValid() || !point.IsValid()) {
-        m_world->RefuseNonFinite(b2_inputImpulse);
+        m_world->RefuseInput(b2_inputImpulse);
         return;
     }
     if (m_type != b2_dynamicBody)

@@ -53,7 +53,8 @@ struct b2BodyDef {
 // nothing then.
 class b2Body {
 public:
-    // Null while the world is locked, or without a shape.
+    // Null while the world is locked, without a shape, and for a definition
+    // the world refuses (see b2Input).
     b2Fixture* CreateFixture(const b2FixtureDef* def);
     // A fixture of the shape with the default definition and this density.
     b2Fixture* CreateFixture(const b2Shape* shape, float density);
@@ -90,7 +91,8 @@ public:
     float GetInertia() const { return m_I; }
     // Mass, local centre and inertia about the body origin.
     void GetMassData(b2MassData* data) const;
-    // Dynamic bodies only; ignored while locked. A mass that is not positive
+    // Dynamic bodies only; ignored while locked, and for a mass or inertia
+    // so small that its inverse overflows. A mass that is not positive
     // becomes 1; data->I is about the body origin.
     void SetMassData(const b2MassData* data);
     // Recomputes mass, centre and inertia from the fixtures' densities.
@@ -228,6 +230,11 @@ private:
     void BufferProxies();
     // Destroys every contact of the body through the contact manager.
     void DestroyContacts();
+    // True when the body, made dynamic, would take a finite mass, centre and
+    // inertia with finite inverses from its fixtures with the shape at that
+    // density added (replaced null) or in place of replaced's density, and
+    // from that shape on its own.
+    bool TakesMass(const b2Shape* shape, float density, const b2Fixture* replaced) const;
 
     b2BodyType m_type;
     std::uint16_t m_flags;

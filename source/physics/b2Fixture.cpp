@@ -157,8 +157,8 @@ bool b2Fixture::RayCast(b2RayCastOutput* output, const b2RayCastInput& input) co
 
 void b2Fixture::SetDensity(float density)
 {
-    if (!b2IsValid(density)) {
-        m_body->GetWorld()->RefuseNonFinite(b2_inputFixture);
+    if (!b2IsValid(density) || !m_body->TakesMass(m_shape, density, this)) {
+        m_body->GetWorld()->RefuseInput(b2_inputFixture);
         return;
     }
     m_density = density;
@@ -166,8 +166,8 @@ void b2Fixture::SetDensity(float density)
 
 void b2Fixture::SetFriction(float friction)
 {
-    if (!b2IsValid(friction)) {
-        m_body->GetWorld()->RefuseNonFinite(b2_inputFixture);
+    if (!b2IsFrictionSound(friction)) {
+        m_body->GetWorld()->RefuseInput(b2_inputFixture);
         return;
     }
     m_friction = friction;
@@ -176,7 +176,7 @@ void b2Fixture::SetFriction(float friction)
 void b2Fixture::SetRestitution(float restitution)
 {
     if (!b2IsValid(restitution)) {
-        m_body->GetWorld()->RefuseNonFinite(b2_inputFixture);
+        m_body->GetWorld()->RefuseInput(b2_inputFixture);
         return;
     }
     m_restitution = restitution;

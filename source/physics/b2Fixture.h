@@ -1,6 +1,7 @@
 #pragma once
 
 #include "physics/b2Collision.h"
+#include "physics/b2Settings.h"
 #include "physics/b2Shape.h"
 
 #include <cstdint>
@@ -39,6 +40,13 @@ struct b2FixtureDef {
     b2Filter filter;
 };
 
+// Friction from 0 to b2_maxFriction; any other makes the mixed friction of
+// a contact NaN or infinite.
+inline bool b2IsFrictionSound(float friction)
+{
+    return friction >= 0.0f && friction <= b2_maxFriction;
+}
+
 // A shape attached to a body, with its material, filter and broad-phase
 // proxy. Made and destroyed only through b2Body; lives in the world's block
 // allocator.
@@ -74,10 +82,12 @@ public:
     // Changing density does not recompute the body's mass: call
     // b2Body::ResetMassData for that.
     float GetDensity() const { return m_density; }
-    // Ignored when not finite, as are friction and restitution.
+    // Ignored when not finite, as are friction and restitution, and when the
+    // body could not take the mass it gives (see b2Body::ResetMassData).
     void SetDensity(float density);
     float GetFriction() const { return m_friction; }
-    // Takes effect for contacts set up after the change.
+    // Takes effect for contacts set up after the change. Ignored outside 0 to
+    // b2_maxFriction.
     void SetFriction(float friction);
     float GetRestitution() const { return m_restitution; }
     void SetRestitution(float restitution);

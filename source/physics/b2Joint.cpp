@@ -169,7 +169,7 @@ bool b2Joint::RefusesNonFinite(bool finite) const
 {
     if (finite)
         return false;
-    m_bodyA->GetWorld()->RefuseNonFinite(b2_inputJoint);
+    m_bodyA->GetWorld()->RefuseInput(b2_inputJoint);
     return true;
 }
 
@@ -193,45 +193,66 @@ bool Finite(const T& first, const Rest&... rest)
 
 } // namespace
 
-bool b2Joint::IsDefFinite(const b2JointDef* def)
+bool b2Joint::ShareFits(const b2Body* body, const b2Vec2& localAnchor)
 {
+    if (!body)
+        return true;
+    const b2Vec2 r = localAnchor - body->GetLocalCenter();
+    const float share = body->m_invMass + body->m_invI * b2Dot(r, r);
+    return share <= b2_maxJointMassShare;
+}
+
+bool b2Joint::IsDefSound(const b2JointDef* def)
+{
+    const b2Body* a = def->bodyA;
+    const b2Body* b = def->bodyB;
     switch (def->type) {
     case e_revoluteJoint: {
         const auto* d = static_cast<const b2RevoluteJointDef*>(def);
         return Finite(d->localAnchorA, d->localAnchorB, d->referenceAngle, d->lowerAngle, d->upperAngle, d->motorSpeed,
-                      d->maxMotorTorque);
+                      d->maxMotorTorque) &&
+               SharesFit(a, d->localAnchorA, b, d->localAnchorB);
     }
     case e_prismaticJoint: {
         const auto* d = static_cast<const b2PrismaticJointDef*>(def);
         return Finite(d->localAnchorA, d->localAnchorB, d->localAxis1, d->referenceAngle, d->lowerTranslation,
-                      d->upperTranslation, d->maxMotorForce, d->motorSpeed);
+                      d->upperTranslation, d->maxMotorForce, d->motorSpeed) &&
+               SharesFit(a, d->localAnchorA, b, d->localAnchorB);
     }
     case e_distanceJoint: {
         const auto* d = static_cast<const b2DistanceJointDef*>(def);
-        return Finite(d->localAnchorA, d->localAnchorB, d->length, d->frequencyHz, d->dampingRatio);
+        return Finite(d->localAnchorA, d->localAnchorB, d->length, d->frequencyHz, d->dampingRatio) &&
+               SharesFit(a, d->localAnchorA, b, d->localAnchorB);
     }
     case e_pulleyJoint: {
         const auto* d = static_cast<const b2PulleyJointDef*>(def);
         return Finite(d->groundAnchorA, d->groundAnchorB, d->localAnchorA, d->localAnchorB, d->lengthA, d->maxLengthA,
-                      d->lengthB, d->maxLengthB, d->ratio);
+                      d->lengthB, d->maxLengthB, d->ratio) &&
+               SharesFit(a, d->localAnchorA, b, d->localAnchorB);
     }
     case e_mouseJoint: {
         const auto* d = static_cast<const b2MouseJointDef*>(def);
-        return Finite(d->target, d->maxForce, d->frequencyHz, d->dampingRatio);
+        // Body B's anchor is its point at the target.
+        return Finite(d->target, d->maxForce, d->frequencyHz, d->dampingRatio) &&
+               (!b || ShareFits(b, b->GetLocalPoint(d->target)));
     }
+    // The gear's levers are those of the joints it couples.
     case e_gearJoint: return Finite(static_cast<const b2GearJointDef*>(def)->ratio);
     case e_lineJoint: {
         const auto* d = static_cast<const b2LineJointDef*>(def);
         return Finite(d->localAnchorA, d->localAnchorB, d->localAxisA, d->lowerTranslation, d->upperTranslation,
-                      d->maxMotorForce, d->motorSpeed);
+                      d->maxMotorForce, d->motorSpeed) &&
+               SharesFit(a, d->localAnchorA, b, d->localAnchorB);
     }
     case e_weldJoint: {
         const auto* d = static_cast<const b2WeldJointDef*>(def);
-        return Finite(d->localAnchorA, d->localAnchorB, d->referenceAngle);
+        return Finite(d->localAnchorA, d->localAnchorB, d->referenceAngle) &&
+               SharesFit(a, d->localAnchorA, b, d->localAnchorB);
     }
     case e_frictionJoint: {
         const auto* d = static_cast<const b2FrictionJointDef*>(def);
-        return Finite(d->localAnchorA, d->localAnchorB, d->maxForce, d->maxTorque);
+        return Finite(d->localAnchorA, d->localAnchorB, d->maxForce, d->maxTorque) &&
+               SharesFit(a, d->localAnchorA, b, d->localAnchorB);
     }
     case e_unknownJoint: break;
     }

@@ -89,8 +89,10 @@ public:
     // gear definition that does not couple two revolute or prismatic joints
     // takes nothing and gives null.
     static b2Joint* Create(const b2JointDef* def, b2BlockAllocator* allocator);
-    // True when every number of the definition is finite.
-    static bool IsDefFinite(const b2JointDef* def);
+    // True when every number of the definition is finite and each body's
+    // share of the effective mass at its anchor, with its present mass, is
+    // at most b2_maxJointMassShare.
+    static bool IsDefSound(const b2JointDef* def);
     // Zeroes the accumulated impulses, so that the next warm start applies
     // nothing.
     virtual void ClearImpulses() = 0;
@@ -124,6 +126,16 @@ protected:
 
     b2Joint(const b2Joint&) = delete;
     b2Joint& operator=(const b2Joint&) = delete;
+
+    // Whether the body's share of the effective mass at an anchor (body
+    // frame), inverse mass + inverse inertia |r|^2, is at most
+    // b2_maxJointMassShare. True without a body, which the factory refuses.
+    static bool ShareFits(const b2Body* body, const b2Vec2& localAnchor);
+    static bool SharesFit(const b2Body* bodyA, const b2Vec2& localAnchorA, const b2Body* bodyB,
+                          const b2Vec2& localAnchorB)
+    {
+        return ShareFits(bodyA, localAnchorA) && ShareFits(bodyB, localAnchorB);
+    }
 
     // Sets the awake flag of both bodies and restarts their sleep time.
     void WakeBodies();

@@ -4,7 +4,8 @@
 
 // Tolerances, limits and the engine's memory entry points. Lengths are in world
 // units, angles in radians, time in seconds. The engine throws nothing; it logs only
-// the non-finite values it refuses (see b2World). Single precision throughout.
+// the values it refuses and the bodies it stops (see b2World). Single precision
+// throughout.
 
 constexpr float b2_epsilon = 1.1920929e-07f;  // 2^-23
 constexpr float b2_maxFloat = 3.4028235e+38f;
@@ -42,6 +43,16 @@ constexpr int b2_maxDistanceIterations = 20;
 constexpr int b2_maxTOIIterations = 1000;
 constexpr int b2_maxTOIRootIterations = 50;
 constexpr float b2_maxConditionNumber = 100.0f;
+
+// Largest friction of a fixture: the mixed friction sqrt(f1 f2) of two stays
+// finite.
+constexpr float b2_maxFriction = 1e19f;
+// Largest share of one body in a joint's effective mass when the joint is
+// made: its inverse mass plus its inverse inertia times the squared lever from
+// its centre of mass to the anchor. K's entries then stay below 2e12, so that
+// the products of up to three of them that the solves form, and the impulses
+// they give, stay finite; a joint whose anchor lies farther out is refused.
+constexpr float b2_maxJointMassShare = 1e12f;
 
 // Largest translation of a body per step and its square. Writable at run time;
 // whoever writes one writes both. 2.0 and 4.0 at start.

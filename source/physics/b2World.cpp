@@ -26,20 +26,20 @@ b2World::b2World(const b2Vec2& gravity, bool doSleep)
     m_contactManager.m_allocator = &m_blockAllocator;
     if (!gravity.IsValid()) {
         m_gravity.SetZero();
-        RefuseNonFinite(b2_inputGravity);
+        RefuseInput(b2_inputGravity);
     }
 }
 
 void b2World::SetGravity(const b2Vec2& gravity)
 {
     if (!gravity.IsValid()) {
-        RefuseNonFinite(b2_inputGravity);
+        RefuseInput(b2_inputGravity);
         return;
     }
     m_gravity = gravity;
 }
 
-void b2World::RefuseNonFinite(b2Input input)
+void b2World::RefuseInput(b2Input input)
 {
     static const char* const names[b2_inputCount] = {
         "gravity", "time step", "body definition", "position or angle", "velocity", "force",
@@ -49,7 +49,7 @@ void b2World::RefuseNonFinite(b2Input input)
         return;
     m_refusedInputs |= bit;
     lang::log::log("physics", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                   "Refused a non-finite %s; the call did nothing", names[input]);
+                   "Refused a non-finite or out-of-range %s; the call did nothing", names[input]);
 }
 
 void b2World::ReportStoppedBody(b2Body* body)
@@ -82,7 +82,7 @@ b2Body* b2World::CreateBody(const b2BodyDef* def)
     if (!def->position.IsValid() || !b2IsValid(def->angle) || !def->linearVelocity.IsValid() ||
         !b2IsValid(def->angularVelocity) || !b2IsValid(def->linearDamping) || !b2IsValid(def->angularDamping) ||
         !b2IsValid(def->inertiaScale)) {
-        RefuseNonFinite(b2_inputBodyDef);
+        RefuseInput(b2_inputBodyDef);
         return nullptr;
     }
 
@@ -148,8 +148,8 @@ b2Joint* b2World::CreateJoint(const b2JointDef* def)
 
     // The factory refuses definitions without their bodies; the joint's own
     // bodies are linked (a gear takes them from the joints it couples).
-    if (!b2Joint::IsDefFinite(def)) {
-        RefuseNonFinite(b2_inputJoint);
+    if (!b2Joint::IsDefSound(def)) {
+        RefuseInput(b2_inputJoint);
         return nullptr;
     }
     b2Joint* j = b2Joint::Create(def, &m_blockAllocator);

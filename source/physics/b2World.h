@@ -16,8 +16,13 @@ struct b2JointDef;
 struct b2AABB;
 
 // Inputs the world refuses when a value in them is not finite (NaN or
-// infinite): the call does nothing, and the first refusal of each input is
-// logged as a warning.
+// infinite), or is finite but makes what the engine derives from it overflow
+// or lose its sense: a density, shape or mass data that gives a body a mass,
+// centre or inertia that is not finite or an infinite inverse mass or
+// inertia; a joint anchor so far out that a body's share of the joint's
+// effective mass passes b2_maxJointMassShare; a friction below 0 or beyond
+// b2_maxFriction. The call does nothing, and the first refusal of each input
+// is logged as a warning.
 enum b2Input {
     b2_inputGravity,
     b2_inputTimeStep,
@@ -37,11 +42,12 @@ enum b2Input {
 // The physics world: owns every body, fixture, shape clone, contact and joint,
 // steps them, and answers box queries and ray casts. It throws nothing.
 //
-// It refuses non-finite numbers at every input (see b2Input): a world is
-// never handed a NaN. A body that still goes non-finite inside a step (the
-// solver overflowed) is put back where it was at the start of its solve with
-// its velocities, forces and the impulses of its contacts and joints zeroed,
-// so nothing spreads to its neighbours; this is logged once per body.
+// It refuses non-finite numbers at every input, and the finite ones whose
+// derived quantities overflow (see b2Input): a world is never handed a NaN.
+// A body that still goes non-finite inside a step (the solver overflowed) is
+// put back where it was at the start of its solve with its velocities, forces
+// and the impulses of its contacts and joints zeroed, so nothing spreads to
+// its neighbours; this is logged once per body.
 //
 // While the world is locked (during Step, and whenever it calls client code:
 // listeners, the filter, query and ray-cast callbacks, the debug draw) it
@@ -73,8 +79,9 @@ public:
     // the destruction listener), then the body. Ignored while locked.
     void DestroyBody(b2Body* body);
 
-    // Null while locked or for a kind that does not exist. A joint whose
-    // bodies may not collide removes their contacts at the next step.
+    // Null while locked, for a kind that does not exist, and for a
+    // definition the world refuses (see b2Input). A joint whose bodies may
+    // not collide removes their contacts at the next step.
     b2Joint* CreateJoint(const b2JointDef* def);
     // Wakes both bodies; pairs the joint kept apart are found again at the
     // next step. The gears coupling the joint are destroyed first, newest
@@ -117,9 +124,9 @@ public:
 
     bool IsLocked() const { return (m_flags & e_locked) != 0; }
 
-    // Logs the refusal of a non-finite value at an input, the first time for
-    // each input of this world. For the bodies, fixtures and joints.
-    void RefuseNonFinite(b2Input input);
+    // Logs the refusal of a value at an input (see b2Input), the first time
+    // for each input of this world. For the bodies, fixtures and joints.
+    void RefuseInput(b2Input input);
     // Logs that a body went non-finite in a step and was stopped, once per
     // body.
     void ReportStoppedBody(b2Body* body);

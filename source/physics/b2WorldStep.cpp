@@ -13,7 +13,7 @@ void b2World::Step(float dt, int velocityIterations, int positionIterations)
     if (IsLocked())
         return;
     if (!b2IsValid(dt)) {
-        RefuseNonFinite(b2_inputTimeStep);
+        RefuseInput(b2_inputTimeStep);
         return;
     }
 

@@ -6,6 +6,7 @@
 #include "physics/b2MouseJoint.h"
 #include "physics/b2PrismaticJoint.h"
 #include "physics/b2RevoluteJoint.h"
+#include "physics/b2Settings.h"
 
 #include "lang/log.h"
 
@@ -120,6 +121,7 @@ struct Scene {
     b2DistanceJoint* rope;
     b2FrictionJoint* friction;
     b2MouseJoint* mouse;
+    b2Body* extra = nullptr;
 };
 
 bool AllFinite(const std::vector<float>& state)
@@ -130,18 +132,79 @@ bool AllFinite(const std::vector<float>& state)
     return true;
 }
 
+int FixtureCount(const b2World& world)
+{
+    int count = 0;
+    for (const b2Body* b = world.GetBodyList(); b; b = b->GetNext())
+        count += b->GetFixtureCount();
+    return count;
+}
+
+struct RefusedCall {
+    const char* name;
+    std::function<void(Scene&)> call;
+    // Done to both worlds first.
+    std::function<void(Scene&)> setup = nullptr;
+};
+
+// The world that gets the call goes on exactly as a twin world that never got
+// it, and the refusal is logged once, however often the call is repeated.
+void ExpectRefused(const RefusedCall& c)
+{
+    SCOPED_TRACE(c.name);
+    Scene refused;
+    Scene twin;
+    if (c.setup) {
+        c.setup(refused);
+        c.setup(twin);
+    }
+    StepWorld(refused.world, 3);
+    StepWorld(twin.world, 3);
+    const int bodies = refused.world.GetBodyCount();
+    const int joints = refused.world.GetJointCount();
+    const int fixtures = FixtureCount(refused.world);
+    const int proxies = refused.world.GetProxyCount();
+    PhysicsLog log;
+    c.call(refused);
+    EXPECT_EQ(log.messages.size(), 1u);
+    c.call(refused);
+    EXPECT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(refused.world.GetGravity().y, kGravity);
+    EXPECT_EQ(refused.world.GetBodyCount(), bodies);
+    EXPECT_EQ(refused.world.GetJointCount(), joints);
+    EXPECT_EQ(FixtureCount(refused.world), fixtures);
+    EXPECT_EQ(refused.world.GetProxyCount(), proxies);
+    EXPECT_EQ(refused.State(), twin.State());
+    for (int i = 0; i < 30; ++i) {
+        StepWorld(refused.world);
+        StepWorld(twin.world);
+    }
+    EXPECT_EQ(refused.State(), twin.State());
+    EXPECT_TRUE(AllFinite(refused.State()));
+    EXPECT_LT(refused.world.GetContactCount(), 10);
+    EXPECT_EQ(log.messages.size(), 1u);
+}
+
+b2Fixture* AddBox(b2Body* body, float halfSize, float density)
+{
+    b2PolygonShape box;
+    box.SetAsBox(halfSize, halfSize);
+    return body->CreateFixture(&box, density);
+}
+
+b2Fixture* AddCircle(b2Body* body, float radius, float density)
+{
+    b2CircleShape circle;
+    circle.m_radius = radius;
+    return body->CreateFixture(&circle, density);
+}
+
 } // namespace
 
-// A NaN or infinity at any input is refused: the world goes on exactly as a
-// twin world that never got the call, and the refusal is logged once, however
-// often the call is repeated.
+// A NaN or infinity at any input is refused.
 TEST(b2NonFinite, EveryInputRefusesIt)
 {
-    struct Case {
-        const char* name;
-        std::function<void(Scene&)> call;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<RefusedCall> cases = {
         {"gravity", [](Scene& s) { s.world.SetGravity(b2Vec2(0.0f, kNaN)); }},
         {"step time NaN", [](Scene& s) { s.world.Step(kNaN, 10, 10); }},
         {"step time infinite", [](Scene& s) { s.world.Step(kInf, 10, 10); }},
@@ -206,32 +269,130 @@ TEST(b2NonFinite, EveryInputRefusesIt)
         {"mouse frequency", [](Scene& s) { s.mouse->SetFrequency(kNaN); }},
     };
 
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Scene refused;
-        Scene twin;
-        StepWorld(refused.world, 3);
-        StepWorld(twin.world, 3);
-        const int bodies = refused.world.GetBodyCount();
-        const int joints = refused.world.GetJointCount();
-        PhysicsLog log;
-        c.call(refused);
-        EXPECT_EQ(log.messages.size(), 1u);
-        c.call(refused);
-        EXPECT_EQ(log.messages.size(), 1u);
-        EXPECT_EQ(refused.world.GetGravity().y, kGravity);
-        EXPECT_EQ(refused.world.GetBodyCount(), bodies);
-        EXPECT_EQ(refused.world.GetJointCount(), joints);
-        EXPECT_EQ(refused.State(), twin.State());
-        for (int i = 0; i < 30; ++i) {
-            StepWorld(refused.world);
-            StepWorld(twin.world);
-        }
-        EXPECT_EQ(refused.State(), twin.State());
-        EXPECT_TRUE(AllFinite(refused.State()));
-        EXPECT_LT(refused.world.GetContactCount(), 10);
-        EXPECT_EQ(log.messages.size(), 1u);
-    }
+    for (const RefusedCall& c : cases)
+        ExpectRefused(c);
+}
+
+// Finite numbers whose derived quantities overflow are refused the same way:
+// a mass or centre that is not finite, an inverse mass or inertia that is
+// infinite, a joint's effective mass beyond any float, a mixed friction that
+// is NaN or infinite. Each of them, let in, left a body NaN, stopped every
+// step or stopped dead.
+TEST(b2NonFinite, FiniteValuesWhoseDerivedQuantitiesOverflowAreRefused)
+{
+    const std::vector<RefusedCall> cases = {
+        {"density 1e38 on a 2 x 2 box", [](Scene& s) { EXPECT_EQ(AddBox(s.box, 1.0f, 1e38f), nullptr); }},
+        {"box of half-size 1e19", [](Scene& s) { EXPECT_EQ(AddBox(s.box, 1e19f, 1.0f), nullptr); }},
+        {"circle of radius 2e19", [](Scene& s) { EXPECT_EQ(AddCircle(s.box, 2e19f, 1.0f), nullptr); }},
+        {"density 1e-45 on a 1 x 1 box", [](Scene& s) { EXPECT_EQ(AddBox(s.box, 0.5f, 1e-45f), nullptr); }},
+        {"box of half-size 1e-20", [](Scene& s) { EXPECT_EQ(AddBox(s.box, 1e-20f, 1.0f), nullptr); }},
+        {"box whose inverse inertia overflows", [](Scene& s) { EXPECT_EQ(AddBox(s.box, 1e-10f, 1.0f), nullptr); }},
+        {"two fixtures whose masses add up to infinity",
+         [](Scene& s) { EXPECT_EQ(AddBox(s.extra, 1.0f, 5e37f), nullptr); },
+         [](Scene& s) {
+             // A body of mass 2e38, falling clear of everything.
+             b2BodyDef bd;
+             bd.type = b2_dynamicBody;
+             bd.position.Set(100.0f, -10.0f);
+             s.extra = s.world.CreateBody(&bd);
+             EXPECT_NE(AddBox(s.extra, 1.0f, 5e37f), nullptr);
+         }},
+        {"density set to 1e-45",
+         [](Scene& s) {
+             s.box->GetFixtureList()->SetDensity(1e-45f);
+             s.box->ResetMassData();
+         }},
+        {"mass whose inverse overflows",
+         [](Scene& s) {
+             b2MassData md = {1e-45f, b2Vec2(0.0f, 0.0f), 1.0f};
+             s.box->SetMassData(&md);
+         }},
+        {"inertia whose inverse overflows",
+         [](Scene& s) {
+             b2MassData md = {1.0f, b2Vec2(0.0f, 0.0f), 1e-45f};
+             s.box->SetMassData(&md);
+         }},
+        {"revolute anchor 1e19 away from its body",
+         [](Scene& s) {
+             b2RevoluteJointDef rd;
+             rd.Initialize(s.ground, s.box, s.box->GetPosition() + b2Vec2(1e19f, 0.0f));
+             EXPECT_EQ(s.world.CreateJoint(&rd), nullptr);
+         }},
+        {"distance anchor 1e7 away from its body",
+         [](Scene& s) {
+             b2DistanceJointDef dd;
+             dd.Initialize(s.ground, s.box, s.ground->GetPosition(), s.box->GetPosition() + b2Vec2(0.0f, 1e7f));
+             EXPECT_EQ(s.world.CreateJoint(&dd), nullptr);
+         }},
+        {"mouse target 1e19 away",
+         [](Scene& s) {
+             b2MouseJointDef md;
+             md.bodyA = s.ground;
+             md.bodyB = s.box;
+             md.target.Set(1e19f, 1e19f);
+             md.maxForce = 100.0f;
+             EXPECT_EQ(s.world.CreateJoint(&md), nullptr);
+         }},
+        {"negative friction at creation",
+         [](Scene& s) {
+             b2CircleShape circle;
+             circle.m_radius = 0.2f;
+             b2FixtureDef fd;
+             fd.shape = &circle;
+             fd.friction = -0.5f;
+             EXPECT_EQ(s.box->CreateFixture(&fd), nullptr);
+         }},
+        {"negative friction set", [](Scene& s) { s.box->GetFixtureList()->SetFriction(-0.5f); }},
+        {"friction whose product with another overflows",
+         [](Scene& s) {
+             s.box->GetFixtureList()->SetFriction(1e20f);
+             s.ground->GetFixtureList()->SetFriction(1e20f);
+         }},
+    };
+    for (const RefusedCall& c : cases)
+        ExpectRefused(c);
+}
+
+// Values far from the usual ones that still give finite derived quantities
+// are taken.
+TEST(b2NonFinite, UnusualButSoundValuesAreKept)
+{
+    Scene s;
+    PhysicsLog log;
+    // Inactive, so that its wide box takes no part in the steps.
+    b2BodyDef bd;
+    bd.type = b2_dynamicBody;
+    bd.active = false;
+    b2Body* body = s.world.CreateBody(&bd);
+    ASSERT_NE(body, nullptr);
+    // No mass from it: the body keeps mass 1.
+    EXPECT_NE(AddBox(body, 0.5f, 0.0f), nullptr);
+    EXPECT_EQ(body->GetMass(), 1.0f);
+    EXPECT_NE(AddBox(body, 1e-3f, 1.0f), nullptr);
+    EXPECT_NE(AddBox(body, 1e4f, 1e-3f), nullptr);
+    EXPECT_NE(AddCircle(body, 1e-2f, 1e3f), nullptr);
+    EXPECT_GT(body->GetMass(), 0.0f);
+
+    b2Fixture* fixture = body->GetFixtureList();
+    fixture->SetFriction(0.0f);
+    EXPECT_EQ(fixture->GetFriction(), 0.0f);
+    fixture->SetFriction(b2_maxFriction);
+    EXPECT_EQ(fixture->GetFriction(), b2_maxFriction);
+    fixture->SetDensity(1e-6f);
+    EXPECT_EQ(fixture->GetDensity(), 1e-6f);
+
+    b2MassData md = {1e-30f, b2Vec2(0.0f, 0.0f), 1e-30f};
+    s.box->SetMassData(&md);
+    EXPECT_EQ(s.box->GetMass(), 1e-30f);
+    md = {1.0f, b2Vec2(0.0f, 0.0f), 1.0f};
+    s.box->SetMassData(&md);
+
+    b2RevoluteJointDef rd;
+    rd.Initialize(s.ground, s.box, s.box->GetPosition() + b2Vec2(1000.0f, 0.0f));
+    EXPECT_NE(s.world.CreateJoint(&rd), nullptr);
+    StepWorld(s.world, 30);
+    EXPECT_TRUE(AllFinite(s.State()));
+    EXPECT_TRUE(log.messages.empty());
 }
 
 // Finite inputs can still overflow inside a step: forces that add up to
