@@ -463,6 +463,67 @@ function Blocks.destroy(name, broken)
 end
 
 ---------------------------------------------------------------------------
+-- Rolling: a round body rolls on without end in the engine, and on a slab
+-- that a hit has tipped by a fraction of a degree it creeps on for good (and
+-- off the slab). Round targets get a rolling resistance of the game's own
+-- (RESISTANCE m/s² off their speed while they roll), and one that has been
+-- slower than REST_SPEED on something for REST_TIME is held where it lies:
+-- a sideways force, found step by step from the creep it shows and never
+-- more than the resistance, holds it against the slope, so that it and what
+-- it lies on fall asleep. A fall or a push faster than REST_SPEED lets it
+-- go. Linear damping is not used: it marks the bodies in the water.
+---------------------------------------------------------------------------
+local Rolling = { STEP = 1 / 30, RESISTANCE = 4, REST_SPEED = 0.3, REST_TIME = 0.5, FALLING = 0.5 }
+
+-- Before every physics step (of 1/30 s).
+function Rolling.step()
+    for name, info in pairs(Blocks.info) do
+        if info.def.shape == "circle" then Rolling.update(name, info) end
+    end
+end
+
+function Rolling.update(name, info)
+    local vx, vy = getVelocity(name)
+    -- Asleep, or not moved at all: nothing to do (a force would wake it).
+    if not vx or (vx == 0 and vy == 0) then return end
+    local speed = Util.length(vx, vy)
+    local falling = math.abs(vy) > Rolling.FALLING
+    if info.held and (falling or speed > Rolling.REST_SPEED) then info.held = nil end
+    if info.held then return Rolling.hold(name, info, vx) end
+    if falling then
+        info.slowFor = 0
+        return
+    end
+    local k = math.max(0, speed - Rolling.RESISTANCE * Rolling.STEP) / speed
+    setVelocity(name, vx * k, vy * k)
+    if speed >= Rolling.REST_SPEED then
+        info.slowFor = 0
+    else
+        info.slowFor = (info.slowFor or 0) + Rolling.STEP
+        if info.slowFor >= Rolling.REST_TIME then
+            info.held = 0
+            Rolling.hold(name, info, 0)
+        end
+    end
+end
+
+-- A central force f on a disc rolling from rest gives it 2/3 f / m of
+-- acceleration: the held force grows by what cancels the last step's creep
+-- across (the contact takes care of the rest).
+function Rolling.hold(name, info, vx)
+    local m = objects.world[name].mass
+    local most = m * Rolling.RESISTANCE
+    local f = Util.clamp(info.held - 1.5 * m * vx / Rolling.STEP, -most, most)
+    info.held = f
+    setVelocity(name, 0, 0)
+    setAngularVelocity(name, 0)
+    if f ~= 0 then
+        local cx, cy = getWorldPoint(name, 0, 0)
+        applyForceNative(name, f, 0, cx, cy)
+    end
+end
+
+---------------------------------------------------------------------------
 -- Score: the host adds block-against-block damage to scoreTable.blocks.
 ---------------------------------------------------------------------------
 Score.popups = {}
@@ -1307,6 +1368,7 @@ function update(dt)
 end
 
 function applyForcesAtPhysicsStep()
+    Rolling.step()
 end
 
 function clearLuaForceFunctions()
