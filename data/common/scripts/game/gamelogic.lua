@@ -603,8 +603,10 @@ end
 -- However steep the pull, the shot's lowest point stays CLEARANCE metres
 -- above the ground line, clear of the ground's 0.1 m skin: a shot that
 -- starts in the ground counts as hit at once.
+-- A shot goes once it has lain at rest for STILL seconds, or has been in
+-- the water as long.
 local Launcher = { SPEED = 34, GRAB = 2.5, GRAB_PIXELS = 64, FULL_PULL = 0.25, MAX_PULL = 4.5, CLEARANCE = 0.3,
-    power = 0 }
+    STILL = 1.0, power = 0 }
 
 function Launcher.reset(pos, groundY)
     Launcher.footX, Launcher.footY = pos.x, pos.y
@@ -710,7 +712,7 @@ function Launcher.spawn(shot, x, y, vx, vy)
     setColliderType(name, COLLIDER_VORP)
     objects.world[name].damageFactors = shot.factors
     setVelocity(name, vx, vy)
-    Launcher.flying[#Launcher.flying + 1] = { name = name, shot = shot, age = 0, still = 0, hit = false }
+    Launcher.flying[#Launcher.flying + 1] = { name = name, shot = shot, age = 0, still = 0, wet = 0, hit = false }
     currentVorpName = name
     return name
 end
@@ -755,7 +757,9 @@ function Launcher.split()
 end
 
 -- Counts flight time and rest; a shot at rest, fallen off, rolled out of
--- sight or too old goes.
+-- sight or too old goes. One in the water bobs and is never at rest: it goes
+-- (with a splash) as long after it came in as a shot lies still on the
+-- ground before it goes.
 function Launcher.updateFlight(dt)
     Launcher.trailClock = Launcher.trailClock + dt
     local trail = Launcher.trailClock >= 0.05
@@ -767,11 +771,14 @@ function Launcher.updateFlight(dt)
         local vx, vy = getVelocity(f.name)
         local speed = vx and Util.length(vx, vy) or 0
         if speed < 0.4 then f.still = f.still + dt else f.still = 0 end
+        if mirror and mirror.waterTimerIsActive == true then f.wet = f.wet + dt else f.wet = 0 end
         if mirror and trail and not f.hit and i == 1 then
             addToTrajectory(1, mirror.x * PX, mirror.y * PX)
         end
-        local gone = not mirror or mirror.frozen == true or f.still > 1.0 or f.age > 12
-            or Camera.pastSides(mirror.x, f.shot.radius)
+        local sunk = f.wet > Launcher.STILL
+        local gone = not mirror or mirror.frozen == true or f.still > Launcher.STILL or f.age > 12
+            or sunk or Camera.pastSides(mirror.x, f.shot.radius)
+        if sunk then Effects.burst("waterSplashUp", 4, mirror.x, mirror.y, 2 * f.shot.radius) end
         if gone then
             removeObject(f.name)
             objects.world[f.name] = nil
