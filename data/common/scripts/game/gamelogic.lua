@@ -1190,6 +1190,9 @@ function Screens.play.drawWorld()
     Score.drawPopups()
 end
 
+-- Below the shots still to come (their row at y = 100, 40 high at most).
+local HINT_Y, HINT_GAP = 144, 28
+
 function Screens.play.drawHud()
     Util.screenState()
     Text.draw("label.score", 24, 34, FONT, "LEFT")
@@ -1203,9 +1206,12 @@ function Screens.play.drawHud()
         local shot = blockTable.shots[Level.shots[i]]
         res.drawSprite(shot.sprite, 36 + (i - Level.shotIndex) * 40, 100)
     end
-    if Level.time < 6 and Level.index == 1 then Text.draw("hud.help", screenWidth / 2, 90) end
+    -- The hints, a line each below the row of shots, as wide as the window
+    -- allows.
+    local room = screenWidth - 2 * PANEL_MARGIN
+    if Level.time < 6 and Level.index == 1 then Text.fit("hud.help", screenWidth / 2, HINT_Y, room) end
     if Level.shots[Level.shotIndex] == "blue" and Launcher.ready() then
-        Text.draw("hud.help.split", screenWidth / 2, 116)
+        Text.fit("hud.help.split", screenWidth / 2, HINT_Y + HINT_GAP, room)
     end
     UI.drawButton(Screens.play.pauseButton)
 end
