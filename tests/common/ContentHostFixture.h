@@ -109,6 +109,8 @@ class ContentHostTest : public hosttest::HostTest
 {
 protected:
     RecordingContext m_content;
+    // The start-up configuration of the last start, as the shell reads it.
+    framework::App::Configuration m_configuration;
 
     void SetUp() override
     {
@@ -133,8 +135,8 @@ protected:
     // The game as the shell starts it, then its first frames.
     void startGame()
     {
-        framework::App::Configuration config;
-        framework::configure(config, m_os);
+        m_configuration = framework::App::Configuration();
+        framework::configure(m_configuration, m_os);
         m_app.reset(static_cast<GameApp*>(framework::init(&m_os, &m_content)));
         ASSERT_TRUE(m_app);
         for (int i = 0; i < 3; ++i)

@@ -71,8 +71,14 @@ public:
         m_window->present();
     }
     void setSwapInterval(int interval) override { m_window->setSwapInterval(interval); }
-    // Full screen would map the window.
-    bool setFullscreen(bool) override { return false; }
+    // Full screen would map the window: refused, and counted.
+    std::atomic<int> fullscreenRequests{0};
+    bool setFullscreen(bool on) override
+    {
+        if (on)
+            ++fullscreenRequests;
+        return false;
+    }
     double refreshRate() const override { return m_window->refreshRate(); }
     bool destroyed() const override { return m_window->destroyed(); }
 

@@ -145,7 +145,7 @@ function Save.defaults()
         settings.volume = 1
     end
     settings.volume = Util.clamp(settings.volume, 0, 1)
-    -- Full screen is the platform's own start.
+    -- Nothing saved: full screen, as the shell starts.
     if type(settings.fullscreen) ~= "boolean" then settings.fullscreen = true end
     if type(bi_data.playTime) ~= "number" then bi_data.playTime = 0 end
     bi_data.sessions = (type(bi_data.sessions) == "number" and bi_data.sessions or 0) + 1
