@@ -181,7 +181,9 @@ end
 local Text = { digitWidth = {} }
 
 -- The languages of the text file (localization/texts.txt), the fallback
--- first. Loading one the file lacks is an error that ends the start.
+-- first. Loading one the file lacks is an error that ends the start. res
+-- tells only the language in use, not the file's list, so the list stands
+-- here too; the content tests hold it to the file's.
 local LOCALES = { "en_EN", "de_DE" }
 
 -- The saved language when the text file has it, else the fallback; an
