@@ -136,21 +136,32 @@ end
 ---------------------------------------------------------------------------
 local Save = {}
 
+-- More than any score, count or play time (in seconds) of the game.
+Save.MOST = 1e9
+
+-- A number of a save, or nil when it is none the game can use: a save may
+-- be edited by hand and hold anything, 0/0 and 1/0 too.
+function Save.number(v, lo, hi, whole)
+    if type(v) ~= "number" or v ~= v or v == math.huge or v == -math.huge then return nil end
+    if v < lo or v > hi or (whole and math.floor(v) ~= v) then return nil end
+    return v
+end
+
+-- What the saves lack or hold unusable (of the wrong type, not finite, out
+-- of range) is taken as missing.
 function Save.defaults()
     if type(settings.audioEnabled) ~= "boolean" then settings.audioEnabled = true end
-    -- A save may hold any number, 0/0 and 1/0 too: one that is not finite
-    -- is no volume at all.
-    local volume = settings.volume
-    if type(volume) ~= "number" or volume ~= volume or volume == math.huge or volume == -math.huge then
-        settings.volume = 1
-    end
-    settings.volume = Util.clamp(settings.volume, 0, 1)
+    settings.volume = Util.clamp(Save.number(settings.volume, -math.huge, math.huge) or 1, 0, 1)
     -- Nothing saved: full screen, as the shell starts.
     if type(settings.fullscreen) ~= "boolean" then settings.fullscreen = true end
-    if type(bi_data.playTime) ~= "number" then bi_data.playTime = 0 end
-    bi_data.sessions = (type(bi_data.sessions) == "number" and bi_data.sessions or 0) + 1
+    bi_data.playTime = Save.number(bi_data.playTime, 0, Save.MOST) or 0
+    bi_data.sessions = (Save.number(bi_data.sessions, 0, Save.MOST, true) or 0) + 1
     for id, entry in pairs(highscores) do
-        if type(entry) ~= "table" or type(entry.score) ~= "number" then highscores[id] = nil end
+        if type(entry) ~= "table" or not Save.number(entry.score, 0, Save.MOST) then
+            highscores[id] = nil
+        else
+            entry.stars = Save.number(entry.stars, 0, 3, true)
+        end
     end
 end
 
