@@ -307,8 +307,7 @@ TEST_F(WholeStartupTest, TheGamesOwnContentOnASavedWindowNeverGoesFullScreen)
                                         {m_bundle, base});
             EXPECT_EQ(delegate.run(), 0);
         }
-        ASSERT_NE(platform->window, nullptr);
-        EXPECT_EQ(platform->window->fullscreenRequests > 0, c.asked);
+        EXPECT_EQ(platform->fullscreenRequests > 0, c.asked);
     }
 }
 
