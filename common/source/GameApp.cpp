@@ -34,6 +34,10 @@ std::string s_scriptPath;
 std::string s_commonScriptPath;
 std::string s_shaderPath;
 std::string s_deviceModel;
+// The shell's start-up configuration, from framework::configure to the end
+// of framework::init: the shell reads its full-screen choice after init, once
+// the saves are read.
+framework::App::Configuration* s_configuration = nullptr;
 
 const char* const DATA_PATH = "data";
 const char* const IMAGE_PATH = "images";
@@ -76,6 +80,7 @@ void configure(App::Configuration& config, OSInterface& os)
     s_deviceModel = "osx";
     config.publisher = "Tarnwick";
     config.product = "Pelmora";
+    s_configuration = &config;
 }
 
 void preload()
@@ -94,8 +99,19 @@ void preload()
 
 App* init(OSInterface* os, gr::Context* context)
 {
+    App::Configuration* config = s_configuration;
+    s_configuration = nullptr;
     // A throwing constructor frees the object itself.
-    return new GameApp(context, os);
+    GameApp* app = new GameApp(context, os);
+    // The player's saved choice (the scripts' settings, their defaults in
+    // place): a window never flashes full screen first.
+    GameLua& host = *app->getGameLua();
+    if (config && host.isTable("settings")) {
+        lua::LuaTable settings = host.getTable("settings");
+        if (settings.isBoolean("fullscreen"))
+            config->fullscreen = settings.getBoolean("fullscreen");
+    }
+    return app;
 }
 
 } // namespace framework

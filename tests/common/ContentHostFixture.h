@@ -7,9 +7,13 @@
 
 #include "HostFixture.h"
 
+#include "game/Resources.h"
+#include "game/Sprite.h"
+
 #include "gr/Image.h"
 #include "gr/RenderState2D.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -105,6 +109,8 @@ class ContentHostTest : public hosttest::HostTest
 {
 protected:
     RecordingContext m_content;
+    // The start-up configuration of the last start, as the shell reads it.
+    framework::App::Configuration m_configuration;
 
     void SetUp() override
     {
@@ -129,8 +135,8 @@ protected:
     // The game as the shell starts it, then its first frames.
     void startGame()
     {
-        framework::App::Configuration config;
-        framework::configure(config, m_os);
+        m_configuration = framework::App::Configuration();
+        framework::configure(m_configuration, m_os);
         m_app.reset(static_cast<GameApp*>(framework::init(&m_os, &m_content)));
         ASSERT_TRUE(m_app);
         for (int i = 0; i < 3; ++i)
@@ -178,6 +184,59 @@ protected:
         run("probe = _G.tostring(" + expression + ")");
         return host().getString("probe");
     }
+
+    // The level's camera, from the launcher as the script draws it in world
+    // pixels: translation (-left, -top) and scale.
+    struct LevelCamera
+    {
+        float left = 0, top = 0, scale = 1;
+        float toWindowX(float metres) const { return (metres * 20 - left) * scale; }
+        float toWindowY(float metres) const { return (metres * 20 - top) * scale; }
+    };
+    LevelCamera levelCamera();
+
+    // A player's shot: takes the loaded shot at its rest point, pulls it by
+    // (fx, fy) of the full pull (towards the left and down for positive
+    // values) over a few frames, and lets go.
+    void shoot(float fx, float fy);
+
+    float evalNumber(const std::string& expression)
+    {
+        run("probeNumber = " + expression);
+        return host().getNumber("probeNumber");
+    }
 };
+
+inline ContentHostTest::LevelCamera ContentHostTest::levelCamera()
+{
+    m_content.quads.clear();
+    step();
+    LevelCamera camera;
+    const game::Sprite* launcher = host().resourceManager()->getSprite("LAUNCHER");
+    EXPECT_NE(launcher, nullptr);
+    bool found = false;
+    for (const Quad& q : m_content.quads)
+        if (launcher && q.uv == launcher->getTextureCoordinates()) {
+            camera.left = -q.state.tx;
+            camera.top = -q.state.ty;
+            camera.scale = q.state.sx;
+            found = true;
+        }
+    EXPECT_TRUE(found) << "the launcher is not drawn";
+    return camera;
+}
+
+inline void ContentHostTest::shoot(float fx, float fy)
+{
+    const LevelCamera camera = levelCamera();
+    const float restX = camera.toWindowX(evalNumber("rubberBandPos.x"));
+    const float restY = camera.toWindowY(evalNumber("rubberBandPos.y"));
+    const float full = std::min(0.25f * std::min(width(), height()), 4.5f * 20 * camera.scale);
+    pointAt(restX, restY);
+    press(true);
+    for (int k = 1; k <= 4; ++k)
+        pointAt(restX - fx * full * k / 4, restY + fy * full * k / 4);
+    press(false);
+}
 
 } // namespace contenttest

@@ -9,6 +9,7 @@
 #include "lang/Exception.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 namespace
@@ -130,6 +131,35 @@ TEST_F(GameContentSettingsTest, TheSavedFullScreenChoiceIsTakenAtStart)
         EXPECT_EQ(m_os.fullscreen, c.expected);
         quitGame();
         EXPECT_EQ(savedSettings().getBoolean("fullscreen"), c.expected);
+    }
+}
+
+// The shell goes full screen at its first activation when the configuration
+// asks for it; the game then switched to the saved window a moment later, a
+// flash of full screen at every start. The saved choice decides it.
+TEST_F(GameContentSettingsTest, TheStartUpConfigurationAsksForFullScreenOnlyWhenTheSavedChoiceIsFullScreen)
+{
+    const struct
+    {
+        const char* saved; // nullptr: no settings file
+        bool fullscreen;
+    } cases[] = {
+        {"fullscreen = false", false},
+        {"fullscreen = true", true},
+        {nullptr, true},
+        {"volume = 0.5", true},
+        {"fullscreen = 0", true},
+        {"fullscreen = \"no\"", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved ? c.saved : "no settings file");
+        if (c.saved)
+            writeSave("settings.lua", std::string(c.saved) + "\n");
+        else
+            std::remove((m_appdata + "/settings.lua").c_str());
+        startGame();
+        EXPECT_EQ(m_configuration.fullscreen, c.fullscreen);
+        quitGame();
     }
 }
 

@@ -54,7 +54,12 @@ inline void copyShaders(const std::string& bundle)
 class HiddenWindow : public shell::Window
 {
 public:
-    explicit HiddenWindow(std::unique_ptr<shell::Window> window) : m_window(std::move(window)) {}
+    // Counts the requests for full screen into *fullscreenRequests, which
+    // outlives the window.
+    HiddenWindow(std::unique_ptr<shell::Window> window, std::atomic<int>* fullscreenRequests)
+        : m_window(std::move(window)), m_fullscreenRequests(fullscreenRequests)
+    {
+    }
     std::atomic<int> presents{0};
     // Called once the renderer and the application exist.
     void show() override { pinLoadedLibraries(); }
@@ -71,13 +76,19 @@ public:
         m_window->present();
     }
     void setSwapInterval(int interval) override { m_window->setSwapInterval(interval); }
-    // Full screen would map the window.
-    bool setFullscreen(bool) override { return false; }
+    // Full screen would map the window: refused, and counted.
+    bool setFullscreen(bool on) override
+    {
+        if (on)
+            ++*m_fullscreenRequests;
+        return false;
+    }
     double refreshRate() const override { return m_window->refreshRate(); }
     bool destroyed() const override { return m_window->destroyed(); }
 
 private:
     std::unique_ptr<shell::Window> m_window;
+    std::atomic<int>* m_fullscreenRequests;
 };
 
 class HiddenPlatform : public shell::Platform
@@ -85,10 +96,12 @@ class HiddenPlatform : public shell::Platform
 public:
     shell::SdlPlatform sdl;
     HiddenWindow* window = nullptr;
+    // Requests for full screen to any window made here.
+    std::atomic<int> fullscreenRequests{0};
     bool screenSize(int& w, int& h) override { return sdl.screenSize(w, h); }
     std::unique_ptr<shell::Window> createWindow(int x, int y, int w, int h) override
     {
-        window = new HiddenWindow(sdl.createWindow(x, y, w, h));
+        window = new HiddenWindow(sdl.createWindow(x, y, w, h), &fullscreenRequests);
         return std::unique_ptr<shell::Window>(window);
     }
     std::unique_ptr<shell::FrameSource> createFrameSource(std::function<void()> frame, double rate) override

@@ -278,6 +278,39 @@ TEST_F(WholeStartupTest, TheGamesOwnContentTakesANonFiniteSavedVolumeAsTheFullOn
     }
 }
 
+// The game's own content on a saved window choice: the shell never asks the
+// window for full screen. It went full screen at its first activation, and
+// the game's own request for the window came a moment later.
+TEST_F(WholeStartupTest, TheGamesOwnContentOnASavedWindowNeverGoesFullScreen)
+{
+    ASSERT_EQ(std::system(("cp -r '" + std::string(TUMBLE_CONTENT_DIR) + "/.' '" + m_bundle + "/data/'").c_str()), 0);
+    const std::string base = m_root + "/xdg";
+    const struct
+    {
+        const char* saved;
+        bool asked;
+    } cases[] = {{"fullscreen = false", false}, {"fullscreen = true", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        std::system(("rm -rf '" + base + "'").c_str());
+        hosttest::makeFolders(base + "/tumble-test");
+        m_appdata = base + "/tumble-test";
+        writeSave("settings.lua", std::string(c.saved) + "\n");
+        std::unique_ptr<TimedPlatform> platform;
+        try {
+            platform.reset(new TimedPlatform(std::chrono::milliseconds(0)));
+        } catch (const lang::Exception& e) {
+            GTEST_SKIP() << "no display: " << e.getMessage().format();
+        }
+        {
+            shell::AppDelegate delegate(*platform, {"tumble-test", &framework::configure, &framework::init, {}},
+                                        {m_bundle, base});
+            EXPECT_EQ(delegate.run(), 0);
+        }
+        EXPECT_EQ(platform->fullscreenRequests > 0, c.asked);
+    }
+}
+
 // One damaged file of the game's own content: the start-up fails, and the
 // player's alert names the file, with the reader's own message.
 TEST_F(WholeStartupTest, ADamagedContentFileIsNamedInTheStartUpAlert)

@@ -192,6 +192,36 @@ TEST_F(ContentTest, EverySheetHoldsExactlyItsDescribedSpritesEachWithInk)
         EXPECT_EQ(allNames.count(name), 1u) << name;
 }
 
+// The last shot's trail stays in sight while the player aims the next one:
+// its dots are smaller and fainter than the aiming preview's, or the two
+// read as one path.
+TEST_F(ContentTest, TheFlightTrailsDotsAreSmallerAndFainterThanTheAimingDots)
+{
+    lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(&context, "data/images/game.dat");
+    ASSERT_NE(sheet->getImage(), nullptr);
+    const auto& image = imageOf(*sheet);
+    ASSERT_FALSE(image.pixels.empty());
+    auto strongestAlpha = [&](const game::Sprite& sprite) {
+        int most = 0;
+        for (int y = 0; y < sprite.getHeight(); ++y)
+            for (int x = 0; x < sprite.getWidth(); ++x) {
+                const size_t at = (size_t(sprite.getPositionInSheetY() + y) * size_t(image.width()) +
+                                   size_t(sprite.getPositionInSheetX() + x)) * 4;
+                most = std::max(most, int(image.pixels[at + 3]));
+            }
+        return most;
+    };
+    const game::Sprite* aim = sheet->getSprite("PARTICLE_SLINGDOT");
+    ASSERT_NE(aim, nullptr);
+    for (const char* name : {"TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3"}) {
+        SCOPED_TRACE(name);
+        const game::Sprite* trail = sheet->getSprite(name);
+        ASSERT_NE(trail, nullptr);
+        EXPECT_LT(trail->getWidth(), aim->getWidth());
+        EXPECT_LE(strongestAlpha(*trail), strongestAlpha(*aim) * 6 / 10);
+    }
+}
+
 TEST_F(ContentTest, CompositeSpritesLoadOverTheSheetsWithTheirDescribedParts)
 {
     game::Resources resources(&context);

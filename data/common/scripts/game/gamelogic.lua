@@ -136,21 +136,32 @@ end
 ---------------------------------------------------------------------------
 local Save = {}
 
+-- More than any score, count or play time (in seconds) of the game.
+Save.MOST = 1e9
+
+-- A number of a save, or nil when it is none the game can use: a save may
+-- be edited by hand and hold anything, 0/0 and 1/0 too.
+function Save.number(v, lo, hi, whole)
+    if type(v) ~= "number" or v ~= v or v == math.huge or v == -math.huge then return nil end
+    if v < lo or v > hi or (whole and math.floor(v) ~= v) then return nil end
+    return v
+end
+
+-- What the saves lack or hold unusable (of the wrong type, not finite, out
+-- of range) is taken as missing.
 function Save.defaults()
     if type(settings.audioEnabled) ~= "boolean" then settings.audioEnabled = true end
-    -- A save may hold any number, 0/0 and 1/0 too: one that is not finite
-    -- is no volume at all.
-    local volume = settings.volume
-    if type(volume) ~= "number" or volume ~= volume or volume == math.huge or volume == -math.huge then
-        settings.volume = 1
-    end
-    settings.volume = Util.clamp(settings.volume, 0, 1)
-    -- Full screen is the platform's own start.
+    settings.volume = Util.clamp(Save.number(settings.volume, -math.huge, math.huge) or 1, 0, 1)
+    -- Nothing saved: full screen, as the shell starts.
     if type(settings.fullscreen) ~= "boolean" then settings.fullscreen = true end
-    if type(bi_data.playTime) ~= "number" then bi_data.playTime = 0 end
-    bi_data.sessions = (type(bi_data.sessions) == "number" and bi_data.sessions or 0) + 1
+    bi_data.playTime = Save.number(bi_data.playTime, 0, Save.MOST) or 0
+    bi_data.sessions = (Save.number(bi_data.sessions, 0, Save.MOST, true) or 0) + 1
     for id, entry in pairs(highscores) do
-        if type(entry) ~= "table" or type(entry.score) ~= "number" then highscores[id] = nil end
+        if type(entry) ~= "table" or not Save.number(entry.score, 0, Save.MOST) then
+            highscores[id] = nil
+        else
+            entry.stars = Save.number(entry.stars, 0, 3, true)
+        end
     end
 end
 
@@ -181,7 +192,9 @@ end
 local Text = { digitWidth = {} }
 
 -- The languages of the text file (localization/texts.txt), the fallback
--- first. Loading one the file lacks is an error that ends the start.
+-- first. Loading one the file lacks is an error that ends the start. res
+-- tells only the language in use, not the file's list, so the list stands
+-- here too; the content tests hold it to the file's.
 local LOCALES = { "en_EN", "de_DE" }
 
 -- The saved language when the text file has it, else the fallback; an
@@ -463,6 +476,67 @@ function Blocks.destroy(name, broken)
 end
 
 ---------------------------------------------------------------------------
+-- Rolling: a round body rolls on without end in the engine, and on a slab
+-- that a hit has tipped by a fraction of a degree it creeps on for good (and
+-- off the slab). Round targets get a rolling resistance of the game's own
+-- (RESISTANCE m/s² off their speed while they roll), and one that has been
+-- slower than REST_SPEED on something for REST_TIME is held where it lies:
+-- a sideways force, found step by step from the creep it shows and never
+-- more than the resistance, holds it against the slope, so that it and what
+-- it lies on fall asleep. A fall or a push faster than REST_SPEED lets it
+-- go. Linear damping is not used: it marks the bodies in the water.
+---------------------------------------------------------------------------
+local Rolling = { STEP = 1 / 30, RESISTANCE = 4, REST_SPEED = 0.3, REST_TIME = 0.5, FALLING = 0.5 }
+
+-- Before every physics step (of 1/30 s).
+function Rolling.step()
+    for name, info in pairs(Blocks.info) do
+        if info.def.shape == "circle" then Rolling.update(name, info) end
+    end
+end
+
+function Rolling.update(name, info)
+    local vx, vy = getVelocity(name)
+    -- Asleep, or not moved at all: nothing to do (a force would wake it).
+    if not vx or (vx == 0 and vy == 0) then return end
+    local speed = Util.length(vx, vy)
+    local falling = math.abs(vy) > Rolling.FALLING
+    if info.held and (falling or speed > Rolling.REST_SPEED) then info.held = nil end
+    if info.held then return Rolling.hold(name, info, vx) end
+    if falling then
+        info.slowFor = 0
+        return
+    end
+    local k = math.max(0, speed - Rolling.RESISTANCE * Rolling.STEP) / speed
+    setVelocity(name, vx * k, vy * k)
+    if speed >= Rolling.REST_SPEED then
+        info.slowFor = 0
+    else
+        info.slowFor = (info.slowFor or 0) + Rolling.STEP
+        if info.slowFor >= Rolling.REST_TIME then
+            info.held = 0
+            Rolling.hold(name, info, 0)
+        end
+    end
+end
+
+-- A central force f on a disc rolling from rest gives it 2/3 f / m of
+-- acceleration: the held force grows by what cancels the last step's creep
+-- across (the contact takes care of the rest).
+function Rolling.hold(name, info, vx)
+    local m = objects.world[name].mass
+    local most = m * Rolling.RESISTANCE
+    local f = Util.clamp(info.held - 1.5 * m * vx / Rolling.STEP, -most, most)
+    info.held = f
+    setVelocity(name, 0, 0)
+    setAngularVelocity(name, 0)
+    if f ~= 0 then
+        local cx, cy = getWorldPoint(name, 0, 0)
+        applyForceNative(name, f, 0, cx, cy)
+    end
+end
+
+---------------------------------------------------------------------------
 -- Score: the host adds block-against-block damage to scoreTable.blocks.
 ---------------------------------------------------------------------------
 Score.popups = {}
@@ -542,8 +616,10 @@ end
 -- However steep the pull, the shot's lowest point stays CLEARANCE metres
 -- above the ground line, clear of the ground's 0.1 m skin: a shot that
 -- starts in the ground counts as hit at once.
+-- A shot goes once it has lain at rest for STILL seconds, or has been in
+-- the water as long.
 local Launcher = { SPEED = 34, GRAB = 2.5, GRAB_PIXELS = 64, FULL_PULL = 0.25, MAX_PULL = 4.5, CLEARANCE = 0.3,
-    power = 0 }
+    STILL = 1.0, power = 0 }
 
 function Launcher.reset(pos, groundY)
     Launcher.footX, Launcher.footY = pos.x, pos.y
@@ -649,7 +725,7 @@ function Launcher.spawn(shot, x, y, vx, vy)
     setColliderType(name, COLLIDER_VORP)
     objects.world[name].damageFactors = shot.factors
     setVelocity(name, vx, vy)
-    Launcher.flying[#Launcher.flying + 1] = { name = name, shot = shot, age = 0, still = 0, hit = false }
+    Launcher.flying[#Launcher.flying + 1] = { name = name, shot = shot, age = 0, still = 0, wet = 0, hit = false }
     currentVorpName = name
     return name
 end
@@ -694,7 +770,9 @@ function Launcher.split()
 end
 
 -- Counts flight time and rest; a shot at rest, fallen off, rolled out of
--- sight or too old goes.
+-- sight or too old goes. One in the water bobs and is never at rest: it goes
+-- (with a splash) as long after it came in as a shot lies still on the
+-- ground before it goes.
 function Launcher.updateFlight(dt)
     Launcher.trailClock = Launcher.trailClock + dt
     local trail = Launcher.trailClock >= 0.05
@@ -706,11 +784,14 @@ function Launcher.updateFlight(dt)
         local vx, vy = getVelocity(f.name)
         local speed = vx and Util.length(vx, vy) or 0
         if speed < 0.4 then f.still = f.still + dt else f.still = 0 end
+        if mirror and mirror.waterTimerIsActive == true then f.wet = f.wet + dt else f.wet = 0 end
         if mirror and trail and not f.hit and i == 1 then
             addToTrajectory(1, mirror.x * PX, mirror.y * PX)
         end
-        local gone = not mirror or mirror.frozen == true or f.still > 1.0 or f.age > 12
-            or Camera.pastSides(mirror.x, f.shot.radius)
+        local sunk = f.wet > Launcher.STILL
+        local gone = not mirror or mirror.frozen == true or f.still > Launcher.STILL or f.age > 12
+            or sunk or Camera.pastSides(mirror.x, f.shot.radius)
+        if sunk then Effects.burst("waterSplashUp", 4, mirror.x, mirror.y, 2 * f.shot.radius) end
         if gone then
             removeObject(f.name)
             objects.world[f.name] = nil
@@ -1122,6 +1203,9 @@ function Screens.play.drawWorld()
     Score.drawPopups()
 end
 
+-- Below the shots still to come (their row at y = 100, 40 high at most).
+local HINT_Y, HINT_GAP = 144, 28
+
 function Screens.play.drawHud()
     Util.screenState()
     Text.draw("label.score", 24, 34, FONT, "LEFT")
@@ -1135,9 +1219,12 @@ function Screens.play.drawHud()
         local shot = blockTable.shots[Level.shots[i]]
         res.drawSprite(shot.sprite, 36 + (i - Level.shotIndex) * 40, 100)
     end
-    if Level.time < 6 and Level.index == 1 then Text.draw("hud.help", screenWidth / 2, 90) end
+    -- The hints, a line each below the row of shots, as wide as the window
+    -- allows.
+    local room = screenWidth - 2 * PANEL_MARGIN
+    if Level.time < 6 and Level.index == 1 then Text.fit("hud.help", screenWidth / 2, HINT_Y, room) end
     if Level.shots[Level.shotIndex] == "blue" and Launcher.ready() then
-        Text.draw("hud.help.split", screenWidth / 2, 116)
+        Text.fit("hud.help.split", screenWidth / 2, HINT_Y + HINT_GAP, room)
     end
     UI.drawButton(Screens.play.pauseButton)
 end
@@ -1307,6 +1394,7 @@ function update(dt)
 end
 
 function applyForcesAtPhysicsStep()
+    Rolling.step()
 end
 
 function clearLuaForceFunctions()
