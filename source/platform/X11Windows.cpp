@@ -118,6 +118,13 @@ int onError(Display* display, XErrorEvent* error)
                            int(error->request_code), (unsigned long)error->resourceid);
             return 0;
         }
+        if (display == r.making) {
+            if (!r.kept) {
+                r.kept = true;
+                r.keptError = *error;
+            }
+            return 0;
+        }
     }
     return previous ? previous(display, error) : 0;
 }
