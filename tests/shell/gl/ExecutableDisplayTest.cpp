@@ -22,10 +22,11 @@ using namespace shelltest;
 namespace
 {
 
-// Whether another client of the display gets an answer within the
-// deadline. Its round trip may stay blocked past the deadline (the server
-// held by the game): then, once after is done, it is waited for to the end.
-bool answered(Display* display, std::chrono::seconds deadline, const std::function<void()>& after)
+// Whether another client of the display gets an answer within the deadline
+// while the game is stopped in the call it reported; then the game goes on.
+// The client's round trip may still wait then (the server held by the game),
+// until the game gets past the calls it makes meanwhile.
+bool answeredWhileStopped(Display* display, pid_t game, XCallPipe& calls, std::chrono::seconds deadline)
 {
     std::mutex lock;
     std::condition_variable changed;
@@ -42,7 +43,17 @@ bool answered(Display* display, std::chrono::seconds deadline, const std::functi
         std::unique_lock<std::mutex> guard(lock);
         inTime = changed.wait_for(guard, deadline, [&] { return done; });
     }
-    after();
+    kill(game, SIGCONT);
+    calls.answer();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (done)
+                break;
+        }
+        if (calls.next(std::chrono::milliseconds(100)))
+            calls.answer();
+    }
     probe.join();
     return inTime;
 }
@@ -93,10 +104,7 @@ TEST(ExecutableDisplay, AGameStoppedAtAnyOfItsCallsLeavesTheDisplayAnswering)
             int status = 0;
             ASSERT_EQ(game.pid(), waitpid(game.pid(), &status, WUNTRACED));
             ASSERT_TRUE(WIFSTOPPED(status));
-            const bool inTime = answered(other, std::chrono::seconds(10), [&] {
-                kill(game.pid(), SIGCONT);
-                calls.answer();
-            });
+            const bool inTime = answeredWhileStopped(other, game.pid(), calls, std::chrono::seconds(10));
             ASSERT_TRUE(inTime) << "no answer within 10 s with the game stopped after its X call " << reports << " ("
                                 << letter << ")";
             ++stops;

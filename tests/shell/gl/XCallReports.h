@@ -103,11 +103,11 @@ public:
     }
     // The next call's letter; 0 when the game ended or nothing came before
     // the deadline.
-    char next(std::chrono::seconds deadline = std::chrono::seconds(60))
+    char next(std::chrono::milliseconds deadline = std::chrono::seconds(60))
     {
         pollfd polled = {m_ends[0], POLLIN, 0};
         char letter = 0;
-        if (poll(&polled, 1, int(std::chrono::milliseconds(deadline).count())) <= 0 ||
+        if (poll(&polled, 1, int(deadline.count())) <= 0 ||
             recv(m_ends[0], &letter, 1, 0) != 1)
             return 0;
         return letter;
