@@ -55,7 +55,6 @@ struct Registry
     // SDL's connection, on which the watched windows live.
     Display* display = nullptr;
     XErrorHandler previous = nullptr;
-    XIOErrorHandler previousIO = nullptr;
     std::function<void()> connectionLost;
     // A window being made on this display (WindowMaking), and the first error
     // kept meanwhile.
@@ -129,21 +128,28 @@ int onError(Display* display, XErrorEvent* error)
     return previous ? previous(display, error) : 0;
 }
 
+// Nobody said how the run ends (it has not started yet): a line of our own,
+// and none of the exit handlers of libraries that may be stuck in the
+// connection.
+[[noreturn]] void endLost(const char* text)
+{
+    (void)!write(2, text, std::strlen(text));
+    _exit(1);
+}
+
 // Called by Xlib with the connection held for this thread: any other thread
 // that uses it waits for good.
-int onIOError(Display* display)
+int onIOError(Display*)
 {
     Registry& r = registry();
     std::function<void()> lost;
-    XIOErrorHandler previous;
     {
         std::lock_guard<std::mutex> guard(r.lock);
         lost = r.connectionLost;
-        previous = r.previousIO;
     }
     if (lost)
         lost();
-    return previous ? previous(display) : 0;
+    endLost("The connection to the display was lost\n");
 }
 
 Watched* find(Registry& r, XID window)
@@ -160,12 +166,10 @@ void installX11ErrorHandler()
 {
     Registry& r = registry();
     const XErrorHandler previous = XSetErrorHandler(&onError);
-    const XIOErrorHandler previousIO = XSetIOErrorHandler(&onIOError);
+    XSetIOErrorHandler(&onIOError);
     std::lock_guard<std::mutex> guard(r.lock);
     if (previous != &onError)
         r.previous = previous;
-    if (previousIO != &onIOError)
-        r.previousIO = previousIO;
 }
 
 void setConnectionLost(std::function<void()> lost)
@@ -299,9 +303,7 @@ void onFault(int signal, siginfo_t*, void*)
         }
         if (lost)
             lost();
-        static const char text[] = "The connection to the display was lost while the window was made\n";
-        (void)!write(2, text, sizeof text - 1);
-        _exit(1);
+        endLost("The connection to the display was lost while the window was made\n");
     }
     // Not ours: the fault comes again on return, handled as before.
     sigaction(signal, signal == SIGBUS ? &s_previousBus : &s_previousSegv, nullptr);

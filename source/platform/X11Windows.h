@@ -29,8 +29,8 @@ void installX11ErrorHandler();
 // ended, or another client killed ours), from inside the call that found
 // out, on whatever thread made it, and without the program's saves. The
 // handler that installX11ErrorHandler also puts in place calls lost there
-// instead, which must not return: Xlib's exit follows once it does. Null
-// (the start): Xlib's own handling. Any thread.
+// instead, which must not return. Null (the start), or once it returns: a
+// line of our own and exit code 1. Any thread.
 void setConnectionLost(std::function<void()> lost);
 
 // Watches an X11 window from its creation on (nothing for another kind),

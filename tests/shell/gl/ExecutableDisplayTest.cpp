@@ -161,9 +161,7 @@ TEST(ExecutableDisplay, ADisplayLostWhileTheWindowIsMadeEndsTheRunWithAMessage)
         const int status = game.exitStatus();
         const std::string output = game.output();
         EXPECT_TRUE(status == 0 || status == 1) << "exit status " << status << "\n" << output;
-        // Ours, or Xlib's before the window exists.
         EXPECT_TRUE(output.find("connection to the display was lost") != std::string::npos ||
-                    output.find("X connection to") != std::string::npos ||
                     output.find("no display to open the window on") != std::string::npos)
             << output;
     }
