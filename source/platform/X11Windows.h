@@ -44,8 +44,8 @@ void destroyWindow(SDL_Window* window);
 // True once the server destroyed the watched window without our asking.
 bool windowDestroyed(SDL_Window* window);
 // Asks the server whether the watched window still exists, and marks it
-// destroyed when not; for a failure whose X error another handler took (SDL
-// has its own around making a context current).
+// destroyed when not; for a failure that tells no more (the driver refusing
+// to make a context current).
 void checkWindowExists(SDL_Window* window);
 
 // For an SDL_SYSWMEVENT (enabled by the desktop session): true when it tells
