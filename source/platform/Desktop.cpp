@@ -63,7 +63,7 @@ bool Desktop::screenSize(int& width, int& height) const
     return width > 0 && height > 0;
 }
 
-bool Desktop::waitEvent(WindowEvent& event, int timeoutMs, const GLWindow* window)
+bool Desktop::waitEvent(WindowEvent& event, int timeoutMs, GLWindow* window)
 {
     SDL_Event raw;
     for (;;) {
@@ -78,6 +78,15 @@ bool Desktop::waitEvent(WindowEvent& event, int timeoutMs, const GLWindow* windo
         }
         if (translateEvent(raw, event))
             break;
+        if (raw.type == SDL_SYSWMEVENT && window) {
+            const WindowEvent::Type type = window->takeDrawableEvent();
+            if (type != WindowEvent::NONE) {
+                event = WindowEvent();
+                event.type = type;
+                event.windowId = window->id();
+                break;
+            }
+        }
         // An event the shell ignores does not end the wait early; the next
         // one is looked for without waiting again.
         timeoutMs = 0;

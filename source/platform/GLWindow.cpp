@@ -1,5 +1,6 @@
 #include "platform/GLWindow.h"
 
+#include "platform/GLXSurface.h"
 #include "platform/Video.h"
 #include "platform/WindowGeometry.h"
 #include "platform/X11Windows.h"
@@ -11,8 +12,7 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
-#include <functional>
+#include <memory>
 #include <mutex>
 
 #if defined(__has_feature)
@@ -111,46 +111,22 @@ class GLWindow::Impl
 {
 public:
     SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
+    std::unique_ptr<detail::GLXSurface> surface;
     bool glewReady = false;
-    // The largest drawable the renderer takes (0: no limit), and whether the
-    // window was found larger and made that large since last asked.
+    // The largest drawable the renderer takes (0: no limit).
     int maxWidth = 0;
     int maxHeight = 0;
-    std::atomic<bool> kept{false};
-    int keptWidth = 0;
-    int keptHeight = 0;
 
-    // Runs use, which may have the driver size the drawable, with the window
-    // kept within the limit meanwhile; a window the server no longer has
-    // runs it only when always is set. False when the window is gone.
-    bool withinLimit(bool always, const std::function<void()>& use)
-    {
-        if (maxWidth <= 0 && maxHeight <= 0) {
-            use();
-            return true;
-        }
-        int w = 0, h = 0;
-        switch (detail::x11WithinSize(window, maxWidth, maxHeight, always, use, w, h)) {
-        case detail::WithinSize::KEPT:
-            keptWidth = w;
-            keptHeight = h;
-            kept = true;
-            forgetSize();
-            return true;
-        case detail::WithinSize::GONE:
-            return false;
-        default:
-            return true;
-        }
-    }
-
-    // The X window's size, asked of the server once and again after each
-    // event of the window (a resize, an exposure) or a change made here.
-    std::mutex sizeLock;
+    // The window's size as the X server has it: from its size events, or
+    // asked once after another event of the window or a change made here.
+    // The drawable follows it, within the limit.
+    mutable std::mutex sizeLock;
     bool sizeKnown = false;
     int width = 0;
     int height = 0;
+    // Since the shell last asked.
+    bool resized = false;
+    bool exposed = false;
 
     void forgetSize()
     {
@@ -158,6 +134,22 @@ public:
         sizeKnown = false;
     }
 
+    // With sizeLock held: the drawable made as large as the window, within
+    // the limit.
+    void fit()
+    {
+        const int w = maxWidth > 0 ? std::min(width, maxWidth) : width;
+        const int h = maxHeight > 0 ? std::min(height, maxHeight) : height;
+        int drawnW = 0, drawnH = 0;
+        surface->size(drawnW, drawnH);
+        if (w == drawnW && h == drawnH)
+            return;
+        surface->resize(w, h);
+        resized = true;
+    }
+
+    // The window's size, asked of the server when not known; the drawable
+    // follows it.
     bool size(int& w, int& h)
     {
         std::lock_guard<std::mutex> guard(sizeLock);
@@ -165,18 +157,40 @@ public:
             if (!detail::x11WindowSize(window, width, height))
                 return false;
             sizeKnown = true;
+            fit();
         }
         w = width;
         h = height;
         return true;
     }
 
-    // Runs where the events are pumped, before they are queued.
+    // Main thread, after a change made here.
+    void refit()
+    {
+        forgetSize();
+        int w = 0, h = 0;
+        size(w, h);
+    }
+
+    // Runs where the events are pumped, before they are queued: the drawable
+    // follows each size the server reports at once, not when the shell gets
+    // to the event.
     static int watch(void* data, SDL_Event* event)
     {
         Impl* impl = static_cast<Impl*>(data);
-        if (event->type == SDL_WINDOWEVENT && event->window.windowID == SDL_GetWindowID(impl->window))
+        int w = 0, h = 0;
+        if (detail::configureNotifySize(*event, impl->window, w, h)) {
+            std::lock_guard<std::mutex> guard(impl->sizeLock);
+            impl->width = w;
+            impl->height = h;
+            impl->sizeKnown = true;
+            impl->fit();
+        } else if (detail::exposeNotify(*event, impl->surface->id())) {
+            std::lock_guard<std::mutex> guard(impl->sizeLock);
+            impl->exposed = true;
+        } else if (event->type == SDL_WINDOWEVENT && event->window.windowID == SDL_GetWindowID(impl->window)) {
             impl->forgetSize();
+        }
         return 0;
     }
 };
@@ -193,53 +207,43 @@ GLWindow::GLWindow(const Config& config) : m_impl(new Impl)
         throw;
     }
 
-    SDL_GL_ResetAttributes();
-    // No profile and no version: the driver then gives its highest
-    // compatibility-profile version, and a driver below 2.1 still makes a
-    // context, so that the renderer list can fall back to the fixed-function one.
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    flags |= config.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    // The X server's own events: the window's real size, and the word that
+    // another program destroyed it.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    // SDL makes no OpenGL of its own for the window: the drawable inside it
+    // is ours.
+    Uint32 flags = config.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (config.resizable)
         flags |= SDL_WINDOW_RESIZABLE;
     int x = config.x < 0 ? int(SDL_WINDOWPOS_CENTERED) : config.x;
     int y = config.y < 0 ? int(SDL_WINDOWPOS_CENTERED) : config.y;
 
     m_impl->window = SDL_CreateWindow(config.title.c_str(), x, y, config.width, config.height, flags);
-    if (m_impl->window)
-        m_impl->context = SDL_GL_CreateContext(m_impl->window);
-    if (!m_impl->context)
+    try
     {
-        lang::Exception error(lang::Format("Unable to create OpenGL window: {0}", SDL_GetError()));
+        if (!m_impl->window)
+            throw lang::Exception(lang::Format("Unable to create OpenGL window: {0}", SDL_GetError()));
+        m_impl->surface.reset(new detail::GLXSurface(m_impl->window, config.width, config.height));
+    }
+    catch (...)
+    {
         if (m_impl->window)
             SDL_DestroyWindow(m_impl->window);
         delete m_impl;
         releaseVideo();
-        throw error;
+        throw;
     }
     detail::keepGLDriverLoaded();
-    // SDL leaves the new context current on this thread; the drawing thread
-    // takes it explicitly.
-    SDL_GL_MakeCurrent(m_impl->window, nullptr);
-    detail::watchWindow(m_impl->window);
+    detail::watchWindow(m_impl->window, m_impl->surface->id());
     SDL_AddEventWatch(&Impl::watch, m_impl);
+    m_impl->refit();
 }
 
 GLWindow::~GLWindow()
 {
     SDL_DelEventWatch(&Impl::watch, m_impl);
-    SDL_GL_MakeCurrent(m_impl->window, nullptr);
-    SDL_GL_DeleteContext(m_impl->context);
+    m_impl->surface->releaseCurrent();
+    m_impl->surface.reset();
     detail::destroyWindow(m_impl->window);
     delete m_impl;
     releaseVideo();
@@ -247,14 +251,10 @@ GLWindow::~GLWindow()
 
 void GLWindow::makeCurrent()
 {
-    // Made current, the context sizes its drawable.
-    int made = 0;
-    m_impl->withinLimit(true, [&] { made = SDL_GL_MakeCurrent(m_impl->window, m_impl->context); });
-    if (made != 0) {
-        const lang::Exception error(lang::Format("Unable to make OpenGL context current: {0}", SDL_GetError()));
+    if (!m_impl->surface->makeCurrent()) {
         // So that destroyed() tells a window that is gone from a failing context.
         detail::checkWindowExists(m_impl->window);
-        throw error;
+        throw lang::Exception(lang::Format("Unable to make OpenGL context current"));
     }
     if (!m_impl->glewReady)
     {
@@ -267,14 +267,14 @@ void GLWindow::makeCurrent()
     }
 }
 
-void GLWindow::releaseCurrent() { SDL_GL_MakeCurrent(m_impl->window, nullptr); }
+void GLWindow::releaseCurrent() { m_impl->surface->releaseCurrent(); }
 
-void GLWindow::present() { SDL_GL_SwapWindow(m_impl->window); }
+void GLWindow::present() { m_impl->surface->swap(); }
 
 void GLWindow::show()
 {
     SDL_ShowWindow(m_impl->window);
-    m_impl->forgetSize();
+    m_impl->refit();
 }
 
 void GLWindow::hide() { SDL_HideWindow(m_impl->window); }
@@ -288,13 +288,13 @@ void GLWindow::setSize(int width, int height)
     // no window manager carried out left an ordinary X window to resize.
     if (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_FULLSCREEN)
         detail::x11ResizeWindow(m_impl->window, width, height);
-    m_impl->forgetSize();
+    m_impl->refit();
 }
 
 void GLWindow::setMinimumSize(int width, int height)
 {
     SDL_SetWindowMinimumSize(m_impl->window, width, height);
-    m_impl->forgetSize();
+    m_impl->refit();
 }
 
 int GLWindow::width() const
@@ -313,10 +313,9 @@ int GLWindow::height() const
 
 void GLWindow::getDrawableSize(int& width, int& height) const
 {
-    // A GLX drawable is the X window itself, pixel for pixel.
-    if (m_impl->size(width, height))
-        return;
-    SDL_GL_GetDrawableSize(m_impl->window, &width, &height);
+    int w = 0, h = 0;
+    m_impl->size(w, h);
+    m_impl->surface->size(width, height);
 }
 
 void* GLWindow::nativeWindow() const { return m_impl->window; }
@@ -329,17 +328,15 @@ void GLWindow::setPosition(int x, int y) { SDL_SetWindowPosition(m_impl->window,
 
 void GLWindow::getSize(int& width, int& height) const
 {
-    // X11 has no scale between points and pixels.
     if (m_impl->size(width, height))
         return;
     SDL_GetWindowSize(m_impl->window, &width, &height);
 }
 
-
 bool GLWindow::setFullscreen(bool fullscreen)
 {
     const bool done = SDL_SetWindowFullscreen(m_impl->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
-    m_impl->forgetSize();
+    m_impl->refit();
     return done;
 }
 
@@ -361,48 +358,24 @@ void GLWindow::drawableLimit(int& width, int& height) const
 
 void GLWindow::limitDrawable(int width, int height)
 {
-    m_impl->maxWidth = width;
-    m_impl->maxHeight = height;
+    {
+        std::lock_guard<std::mutex> guard(m_impl->sizeLock);
+        m_impl->maxWidth = width;
+        m_impl->maxHeight = height;
+    }
     if (width > 0 && height > 0)
         SDL_SetWindowMaximumSize(m_impl->window, width, height);
-    m_impl->forgetSize();
+    m_impl->refit();
 }
 
-bool GLWindow::prepareDrawable()
+WindowEvent::Type GLWindow::takeDrawableEvent()
 {
-    // A clear of no colour channel on the window's framebuffer: the driver
-    // sizes the drawable here, when it does so at all this frame (after a
-    // swap), rather than at the frame's first drawing.
-    return m_impl->withinLimit(false, [] {
-        GLint framebuffer = 0;
-        const bool fbo = GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object;
-        const bool fboExt = !fbo && GLEW_EXT_framebuffer_object;
-        if (fbo || fboExt) {
-            glGetIntegerv(fbo ? GL_FRAMEBUFFER_BINDING : GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
-            if (framebuffer && fbo)
-                glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            else if (framebuffer)
-                glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        }
-        GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glColorMask(mask[0], mask[1], mask[2], mask[3]);
-        if (framebuffer && fbo)
-            glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
-        else if (framebuffer)
-            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(framebuffer));
-    });
-}
-
-bool GLWindow::takeKept(int& width, int& height)
-{
-    if (!m_impl->kept.exchange(false))
-        return false;
-    width = m_impl->keptWidth;
-    height = m_impl->keptHeight;
-    return true;
+    std::lock_guard<std::mutex> guard(m_impl->sizeLock);
+    const WindowEvent::Type type = m_impl->resized   ? WindowEvent::RESIZED
+                                   : m_impl->exposed ? WindowEvent::EXPOSED
+                                                     : WindowEvent::NONE;
+    m_impl->resized = m_impl->exposed = false;
+    return type;
 }
 
 bool GLWindow::destroyed() const { return detail::windowDestroyed(m_impl->window); }
@@ -412,7 +385,7 @@ bool GLWindow::isFullscreen() const
     return (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
-bool GLWindow::setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+bool GLWindow::setSwapInterval(int interval) { return m_impl->surface->setSwapInterval(interval); }
 
 double GLWindow::refreshRate() const
 {

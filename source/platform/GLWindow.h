@@ -2,6 +2,7 @@
 
 #include "lang/Object.h"
 #include "lang/Ptr.h"
+#include "platform/WindowEvent.h"
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,12 @@ namespace platform
 // (double-buffered, 24-bit colour, no depth buffer). The context is current on
 // no thread until makeCurrent; the thread that draws takes it and releases it
 // after. GLEW is initialised the first time the context is made current.
+//
+// The drawable is a window of our own inside the desktop window, at its top
+// left, as large as the desktop window but never larger than the renderer's
+// limit (limitDrawable): only we size it, so no other program can make the
+// driver draw past the limit, and no frame needs to ask the display server
+// anything.
 class GLWindow : public lang::Object
 {
 public:
@@ -47,15 +54,15 @@ public:
     void setTitle(const std::string& title);
     void setSize(int width, int height);
     void setMinimumSize(int width, int height);
-    // Size of the drawable area in pixels, as the display server has it: a
-    // full-screen switch that no window manager carried out leaves it as it
-    // was, whatever SDL reports.
+    // Size of the drawable in pixels: the window's size as the display
+    // server has it (a full-screen switch that no window manager carried out
+    // leaves it as it was, whatever SDL reports), within the limit.
     int width() const;
     int height() const;
     void getDrawableSize(int& width, int& height) const;
 
-    // The window's size in points (the drawable may have more pixels), as
-    // the display server has it.
+    // The window's size in points, as the display server has it; X11 has no
+    // scale between points and pixels.
     void getSize(int& width, int& height) const;
     void setPosition(int x, int y);
     // Puts the window in front and gives it the keyboard.
@@ -73,21 +80,14 @@ public:
     void drawableLimit(int& width, int& height) const;
     // The largest drawable the renderer takes (0: no limit; drawableLimit
     // tells it once the context exists). From then on the drawable never
-    // grows past it: whenever the driver sizes the drawable (making the
-    // context current, prepareDrawable), a window found larger is made as
-    // large as the limit first, with the display server held so that no
-    // other program resizes it meanwhile. A window manager is asked to keep
-    // the window within it too.
+    // grows past it, however large the window becomes; a window manager is
+    // asked to keep the window within it too.
     void limitDrawable(int width, int height);
-    // With the context current on the calling thread, before a frame draws:
-    // the driver sizes the drawable now, within the limit, rather than at the
-    // frame's first drawing. False when the display server no longer has the
-    // window: nothing may be drawn then (the driver would size the drawable
-    // from nothing).
-    bool prepareDrawable();
-    // Whether the window was found larger than the limit and made that large
-    // since last asked, and its size then. Any thread.
-    bool takeKept(int& width, int& height);
+    // What happened to the drawable since last asked, which SDL does not
+    // report: RESIZED when it followed a new size of the window (SDL reports
+    // none when the size is the one it asked for last), else EXPOSED when it
+    // was exposed, else NONE. Main thread.
+    WindowEvent::Type takeDrawableEvent();
     // Swap interval of the context current on the calling thread; false when
     // the driver cannot set it.
     bool setSwapInterval(int interval);

@@ -4,8 +4,6 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-#include <algorithm>
-
 namespace platform
 {
 namespace detail
@@ -49,47 +47,6 @@ bool x11ResizeWindow(SDL_Window* window, int width, int height)
     XResizeWindow(display, xwindow, unsigned(width), unsigned(height));
     XFlush(display);
     return true;
-}
-
-WithinSize x11WithinSize(SDL_Window* window, int maxWidth, int maxHeight, bool always,
-                         const std::function<void()>& use, int& width, int& height)
-{
-    Display* display = nullptr;
-    ::Window xwindow = 0, root = 0;
-    if (!x11Handles(window, display, xwindow)) {
-        use();
-        return WithinSize::WITHIN;
-    }
-    struct Grab
-    {
-        Display* display;
-        explicit Grab(Display* d) : display(d) { XGrabServer(display); }
-        ~Grab()
-        {
-            XUngrabServer(display);
-            XFlush(display);
-        }
-    } grab(display);
-    int x = 0, y = 0;
-    unsigned int w = 0, h = 0, border = 0, depth = 0;
-    if (!XGetGeometry(display, xwindow, &root, &x, &y, &w, &h, &border, &depth)) {
-        if (always)
-            use();
-        return WithinSize::GONE;
-    }
-    const unsigned int keptW = maxWidth > 0 ? std::min(w, unsigned(maxWidth)) : w;
-    const unsigned int keptH = maxHeight > 0 ? std::min(h, unsigned(maxHeight)) : h;
-    const bool larger = keptW != w || keptH != h;
-    if (larger) {
-        // Ours, and so carried out before the driver's own requests; under a
-        // window manager it becomes a request to the manager, and the
-        // window's maximum size keeps it within the limit instead.
-        XResizeWindow(display, xwindow, keptW, keptH);
-        width = int(keptW);
-        height = int(keptH);
-    }
-    use();
-    return larger ? WithinSize::KEPT : WithinSize::WITHIN;
 }
 
 bool x11PointerPosition(SDL_Window* window, int& x, int& y)

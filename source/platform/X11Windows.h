@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 struct SDL_Window;
 union SDL_Event;
@@ -28,27 +29,57 @@ void installX11ErrorHandler();
 // ended, or another client killed ours), from inside the call that found
 // out, on whatever thread made it, and without the program's saves. The
 // handler that installX11ErrorHandler also puts in place calls lost there
-// instead, which must not return: Xlib's exit follows once it does. Null
-// (the start): Xlib's own handling. Any thread.
+// instead, which must not return. Null (the start), or once it returns: a
+// line of our own and exit code 1. Any thread.
 void setConnectionLost(std::function<void()> lost);
 
-// Watches an X11 window from its creation on (nothing for another kind).
-void watchWindow(SDL_Window* window);
-// Destroys the window (SDL_DestroyWindow). Errors naming it are still taken:
-// the server answers the destruction of a window that is gone with one,
-// which is waited for here, before the video subsystem may stop and take
-// the handler away.
+// Watches an X11 window from its creation on (nothing for another kind),
+// with the window of our own inside it (0: none), which goes with it.
+void watchWindow(SDL_Window* window, unsigned long child = 0);
+// Destroys the window (SDL_DestroyWindow). Errors naming it or its child are
+// still taken: the server answers the destruction of a window that is gone
+// with one, which is waited for here, before the video subsystem may stop
+// and take the handler away.
 void destroyWindow(SDL_Window* window);
 // True once the server destroyed the watched window without our asking.
 bool windowDestroyed(SDL_Window* window);
 // Asks the server whether the watched window still exists, and marks it
-// destroyed when not; for a failure whose X error another handler took (SDL
-// has its own around making a context current).
+// destroyed when not; for a failure that tells no more (the driver refusing
+// to make a context current).
 void checkWindowExists(SDL_Window* window);
 
 // For an SDL_SYSWMEVENT (enabled by the desktop session): true when it tells
 // that a watched window of ours was destroyed, which it marks so.
 bool noteDestroyNotify(const SDL_Event& event);
+// For an SDL_SYSWMEVENT: true when the server tells that window changed size
+// (a real event, not one a window manager sends), which is then in width and
+// height.
+bool configureNotifySize(const SDL_Event& event, SDL_Window* window, int& width, int& height);
+// For an SDL_SYSWMEVENT: true when it ends an exposure of the X window
+// (an XID) of ours, which SDL does not know.
+bool exposeNotify(const SDL_Event& event, unsigned long window);
+
+// While one lives, on the thread that makes a window and its OpenGL context
+// on display (an X Display*):
+// - an X error that names no window of ours is kept (the first one) rather
+//   than passed on to Xlib's handler, which ends the process: a display
+//   without a usable OpenGL driver on our side refuses the driver's context
+//   so;
+// - a fault once the connection to the display broke (the driver reads xcb
+//   replies that then come back empty, without checking them) ends the run as
+//   a lost connection does (setConnectionLost), or with a line of its own and
+//   exit code 1, not a crash. Any other fault goes on as it would have.
+class WindowMaking
+{
+public:
+    explicit WindowMaking(void* display);
+    ~WindowMaking();
+    WindowMaking(const WindowMaking&) = delete;
+    WindowMaking& operator=(const WindowMaking&) = delete;
+
+    // The first error kept so far, in words (empty: none).
+    std::string error() const;
+};
 
 } // namespace detail
 } // namespace platform

@@ -113,13 +113,10 @@ void OpenGLView::flagsChanged(int modifiers)
 
 void OpenGLView::scaleToPixels(int& x, int& y) const
 {
-    int w = 0, h = 0, pw = 0, ph = 0;
-    m_window.getSize(w, h);
-    m_window.getDrawableSize(pw, ph);
-    if (w > 0 && h > 0 && (w != pw || h != ph)) {
-        x = int(double(x) * pw / w);
-        y = int(double(y) * ph / h);
-    }
+    // The drawable's top left is the window's: only the pixel scale counts.
+    const int scale = m_window.pixelsPerPoint();
+    x *= scale;
+    y *= scale;
 }
 
 void OpenGLView::pointerRecord(int type, const WindowEvent& event)
@@ -170,8 +167,10 @@ void OpenGLView::handleInput(const WindowEvent& event)
     case WindowEvent::TOUCH_DOWN:
     case WindowEvent::TOUCH_MOVE:
     case WindowEvent::TOUCH_UP: {
+        // Normalised to the window, which may be larger than the drawable.
         int w = 0, h = 0;
-        m_window.getDrawableSize(w, h);
+        m_window.getSize(w, h);
+        scaleToPixels(w, h);
         const int type = event.type == WindowEvent::TOUCH_DOWN   ? MyEvent::TOUCH_BEGAN
                          : event.type == WindowEvent::TOUCH_MOVE ? MyEvent::TOUCH_MOVED
                                                                  : MyEvent::TOUCH_ENDED;
@@ -248,18 +247,11 @@ void OpenGLView::updateGame()
             }
             std::lock_guard<std::mutex> guard(m_holderLock);
             m_holder = self;
-        } else if ((destroyed = m_window.destroyed())) {
-            // Kept current, the context no longer finds out by failing.
-            return;
         }
-        if (!m_window.prepareDrawable()) {
-            // Gone: drawn now, the frame would have a drawable of no size.
-            destroyed = m_window.destroyed();
+        // Known without asking the display: once the window is gone, the
+        // driver would size the drawable from a failed query.
+        if ((destroyed = m_window.destroyed()))
             return;
-        }
-        int keptWidth = 0, keptHeight = 0;
-        if (m_window.takeKept(keptWidth, keptHeight))
-            logKept(keptWidth, keptHeight);
         try {
             DisplayLoss::InApplication inApplication(displayLoss());
             delegateEvents();
@@ -425,10 +417,12 @@ void OpenGLView::reshape()
                 context = m_controller ? m_controller->getContext() : nullptr;
                 if (!context)
                     return false;
+                int windowWidth = 0, windowHeight = 0;
+                m_window.getSize(windowWidth, windowHeight);
+                keepToDrawableLimit(windowWidth, windowHeight);
+                // The drawable is within the limit whatever the window's size:
+                // the game lays out for what is drawn.
                 m_window.getDrawableSize(w, h);
-                // A resize to the limit follows.
-                if (keepToDrawableLimit(w, h))
-                    return false;
                 // Only a new drawable size counts: an exposure at the size
                 // taken last keeps a size the game set itself (setResolution).
                 if (w != m_drawableWidth || h != m_drawableHeight)
@@ -439,7 +433,7 @@ void OpenGLView::reshape()
             },
             [&] {
                 // Gone: the next event tells.
-                if (!m_window.prepareDrawable())
+                if (m_window.destroyed())
                     return;
                 DisplayLoss::InApplication inApplication(displayLoss());
                 context->reset(w, h);
@@ -454,22 +448,27 @@ void OpenGLView::reshape()
         m_controller->windowDestroyed();
 }
 
-bool OpenGLView::keepToDrawableLimit(int width, int height)
+void OpenGLView::keepToDrawableLimit(int width, int height)
 {
-    const int w = m_maxDrawableWidth > 0 ? std::min(width, m_maxDrawableWidth) : width;
-    const int h = m_maxDrawableHeight > 0 ? std::min(height, m_maxDrawableHeight) : height;
-    if (w == width && h == height)
-        return false;
+    const int scale = m_window.pixelsPerPoint();
+    const bool larger = (m_maxDrawableWidth > 0 && width * scale > m_maxDrawableWidth) ||
+                        (m_maxDrawableHeight > 0 && height * scale > m_maxDrawableHeight);
+    // Said and asked once each time the window becomes too large: a window
+    // manager that keeps it so refuses every request.
+    const bool becameLarger = larger && !m_tooLarge;
+    m_tooLarge = larger;
+    if (!becameLarger)
+        return;
+    int w = 0, h = 0;
+    m_window.getDrawableSize(w, h);
     logKept(w, h);
-    // X11 has no scale between points and pixels.
-    m_window.setSize(w, h);
-    return true;
+    m_window.setSize(w / scale, h / scale);
 }
 
 void OpenGLView::logKept(int width, int height)
 {
     lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                   "The window is larger than the renderer draws: the drawable is kept at %dx%d\n", width, height);
+                   "The window is larger than the renderer draws: the drawable is kept at %dx%d", width, height);
 }
 
 void OpenGLView::startAnimation()

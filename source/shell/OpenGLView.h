@@ -58,9 +58,9 @@ public:
     gr::Context* context() const { return m_context; }
     void setFullScreen(bool fullScreen) { m_fullScreen = fullScreen; }
     // The largest drawable the renderer takes (0: no limit), from when the
-    // context exists (main thread, before the frames start): the window keeps
-    // within it, and a resize past it is taken back to it, so that the game
-    // lays out at the size drawn.
+    // context exists (main thread, before the frames start): the drawable
+    // keeps within it and the game lays out for the drawable; a window made
+    // larger is asked back to the limit, once each time it becomes larger.
     void setDrawableLimit(int width, int height)
     {
         m_maxDrawableWidth = width;
@@ -159,9 +159,9 @@ private:
     void mouseUpDelegate(const MyEvent& event);
     void mouseMoveDelegate(const MyEvent& event);
     void touchDelegate(const MyEvent& event);
-    // Main thread: a window larger than the drawable limit is made as large
-    // as the limit; true when it was larger.
-    bool keepToDrawableLimit(int width, int height);
+    // Main thread, with the window's size in points: when the window just
+    // became larger than the limit, says so and asks it back to the limit.
+    void keepToDrawableLimit(int width, int height);
     static void logKept(int width, int height);
 
     Platform& m_platform;
@@ -182,6 +182,8 @@ private:
     int m_cursorShown = -1;
     int m_maxDrawableWidth = 0;
     int m_maxDrawableHeight = 0;
+    // The window was larger than the limit at the last resize (main thread).
+    bool m_tooLarge = false;
     // The drawable size the last resize looked at (-1: none yet).
     int m_drawableWidth = -1;
     int m_drawableHeight = -1;

@@ -26,8 +26,12 @@ public:
     // size the window has now, not the one last asked for.
     virtual void setSize(int width, int height) = 0;
     virtual void getSize(int& width, int& height) const = 0;
-    // The drawable size in pixels.
+    // The drawable size in pixels: the window's, within the limit
+    // (limitDrawable). What is drawn, and what the game lays out for.
     virtual void getDrawableSize(int& width, int& height) const = 0;
+    // Pixels per point of the window: pointer positions, in points, are
+    // scaled by it alone (the drawable may be smaller than the window).
+    virtual int pixelsPerPoint() const { return 1; }
     // Throws lang::Exception when the context cannot be made current.
     virtual void makeCurrent() = 0;
     virtual void releaseCurrent() = 0;
@@ -41,25 +45,12 @@ public:
     // With the context current: the largest drawable the renderer takes, 0
     // for a limit it does not tell.
     virtual void drawableLimit(int& width, int& height) const { width = height = 0; }
-    // The largest drawable the renderer takes (0: no limit): whenever the
-    // drawable is sized from now on, a window found larger is made that
-    // large first.
+    // The largest drawable the renderer takes (0: no limit): the drawable
+    // never grows past it, however large the window becomes.
     virtual void limitDrawable(int width, int height)
     {
         (void)width;
         (void)height;
-    }
-    // With the context current, before a frame draws: the drawable is sized
-    // now, within the limit. False when the window is gone: nothing may be
-    // drawn.
-    virtual bool prepareDrawable() { return true; }
-    // Whether the window was found larger than the limit and made that large
-    // since last asked, and its new size. Any thread.
-    virtual bool takeKept(int& width, int& height)
-    {
-        (void)width;
-        (void)height;
-        return false;
     }
     // True once another program destroyed the window; any thread.
     virtual bool destroyed() const { return false; }

@@ -41,8 +41,6 @@ public:
     bool destroyed() const override { return m_window->destroyed(); }
     void drawableLimit(int& width, int& height) const override { m_window->drawableLimit(width, height); }
     void limitDrawable(int width, int height) override { m_window->limitDrawable(width, height); }
-    bool prepareDrawable() override { return m_window->prepareDrawable(); }
-    bool takeKept(int& width, int& height) override { return m_window->takeKept(width, height); }
 
 private:
     lang::Ptr<platform::GLWindow> m_window;

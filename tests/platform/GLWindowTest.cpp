@@ -1,13 +1,20 @@
+#include "platform/Desktop.h"
 #include "platform/GLWindow.h"
 
 #include <GL/glew.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) break the headers above.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -95,4 +102,109 @@ TEST(GLWindow, NewSizeReachesAFullScreenWindowThatKeptItsOwnSize)
     EXPECT_EQ(120, width);
     EXPECT_EQ(90, height);
     window.setFullscreen(false);
+}
+
+namespace {
+
+// Another client of the display, as another program would be.
+struct OtherClient
+{
+    Display* display = XOpenDisplay(nullptr);
+    ~OtherClient()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+    ::Window topLevel(platform::GLWindow& window)
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window.nativeWindow()), &info);
+        return info.info.x11.window;
+    }
+    void size(::Window window, unsigned& width, unsigned& height)
+    {
+        ::Window root = 0;
+        int x = 0, y = 0;
+        unsigned border = 0, depth = 0;
+        width = height = 0;
+        XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth);
+    }
+};
+
+} // namespace
+
+// Another program makes the window larger than the limit: the drawable, the
+// window of the game's own inside it, stays within the limit, and the
+// desktop reports the drawable's new size when it follows the window.
+TEST(GLWindow, TheDrawableStaysWithinTheLimitWhateverSizeTheWindowIsGiven)
+{
+    platform::Desktop desktop;
+    platform::GLWindow window(smallWindow());
+    window.limitDrawable(100, 80);
+    OtherClient other;
+    ASSERT_NE(nullptr, other.display);
+    const ::Window top = other.topLevel(window);
+    struct Case
+    {
+        unsigned width, height;
+        int drawnWidth, drawnHeight;
+    };
+    for (const Case& c : {Case{400, 300, 100, 80}, Case{90, 300, 90, 80}, Case{70, 50, 70, 50}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        XResizeWindow(other.display, top, c.width, c.height);
+        XSync(other.display, False);
+        bool reported = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!reported && std::chrono::steady_clock::now() < end) {
+            platform::WindowEvent event;
+            if (desktop.waitEvent(event, 50, &window) && event.type == platform::WindowEvent::RESIZED)
+                reported = event.width == c.drawnWidth && event.height == c.drawnHeight;
+        }
+        EXPECT_TRUE(reported) << "no resize to the drawn size within 10 s";
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        ASSERT_TRUE(XQueryTree(other.display, top, &root, &parent, &children, &count));
+        ASSERT_EQ(1u, count);
+        unsigned w = 0, h = 0;
+        other.size(children[0], w, h);
+        XFree(children);
+        EXPECT_EQ(unsigned(c.drawnWidth), w);
+        EXPECT_EQ(unsigned(c.drawnHeight), h);
+        other.size(top, w, h);
+        EXPECT_EQ(c.width, w);
+        int width = 0, height = 0;
+        window.getSize(width, height);
+        EXPECT_EQ(int(c.width), width);
+        // Drawn at that size.
+        window.makeCurrent();
+        glClear(GL_COLOR_BUFFER_BIT);
+        window.present();
+        window.releaseCurrent();
+    }
+}
+
+// Another program destroys the window while the game draws into the
+// drawable inside it: the errors that name either are taken (Xlib's own
+// handler would end the process), and the window tells it is gone.
+TEST(GLWindow, DestroyedByAnotherProgramWhileDrawingTheWindowSaysSo)
+{
+    platform::Desktop desktop;
+    platform::GLWindow window(smallWindow());
+    OtherClient other;
+    ASSERT_NE(nullptr, other.display);
+    window.makeCurrent();
+    glClear(GL_COLOR_BUFFER_BIT);
+    window.present();
+    XDestroyWindow(other.display, other.topLevel(window));
+    XSync(other.display, False);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!window.destroyed() && std::chrono::steady_clock::now() < end) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        window.present();
+        // Errors and events come in on the next round trip.
+        window.setMinimumSize(16, 16);
+    }
+    EXPECT_TRUE(window.destroyed());
+    window.releaseCurrent();
 }

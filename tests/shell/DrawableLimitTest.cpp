@@ -1,8 +1,10 @@
-// The renderer's largest drawable: a window made larger (X lets another
-// program make it far larger than the screen) is made as large as the limit
-// again before anything is drawn, and the game lays out at that size.
+// The renderer's largest drawable: the drawable never grows past it, however
+// large the window is made (X lets another program make it far larger than
+// the screen); the game lays out for the drawable, and the window is asked
+// back to the limit, told once each time it becomes too large.
 
 #include "ShellFixture.h"
+#include "lang/log.h"
 
 using namespace shelltest;
 
@@ -54,24 +56,59 @@ TEST_F(DrawableLimit, AWindowMadeLargerIsKeptToTheLimitAndTheGameLaysOutThere)
     }
 }
 
-// Made larger by another program between two frames: the frame makes it as
-// large as the limit before it draws, and the game lays out once the window
-// system reports that size.
-TEST_F(DrawableLimit, AFrameKeepsTheWindowToTheLimitBeforeItDraws)
+// Made larger by another program between two frames: the frames draw as
+// before, with nothing asked of the window, and the game lays out once the
+// window system reports the size.
+TEST_F(DrawableLimit, FramesDoNoWindowWorkTheResizeLaysOut)
 {
     running();
     platform.window->width = 32767;
     platform.window->height = 32767;
-    const int prepared = platform.window->prepared;
-    EXPECT_TRUE(frame());
-    EXPECT_EQ(prepared + 1, platform.window->prepared);
-    EXPECT_EQ(4096, platform.window->width);
-    EXPECT_EQ(2048, platform.window->height);
-    EXPECT_EQ(1u, log.starting("update ").size());
-    shell->handleEvent(resized(4096, 2048));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(frame());
+    EXPECT_EQ(3u, log.starting("update ").size());
+    EXPECT_EQ(0u, log.starting("setSize").size());
+    shell->handleEvent(resized(32767, 32767));
     EXPECT_EQ(4096, shell->getContext()->width());
     EXPECT_EQ(2048, shell->getContext()->height());
     EXPECT_EQ(1, log.count("resolutionChanged"));
+}
+
+// A window manager that keeps the window larger than the limit (a kiosk
+// layout on a wide screen) refuses every request: the game says so once
+// each time the window becomes too large, asks once, and lays out for what
+// it draws.
+TEST_F(DrawableLimit, AWindowKeptTooLargeIsToldOnceAndLaidOutForTheDrawable)
+{
+    struct Warnings : lang::log::Listener
+    {
+        std::vector<std::string> lines;
+        Warnings() { lang::log::addListener(this); }
+        ~Warnings() { lang::log::removeListener(this); }
+        void onLogEvent(const lang::log::Event& event) override
+        {
+            if (event.message.find("larger than the renderer draws") != std::string::npos)
+                lines.push_back(event.message);
+        }
+    } warnings;
+    running();
+    platform.window->refuseResize = true;
+    for (int i = 0; i < 5; ++i) {
+        // The window manager answers each request with the size it keeps.
+        shell->handleEvent(resized(20000, 1200));
+        EXPECT_TRUE(frame());
+    }
+    ASSERT_EQ(1u, warnings.lines.size());
+    EXPECT_NE(std::string::npos, warnings.lines[0].find("kept at 4096x1200")) << warnings.lines[0];
+    EXPECT_EQ(1u, log.starting("setSize").size());
+    EXPECT_EQ(4096, shell->getContext()->width());
+    EXPECT_EQ(1200, shell->getContext()->height());
+    EXPECT_EQ(1, log.count("resolutionChanged"));
+    // Within the limit, then too large again: told again.
+    shell->handleEvent(resized(1600, 1000));
+    shell->handleEvent(resized(30000, 1200));
+    EXPECT_EQ(2u, warnings.lines.size());
+    EXPECT_EQ(2u, log.starting("setSize").size());
 }
 
 TEST_F(DrawableLimit, WithoutALimitFromTheRendererTheWindowMayGrow)

@@ -128,13 +128,13 @@ public:
     std::atomic<int> misuses{0};
     // Runs inside setFullscreen, as frames would during the switch.
     std::function<void()> duringFullscreenSwitch;
-    // The renderer's largest drawable (0: none told), the limit the shell
-    // gave the window, the drawable preparations made, and whether one made
-    // the window smaller.
+    // The renderer's largest drawable (0: none told), and the limit the
+    // shell gave the window, which the drawable keeps within.
     int limitWidth = 0, limitHeight = 0;
     int maxWidth = 0, maxHeight = 0;
-    std::atomic<int> prepared{0};
-    bool kept = false;
+    // Set: a new size is asked for and not given (a window manager that
+    // keeps the window's size).
+    bool refuseResize = false;
 
     void show() override
     {
@@ -150,9 +150,11 @@ public:
     }
     void setSize(int w, int h) override
     {
+        m_log.add("setSize " + std::to_string(w) + "x" + std::to_string(h));
+        if (refuseResize)
+            return;
         width = w;
         height = h;
-        m_log.add("setSize " + std::to_string(w) + "x" + std::to_string(h));
     }
     void getSize(int& w, int& h) const override
     {
@@ -161,9 +163,10 @@ public:
     }
     void getDrawableSize(int& w, int& h) const override
     {
-        w = width * pixelScale;
-        h = height * pixelScale;
+        w = maxWidth > 0 ? std::min(width * pixelScale, maxWidth) : width * pixelScale;
+        h = maxHeight > 0 ? std::min(height * pixelScale, maxHeight) : height * pixelScale;
     }
+    int pixelsPerPoint() const override { return pixelScale; }
     void makeCurrent() override
     {
         if (failMakeCurrent)
@@ -229,27 +232,6 @@ public:
         maxWidth = w;
         maxHeight = h;
     }
-    // As the desktop's: a window larger than the limit is made that large.
-    bool prepareDrawable() override
-    {
-        ++prepared;
-        if ((maxWidth > 0 && width > maxWidth) || (maxHeight > 0 && height > maxHeight)) {
-            width = std::min(width, maxWidth);
-            height = std::min(height, maxHeight);
-            kept = true;
-        }
-        return true;
-    }
-    bool takeKept(int& w, int& h) override
-    {
-        if (!kept)
-            return false;
-        kept = false;
-        w = width;
-        h = height;
-        return true;
-    }
-
 private:
     CallLog& m_log;
     std::mutex m_holderLock;

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
-// Last: it brings Xlib, whose macros (None, Bool, Status) break the headers
+#include "XCallReports.h"
+
+// Last: they bring Xlib, whose macros (None, Bool, Status) break the headers
 // above.
 #include "GameProcess.h"
+#include "KioskWindowManager.h"
 
 using namespace shelltest;
 
@@ -90,14 +93,18 @@ TEST(ExecutableWindow, LosingTheDisplayConnectionEndsTheRunAsACloseWithTheSaves)
 }
 
 // A window made far larger than the renderer can draw (by another program;
-// X lets windows be larger than the screen): the game keeps to the largest
-// drawable the renderer takes and goes on at that size.
+// X lets windows be larger than the screen, and with no window manager
+// nothing keeps it smaller): the game keeps to the largest drawable the
+// renderer takes, asks the window back to it, and goes on at that size,
+// without holding the display server for it (at most once for the one
+// resize).
 TEST(ExecutableWindow, AHugeWindowIsKeptToWhatTheRendererDraws)
 {
     OwnXServer server;
     ASSERT_FALSE(server.display().empty()) << "no Xvfb";
     GameProcess game("huge");
-    ASSERT_TRUE(game.start(server.display()));
+    XCallLog calls("huge");
+    ASSERT_TRUE(game.start(server.display(), calls.env()));
     Display* display = XOpenDisplay(server.display().c_str());
     ASSERT_NE(nullptr, display);
     const ::Window window = game.waitForWindow(display);
@@ -128,4 +135,52 @@ TEST(ExecutableWindow, AHugeWindowIsKeptToWhatTheRendererDraws)
     EXPECT_EQ(0, game.exitStatus()) << game.output();
     EXPECT_TRUE(game.saved("settings.lua"));
     EXPECT_TRUE(game.saved("bi_data.lua"));
+    EXPECT_LE(calls.count("G"), 1u);
+}
+
+// A window manager that keeps the window larger than the renderer draws (a
+// kiosk layout on a screen wider than its limit) refuses the resize to the
+// limit: the game says so once, lays out for the size it really draws, and
+// goes on drawing frames without saying it again.
+TEST(ExecutableWindow, AWindowKeptLargerThanTheRendererDrawsIsToldOnceAndLaidOutAsDrawn)
+{
+    // Wider than Mesa's software renderer draws (16384 pixels).
+    OwnXServer server("20000x1200x24");
+    ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+    KioskWindowManager manager(server.display());
+    ASSERT_TRUE(manager.running());
+    GameProcess game("kiosk");
+    XCallLog calls("kiosk");
+    ASSERT_TRUE(game.start(server.display(), calls.env()));
+    ASSERT_TRUE(game.waitForOutput("drawable is kept at")) << game.output();
+    std::string output = game.output();
+    int width = 0, height = 0;
+    ASSERT_EQ(2, sscanf(output.c_str() + output.find("drawable is kept at"), "drawable is kept at %dx%d", &width,
+                        &height))
+        << output;
+    EXPECT_LT(width, 20000);
+    EXPECT_EQ(1200, height);
+    const std::string layout = "Layout for " + std::to_string(width) + "x" + std::to_string(height);
+    ASSERT_TRUE(game.waitForOutput(layout)) << game.output();
+    // Many frames later, with the window still as the manager keeps it.
+    const size_t frames = calls.count("ps");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (calls.count("ps") < frames + 30 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GE(calls.count("ps"), frames + 30) << "the game drew no 30 frames within 120 s";
+    EXPECT_GE(manager.refusals(), 1);
+
+    kill(game.pid(), SIGTERM);
+    EXPECT_EQ(0, game.exitStatus()) << game.output();
+    output = game.output();
+    size_t warnings = 0;
+    for (size_t at = output.find("larger than the renderer draws"); at != std::string::npos;
+         at = output.find("larger than the renderer draws", at + 1))
+        ++warnings;
+    EXPECT_EQ(1u, warnings) << output;
+    // The last layout is the drawn size.
+    const size_t last = output.rfind("Layout for ");
+    ASSERT_NE(std::string::npos, last);
+    EXPECT_EQ(0u, output.compare(last, layout.size(), layout)) << output.substr(last, 40);
+    EXPECT_EQ(0u, calls.count("G"));
 }

@@ -193,7 +193,7 @@ private:
 class OwnXServer
 {
 public:
-    OwnXServer()
+    explicit OwnXServer(const char* screen = "1024x768x24")
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -205,7 +205,7 @@ public:
             const std::string fd = std::to_string(fds[1]);
             if (!freopen("/dev/null", "w", stderr))
                 _exit(126);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen,
                    static_cast<char*>(nullptr));
             _exit(127);
         }
