@@ -90,7 +90,8 @@ void AppDataOutputStream::close()
 {
     if (!m_file) {
         if (m_failed)
-            throw IOException(lang::Format("Failed to save {0} with errno {1} ({2})", m_target, EIO, std::strerror(EIO)));
+            throw IOException(
+                lang::Format("Failed to save {0} with errno {1} ({2})", m_target, EIO, std::strerror(EIO)));
         return;
     }
     const int error = m_failed ? EIO : finish();

@@ -36,8 +36,7 @@ public:
 
     // Finishes the file now and throws io::IOException when it could not be
     // published ("Failed to save {0} with errno {1} ({2})", {2} the error's
-    // text); the earlier target then
-    // stays. Writes after close throw.
+    // text); the earlier target then stays. Writes after close throw.
     void close();
 
     // The application-data root.

@@ -320,6 +320,8 @@ TEST_F(Roots, TheTemporaryFileIsAlwaysMadeNew)
     };
     for (const Case& c : cases) {
         folder.write("appdata/settings.lua", "old");
+        folder.write("secret.txt", "outside");
+        std::remove(folder.file("made-outside").c_str());
         c.make();
         // Opens a pipe that a save is stuck on after a while, so that the
         // test fails instead of hanging.

@@ -201,10 +201,9 @@ lua::LuaTable ScriptFiles::loadPersistentFile(const std::string& file, io::Input
         io::ByteArrayInputStream text(plain.data(), int(plain.size()));
         table.read(text);
     } catch (const lua::LuaException&) {
-        // The entries read before the error stay in the table; the whole
-        // file is kept aside, so that what they miss is not lost.
-        // A syntax error runs nothing; an error while it runs keeps what was
-        // assigned before it.
+        // An error while the text runs leaves what was assigned before it in
+        // the table (a syntax error runs nothing); the whole file is kept
+        // aside, so that what they miss is not lost.
         m_env.getTable("nuked").setBoolean(file, true);
         keepBrokenSaveFile(file, "does not parse",
                            table.size() == 0 ? "an empty table" : "the entries read before the error");

@@ -175,6 +175,17 @@ std::pair<int, std::string> runToTitle(const char* name, const fs::path& dataHom
     return {exitCode, game.output()};
 }
 
+// Removes a test's folder however the test ends.
+struct RemovedAtEnd
+{
+    fs::path path;
+    ~RemovedAtEnd()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 bool isPlainFile(const fs::path& path)
 {
     return fs::is_regular_file(fs::symlink_status(path)) && fs::hard_link_count(path) == 1;
@@ -189,6 +200,7 @@ TEST(ExecutableAppData, ExitSavesGoPastWhatStandsAtTheirTemporaryNames)
 {
     const fs::path root = fs::temp_directory_path() / ("tumble-tmpnames-" + std::to_string(getpid()));
     fs::remove_all(root);
+    const RemovedAtEnd removed{root};
     const fs::path folder = root / "data" / "tumble";
     fs::create_directories(folder);
     std::ofstream(root / "outside.txt") << "not the game's";
@@ -223,7 +235,6 @@ TEST(ExecutableAppData, ExitSavesGoPastWhatStandsAtTheirTemporaryNames)
     EXPECT_TRUE(isPlainFile(folder / "bi_data.lua"));
     EXPECT_NE(playData, readFile(folder / "bi_data.lua"));
     EXPECT_TRUE(fs::is_directory(folder / "settings.lua.tmp" / "inside"));
-    fs::remove_all(root);
 }
 
 // The older folder (Tarnwick/Pelmora under the data home) holds links to
@@ -233,6 +244,7 @@ TEST(ExecutableAppData, TheOlderFolderIsCopiedWithoutFollowingLinks)
 {
     const fs::path root = fs::temp_directory_path() / ("tumble-olderdata-" + std::to_string(getpid()));
     fs::remove_all(root);
+    const RemovedAtEnd removed{root};
     const fs::path older = root / "data" / "Tarnwick" / "Pelmora";
     fs::create_directories(older / "notes");
     std::ofstream(older / "notes" / "level1.txt") << "an old note";
@@ -254,5 +266,4 @@ TEST(ExecutableAppData, TheOlderFolderIsCopiedWithoutFollowingLinks)
     for (const char* entry : {"ssl (a link)", "notes/usr (a link)", "elsewhere.txt (a link)"})
         EXPECT_NE(std::string::npos, warned[0].find(entry)) << warned[0];
     EXPECT_TRUE(fs::is_symlink(older / "ssl"));
-    fs::remove_all(root);
 }
