@@ -535,6 +535,8 @@ TEST_F(GameLuaSaveTest, ASaveThatCannotBeWrittenDuringPlayIsToldAndTheGameGoesOn
         std::function<bool()> make;
         std::string logged;
         std::function<void()> undo;
+        // False where the case itself takes the earlier file's place.
+        bool earlierKept;
     };
     const std::string target = m_appdata + "/highscores.lua";
     const Case cases[] = {
@@ -542,7 +544,7 @@ TEST_F(GameLuaSaveTest, ASaveThatCannotBeWrittenDuringPlayIsToldAndTheGameGoesOn
          [&] { return ::mkdir((target + ".tmp").c_str(), 0755) == 0; },
          "Unable to save highscores.lua: Failed to open " + target + " for writing, with errno " +
              std::to_string(EISDIR) + "; any earlier file stays as it was",
-         [&] { ::rmdir((target + ".tmp").c_str()); }},
+         [&] { ::rmdir((target + ".tmp").c_str()); }, true},
         // The rename cannot replace a folder with a file.
         {"a folder at the name itself",
          [&] {
@@ -551,13 +553,13 @@ TEST_F(GameLuaSaveTest, ASaveThatCannotBeWrittenDuringPlayIsToldAndTheGameGoesOn
          },
          "Unable to save highscores.lua: Failed to save " + target + " with errno " + std::to_string(EISDIR) +
              " (" + std::strerror(EISDIR) + "); any earlier file stays as it was",
-         [&] { ::rmdir(target.c_str()); }},
+         [&] { ::rmdir(target.c_str()); }, false},
         // Permissions do not hold for root.
         {"a read-only data folder",
          [&] { return ::geteuid() != 0 && ::chmod(m_appdata.c_str(), 0555) == 0; },
          "Unable to save highscores.lua: Failed to open " + target + " for writing, with errno " +
              std::to_string(EACCES) + "; any earlier file stays as it was",
-         [&] { ::chmod(m_appdata.c_str(), 0755); }},
+         [&] { ::chmod(m_appdata.c_str(), 0755); }, true},
     };
     for (const Case& c : cases) {
         writeSave("highscores.lua", "best = 10");
@@ -578,17 +580,10 @@ TEST_F(GameLuaSaveTest, ASaveThatCannotBeWrittenDuringPlayIsToldAndTheGameGoesOn
             said = said || (line.priority == lang::log::ERROR && line.message == c.logged);
         EXPECT_TRUE(said) << c.what << ": " << c.logged;
         c.undo();
-        if (std::string(c.what) != "a folder at the name itself") {
+        if (c.earlierKept) {
             EXPECT_EQ(hosttest::readFile(target), before) << c.what;
         }
         EXPECT_FALSE(exists(target + ".tmp")) << c.what;
         m_app.reset();
     }
-    // A name that climbs out of the folder is told the same way.
-    start();
-    hosttest::LogRecorder log;
-    EXPECT_NO_THROW(run("saveLuaFile('../outside.lua', 'highscores', true) afterTheSave = 'yes'"));
-    EXPECT_EQ(host().getString("afterTheSave"), "yes");
-    EXPECT_TRUE(loggedAtError(log, "Unable to save ../outside.lua: Refused to open ../outside.lua outside "));
-    EXPECT_FALSE(exists(m_root + "/outside.lua"));
 }

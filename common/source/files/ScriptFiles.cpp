@@ -346,6 +346,10 @@ void ScriptFiles::saveLuaFile(std::string file, std::string tableName, bool encr
     if (!m_env.isTable(tableName))
         return;
     lua::LuaTable table = m_env.getTable(tableName);
+    // A name that climbs out of the folder is the script's own error.
+    const std::string root = io::detail::appdataPath();
+    if (!root.empty())
+        io::detail::pathUnderRoot(root, file);
     // A native's error passes through the scripts' pcall: a save that the
     // file system refuses is told here, and the game goes on with the
     // earlier file in place.

@@ -81,11 +81,11 @@ public:
     // table. Failures are logged as loadLuaFile's.
     int loadLuaFileToObject(lua::LuaState* state);
     // Native "saveLuaFile": saveLuaTable(file, env[tableName], encrypt) when
-    // that entry is a table; otherwise nothing. A save that cannot be written
-    // (io::IOException: the file system refuses it, or the name climbs out)
-    // is logged at ERROR with the file and the reason, and the native
-    // returns: the scripts cannot catch a native's error, and one file must
-    // not end the game.
+    // that entry is a table; otherwise nothing. A name that climbs out of
+    // the folder throws. A save that the file system refuses (a full disk, a
+    // read-only folder, a folder at the ".tmp" name) is logged at ERROR with
+    // the file and the reason, and the native returns: the scripts cannot
+    // catch a native's error, and one file must not end the game.
     void saveLuaFile(std::string file, std::string tableName, bool encrypt);
     // Native "checkForLuaFile": whether App::path(path) opens in the bundle.
     bool checkForLuaFile(std::string path);
