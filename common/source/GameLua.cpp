@@ -112,7 +112,7 @@ GameLua::~GameLua()
         // The saves below still run: the player's settings matter more than
         // the play time of this session.
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       "calculatePlaytime failed at exit: %s\n", e.what());
+                       "calculatePlaytime failed at exit: %s", e.what());
     }
     m_files.saveAtExit("settings", "settings.lua");
     m_files.saveAtExit("bi_data", "bi_data.lua");

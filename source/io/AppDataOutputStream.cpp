@@ -3,21 +3,57 @@
 #include "io/detail.h"
 #include "lang/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <unistd.h>
 
 namespace io
 {
+
+namespace
+{
+
+// The temporary file, made new: whatever stands at its name (a file left by
+// an earlier run, a link, a pipe) is removed first, and the open neither
+// follows a link nor takes anything that is already there, so the bytes go
+// only into a new regular file of the folder. Returns the file, or null with
+// the error number of the step that failed (a folder at the name is not
+// removed: EISDIR).
+std::FILE* createTemporary(const std::string& path, int& error)
+{
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        error = errno;
+        return nullptr;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        error = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+    }
+    return file;
+}
+
+} // namespace
 
 AppDataOutputStream::AppDataOutputStream(const std::string& name)
     : m_target(detail::pathUnderRoot(detail::appdataPath(), name)), m_temporary(m_target + ".tmp"),
       m_file(nullptr), m_failed(false), m_uncaught(std::uncaught_exceptions())
 {
-    m_file = std::fopen(m_temporary.c_str(), "wb");
+    int error = 0;
+    m_file = createTemporary(m_temporary, error);
     if (!m_file)
-        throw IOException(lang::Format("Failed to open {0} for writing, with errno {1}", m_target, errno));
+        throw IOException(lang::Format("Failed to open {0} for writing, with errno {1}", m_target, error));
 }
 
 AppDataOutputStream::~AppDataOutputStream()
@@ -27,14 +63,14 @@ AppDataOutputStream::~AppDataOutputStream()
     // An exception unwinding past the stream means its writer gave up.
     if (m_failed || std::uncaught_exceptions() > m_uncaught) {
         lang::log::log("io", __FILE__, "~AppDataOutputStream", __LINE__, lang::log::WARNING,
-                       "Discarded unfinished %s\n", m_target.c_str());
+                       "Discarded unfinished %s", m_target.c_str());
         abandon();
         return;
     }
     const int error = finish();
     if (error != 0) {
         lang::log::log("io", __FILE__, "~AppDataOutputStream", __LINE__, lang::log::ERROR,
-                       "Failed to save %s with errno %d\n", m_target.c_str(), error);
+                       "Failed to save %s with errno %d (%s)", m_target.c_str(), error, std::strerror(error));
     }
 }
 
@@ -54,7 +90,8 @@ void AppDataOutputStream::close()
 {
     if (!m_file) {
         if (m_failed)
-            throw IOException(lang::Format("Failed to save {0} with errno {1}", m_target, EIO));
+            throw IOException(
+                lang::Format("Failed to save {0} with errno {1} ({2})", m_target, EIO, std::strerror(EIO)));
         return;
     }
     const int error = m_failed ? EIO : finish();
@@ -62,7 +99,8 @@ void AppDataOutputStream::close()
         abandon();
     if (error != 0) {
         m_failed = true;
-        throw IOException(lang::Format("Failed to save {0} with errno {1}", m_target, error));
+        throw IOException(
+            lang::Format("Failed to save {0} with errno {1} ({2})", m_target, error, std::strerror(error)));
     }
 }
 
@@ -82,7 +120,7 @@ int AppDataOutputStream::finish()
     if (error == 0 && std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
         error = errno;
     if (error != 0)
-        std::remove(m_temporary.c_str());
+        ::unlink(m_temporary.c_str());
     return error;
 }
 
@@ -90,7 +128,7 @@ void AppDataOutputStream::abandon()
 {
     std::fclose(m_file);
     m_file = nullptr;
-    std::remove(m_temporary.c_str());
+    ::unlink(m_temporary.c_str());
 }
 
 } // namespace io

@@ -10,10 +10,14 @@ namespace io
 
 // Writes a file of the application-data folder safely: the bytes go to the
 // target's path plus ".tmp", which replaces the target in one rename when the
-// stream is finished. The target is replaced only when every write, the
-// flush, fsync and close succeeded; a stream abandoned half-way (a failed
-// write, or destroyed while an exception unwinds) removes the temporary file
-// and leaves any earlier target as it was.
+// stream is finished. The temporary file is always made new: whatever stands
+// at its name (a file left by a killed run, a link, a named pipe) is removed
+// first, and it is created so that no link is followed and nothing but a new
+// regular file is written; a folder at its name is left alone and the open
+// fails. The target is replaced only when every write, the flush, fsync and
+// close succeeded; a stream abandoned half-way (a failed write, or destroyed
+// while an exception unwinds) removes the temporary file and leaves any
+// earlier target as it was.
 class AppDataOutputStream : public OutputStream
 {
 public:
@@ -31,8 +35,8 @@ public:
     std::string toString() const override;
 
     // Finishes the file now and throws io::IOException when it could not be
-    // published ("Failed to save {0} with errno {1}"); the earlier target then
-    // stays. Writes after close throw.
+    // published ("Failed to save {0} with errno {1} ({2})", {2} the error's
+    // text); the earlier target then stays. Writes after close throw.
     void close();
 
     // The application-data root.

@@ -143,7 +143,11 @@ void PathName::fold(char* p)
     while (c + 1 < length) {
         const bool componentStart = c == 0 || p[c - 1] == '/';
         if (componentStart && p[c] == '.' && p[c + 1] == '/') {
-            erase(c, c + 2);
+            // The slashes after it go too: ".//a" is "./a", never "/a".
+            size_t end = c + 2;
+            while (end < length && p[end] == '/')
+                ++end;
+            erase(c, end);
             continue;
         }
         if (componentStart && p[c] == '.' && p[c + 1] == '.' && c + 2 < length && p[c + 2] == '/') {

@@ -74,6 +74,10 @@ std::string pathUnderRoot(const std::string& root, const std::string& name)
     // directory, where it must stay relative).
     const std::string joined = PathName(root, relative).path;
     const std::string folded = PathName(root, std::string()).path;
+    // Where the root folds away the join cannot tell "./" + "/x" from "./x":
+    // the name is looked at itself.
+    if (folded.empty() && !checked.empty() && (checked[0] == '/' || checked[0] == '\\'))
+        throw IOException(lang::Format("Refused to open {0} outside {1}", name, root));
     const auto under = [&] {
         return joined.compare(0, folded.size(), folded) == 0 &&
                (joined.size() == folded.size() || folded.back() == '/' || joined[folded.size()] == '/');

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace shell
@@ -15,19 +16,28 @@ public:
     static std::string base(const char* dataHome, const char* home);
 
     // base/identifier, made ready: when it does not exist yet and
-    // base/publisher/product does (the folder of older versions), that one
-    // is copied to it; otherwise, or when the copy fails, it is created.
-    // The copy goes through a temporary folder, so a failed copy leaves
-    // nothing half made, and the older folder is never changed. Names that
-    // are not one plain path component ("", ".", "..", or with "/") are not
-    // used. Empty when the folder cannot be made; failure, when given, then
-    // says why.
+    // base/publisher/product is a folder (the folder of older versions),
+    // that one is copied to it; otherwise it is created. The copy takes
+    // regular files and folders only and never follows a link (what it
+    // leaves out is logged as a warning); it goes through a temporary
+    // folder, so a failed copy leaves nothing half made, and the older
+    // folder is never changed. A copy that fails makes no folder: the game
+    // runs without one and the next start tries again. A folder whose path
+    // leaves no room for the paths of its files (see holdsFileNames) is not
+    // used either. Names that are not one plain path component ("", ".",
+    // "..", or with "/") are not used. Empty when there is no folder;
+    // failure, when given, then says why.
     static std::string prepare(const std::string& base, const std::string& identifier,
                                const std::string& publisher, const std::string& product,
                                std::string* failure = nullptr);
 
     // True for a name that is a single plain path component.
     static bool isPlainName(const std::string& name);
+
+    // True when a file name of FILE_NAME_ROOM characters still fits the
+    // path names through which the streams open files in folder.
+    static bool holdsFileNames(const std::string& folder);
+    static const size_t FILE_NAME_ROOM = 32;
 };
 
 } // namespace shell

@@ -157,10 +157,10 @@ void AppDelegate::setUpAppData()
     if (m_paths.appDataBase.empty()) {
         lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::ERROR,
                        "No application-data folder: neither XDG_DATA_HOME nor HOME names an absolute folder; the "
-                       "game runs without saving\n");
+                       "game runs without saving");
     } else {
         lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::ERROR,
-                       "Unable to make the application-data folder %s (%s); the game runs without saving\n",
+                       "Unable to make the application-data folder %s (%s); the game runs without saving",
                        (std::filesystem::path(m_paths.appDataBase) / m_game.identifier).string().c_str(),
                        failure.c_str());
     }

@@ -130,17 +130,21 @@ TEST_F(GameLuaSaveTest, ABrokenSaveFileIsKeptAsideAndNotOverwritten)
         std::vector<unsigned char> bytes;
         bool nuked;
         int entries;
+        const char* startingFrom;
     };
     const std::vector<unsigned char>& key = util::CipherKeys::saveKey();
     const Case cases[] = {
-        {"not enciphered", std::vector<unsigned char>{'v', 'o', 'l', 'u', 'm', 'e', '=', '1'}, false, 0},
-        {"wrong length", std::vector<unsigned char>(37, 0x5A), false, 0},
-        {"wrong key", hosttest::encipher("volume = 0.5", util::CipherKeys::contentKey()), false, 0},
+        {"not enciphered", std::vector<unsigned char>{'v', 'o', 'l', 'u', 'm', 'e', '=', '1'}, false, 0,
+         "an empty table"},
+        {"wrong length", std::vector<unsigned char>(37, 0x5A), false, 0, "an empty table"},
+        {"wrong key", hosttest::encipher("volume = 0.5", util::CipherKeys::contentKey()), false, 0,
+         "an empty table"},
         // A syntax error: the text runs not at all, so nothing was read.
-        {"deciphers but does not compile", hosttest::encipher("good = 1\nvolume = = 0.5", key), true, 0},
+        {"deciphers but does not compile", hosttest::encipher("good = 1\nvolume = = 0.5", key), true, 0,
+         "an empty table"},
         // An error while it runs: what was assigned before it stays.
         {"deciphers but fails half-way", hosttest::encipher("good = 1\nbad = nothing.field\nlate = 2", key),
-         true, 1},
+         true, 1, "the entries read before the error"},
     };
     for (const Case& c : cases) {
         hosttest::writeFile(m_appdata + "/settings.lua", c.bytes);
@@ -152,7 +156,7 @@ TEST_F(GameLuaSaveTest, ABrokenSaveFileIsKeptAsideAndNotOverwritten)
         }
         EXPECT_EQ(host().getTable("nuked").getBoolean("settings.lua"), c.nuked) << c.what;
         EXPECT_EQ(hosttest::readFile(m_appdata + "/settings.lua.broken"), c.bytes) << c.what;
-        EXPECT_TRUE(log.contains(m_appdata + "/settings.lua.broken")) << c.what;
+        EXPECT_TRUE(log.contains(m_appdata + "/settings.lua.broken, starting from " + c.startingFrom)) << c.what;
         run("settings.fresh = true");
         m_app.reset();
         // The new settings are saved, and the broken file is still there.
@@ -185,7 +189,11 @@ TEST_F(GameLuaSaveTest, ABrokenFileThatCannotBeMovedAsideIsNeverOverwritten)
         hosttest::writeFile(m_appdata + "/settings.lua.broken-" + std::to_string(n), {1});
     hosttest::LogRecorder log;
     start();
-    EXPECT_TRUE(log.contains("will not be overwritten"));
+    const std::string place = m_appdata + "/settings.lua";
+    EXPECT_TRUE(log.contains("Save file " + place +
+                             " does not decipher and could not be moved aside (every name it could be kept under "
+                             "is taken, " + place + ".broken to " + place +
+                             ".broken-999); it will not be overwritten"));
     run("settings.fresh = true bi_data.kept = 'also'");
     lua::LuaTable fresh = host().getTable("settings");
     host().files().saveLuaTable("settings.lua", fresh, true);
@@ -513,4 +521,69 @@ TEST_F(GameLuaSaveTest, WithoutADataFolderNothingIsReadOrWrittenAnywhere)
         EXPECT_FALSE(exists(m_root + "/cwd/" + name)) << name;
     EXPECT_EQ(readSave("highscores.lua"), "best = 10");
     EXPECT_FALSE(exists(m_appdata + "/settings.lua"));
+}
+
+// A save that the file system refuses while the game runs (its data folder
+// read-only or full, a folder at the temporary name) is told at ERROR with
+// the file and the reason; the earlier file stays, and the script that
+// asked goes on: the scripts cannot catch a native's error.
+TEST_F(GameLuaSaveTest, ASaveThatCannotBeWrittenDuringPlayIsToldAndTheGameGoesOn)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> make;
+        std::string logged;
+        std::function<void()> undo;
+        // False where the case itself takes the earlier file's place.
+        bool earlierKept;
+    };
+    const std::string target = m_appdata + "/highscores.lua";
+    const Case cases[] = {
+        {"a folder at the temporary name",
+         [&] { return ::mkdir((target + ".tmp").c_str(), 0755) == 0; },
+         "Unable to save highscores.lua: Failed to open " + target + " for writing, with errno " +
+             std::to_string(EISDIR) + "; any earlier file stays as it was",
+         [&] { ::rmdir((target + ".tmp").c_str()); }, true},
+        // The rename cannot replace a folder with a file.
+        {"a folder at the name itself",
+         [&] {
+             std::remove(target.c_str());
+             return ::mkdir(target.c_str(), 0755) == 0;
+         },
+         "Unable to save highscores.lua: Failed to save " + target + " with errno " + std::to_string(EISDIR) +
+             " (" + std::strerror(EISDIR) + "); any earlier file stays as it was",
+         [&] { ::rmdir(target.c_str()); }, false},
+        // Permissions do not hold for root.
+        {"a read-only data folder",
+         [&] { return ::geteuid() != 0 && ::chmod(m_appdata.c_str(), 0555) == 0; },
+         "Unable to save highscores.lua: Failed to open " + target + " for writing, with errno " +
+             std::to_string(EACCES) + "; any earlier file stays as it was",
+         [&] { ::chmod(m_appdata.c_str(), 0755); }, true},
+    };
+    for (const Case& c : cases) {
+        writeSave("highscores.lua", "best = 10");
+        const std::vector<unsigned char> before = hosttest::readFile(target);
+        start();
+        if (!c.make()) {
+            m_app.reset();
+            continue;
+        }
+        hosttest::LogRecorder log;
+        EXPECT_NO_THROW(run("highscores.best = 11\n"
+                            "saveLuaFile('highscores.lua', 'highscores', true)\n"
+                            "afterTheSave = true"))
+            << c.what;
+        EXPECT_TRUE(host().getBoolean("afterTheSave")) << c.what;
+        bool said = false;
+        for (const auto& line : log.lines)
+            said = said || (line.priority == lang::log::ERROR && line.message == c.logged);
+        EXPECT_TRUE(said) << c.what << ": " << c.logged;
+        c.undo();
+        if (c.earlierKept) {
+            EXPECT_EQ(hosttest::readFile(target), before) << c.what;
+        }
+        EXPECT_FALSE(exists(target + ".tmp")) << c.what;
+        m_app.reset();
+    }
 }

@@ -3,7 +3,9 @@
 # opens the menu, changes the settings, wins level 1 with one shot, leaves
 # through the level-complete panel and quits, and starts again to find the
 # settings, the play count and level 1's high score kept (in the log, in the
-# saved high scores, and on the level selection).
+# saved high scores, and on the level selection). Later runs start on a saved
+# language without texts, and win level 1 while its high scores cannot be
+# saved.
 #
 #   e2e.sh TUMBLE_EXECUTABLE TUMBLE_CIPHER
 #
@@ -170,5 +172,43 @@ saved=$("$E2E_CIPHER" decrypt --save "$E2E_DIR/data/tumble/settings.lua" - | tr 
   e2e_fail "the settings saved by the third run do not decipher"
 echo "e2e: settings saved by the third run: $saved"
 grep -q 'locale = "en_EN"' <<< "$saved" || e2e_fail "the third run did not save the language it used: $saved"
+# Fourth run: the high scores cannot be saved when level 1 is won again (a
+# folder stands at their temporary name, as a full or read-only disk would
+# refuse them). The panel shows all the same, the log says which file and
+# why, the earlier high scores stay whole, and the game goes on to its end.
+scores_before=$(sha256sum < "$E2E_DIR/data/tumble/highscores.lua")
+mkdir -p "$E2E_DIR/data/tumble/highscores.lua.tmp/inside"
+e2e_start fourth
+e2e_wait_log "Screen title" 30
+e2e_window
+e2e_windowed
+# shellcheck disable=SC2046
+e2e_click_until $(e2e_title_play) "Screen select"
+# shellcheck disable=SC2046
+e2e_click_until $(e2e_select_tile 1) "Level level01 started"
+sleep 1
+launched=0
+for attempt in 1 2 3; do
+  before=$(e2e_count_log "Shot launched at")
+  e2e_launch_level1
+  if e2e_wait_more "Shot launched at" "$before" 5; then
+    launched=1
+    break
+  fi
+done
+[ "$launched" -eq 1 ] || e2e_fail "the fourth run's aims launched nothing"
+e2e_wait_more "Level level01 complete" 0 15 ||
+  e2e_fail "the fourth run did not win level 1: $(grep -E 'Shot|Level level01|ERROR' "$GAME_LOG" | tr '\n' ';')"
+e2e_wait_log "^\[ERROR\]: Unable to save highscores.lua: Failed to open .*/highscores.lua for writing, with errno 21; any earlier file stays as it was$" 5 > /dev/null
+# shellcheck disable=SC2046
+e2e_click_until $(e2e_done_levels) "Screen select"
+# shellcheck disable=SC2046
+e2e_click_until $(e2e_select_back) "Screen title"
+# shellcheck disable=SC2046
+e2e_click $(e2e_title_quit)
+e2e_wait_exit 20
+[ "$(sha256sum < "$E2E_DIR/data/tumble/highscores.lua")" = "$scores_before" ] ||
+  e2e_fail "the high scores changed although they could not be saved"
+[ -d "$E2E_DIR/data/tumble/highscores.lua.tmp/inside" ] || e2e_fail "the folder at highscores.lua.tmp was removed"
 echo "e2e: passed"
 rm -rf "$E2E_DIR"

@@ -37,6 +37,12 @@ TEST(PathName, FoldAndSplitTable)
         {"C:\\data\\x.png", {"C:/data/x.png", "C:", "/data/", "x", ".png"}},
         {"a/./b.txt", {"a/b.txt", "", "a/", "b", ".txt"}},
         {"./a", {"a", "", "", "a", ""}},
+        // Slashes after a "./" go with it: the path stays relative.
+        {".//a", {"a", "", "", "a", ""}},
+        {".//", {"", "", "", "", ""}},
+        {".///a/b", {"a/b", "", "a/", "b", ""}},
+        {"a/.//b", {"a/b", "", "a/", "b", ""}},
+        {"/.//a", {"/a", "", "/", "a", ""}},
         {"a/b/../c.txt", {"a/c.txt", "", "a/", "c", ".txt"}},
         {"a/b/../../c", {"c", "", "", "c", ""}},
         {"/a/../b", {"/b", "", "/", "b", ""}},

@@ -11,10 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -84,6 +90,9 @@ TEST(RootDefaults, AreTheWorkingDirectory)
     EXPECT_EQ(io::detail::appdataPath(), ".");
     EXPECT_EQ(io::detail::pathUnderRoot(".", "data/x"), "data/x");
     EXPECT_EQ(io::detail::pathUnderRoot(".", "/data/x"), "data/x");
+    // Slashes after the dot are one: the working directory, never "/".
+    EXPECT_EQ(io::detail::pathUnderRoot(".//", "a"), "a");
+    EXPECT_EQ(io::detail::pathUnderRoot(".///", "/data/x"), "data/x");
     EXPECT_EQ(io::detail::pathUnderRoot("/app/Resources", "/levels/a.lua"), "/app/Resources/levels/a.lua");
     EXPECT_EQ(io::detail::pathUnderRoot("/app/Resources", "levels\\a.lua"), "/app/Resources/levels/a.lua");
 }
@@ -138,7 +147,7 @@ TEST_F(Roots, UnderADotRootNamesStayInTheWorkingDirectory)
     } back{saved};
 
     const std::string outside = folder.file("secret.txt");
-    for (const char* root : {".", "./", "./."}) {
+    for (const char* root : {".", "./", "./.", ".//"}) {
         io::detail::setBundlePath(root);
         io::detail::setAppdataPath(root);
         struct Case
@@ -287,6 +296,76 @@ TEST_F(Roots, SafeWriteFailures)
     out.write("data", 4);
     EXPECT_THROW(out.close(), io::IOException);
     EXPECT_FALSE(folder.exists("appdata/busy.tmp"));
+}
+
+// Whatever stands at the temporary name is replaced by a new file of the
+// folder's own: nothing is written through a link or into a file that other
+// names share, and a named pipe neither blocks the save nor becomes the save.
+TEST_F(Roots, TheTemporaryFileIsAlwaysMadeNew)
+{
+    const std::string temporary = folder.file("appdata/settings.lua.tmp");
+    const std::string outside = folder.file("secret.txt");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a link to a file outside", [&] { ASSERT_EQ(::symlink(outside.c_str(), temporary.c_str()), 0); }},
+        {"a link to a missing file outside",
+         [&] { ASSERT_EQ(::symlink(folder.file("made-outside").c_str(), temporary.c_str()), 0); }},
+        {"a hard link of a file outside", [&] { ASSERT_EQ(::link(outside.c_str(), temporary.c_str()), 0); }},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(temporary.c_str(), 0600), 0); }},
+        {"a file left by a killed save", [&] { folder.write("appdata/settings.lua.tmp", "half a save, longer"); }},
+    };
+    for (const Case& c : cases) {
+        folder.write("appdata/settings.lua", "old");
+        folder.write("secret.txt", "outside");
+        std::remove(folder.file("made-outside").c_str());
+        c.make();
+        // Opens a pipe that a save is stuck on after a while, so that the
+        // test fails instead of hanging.
+        std::atomic<bool> done{false};
+        std::thread release([&] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!done && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const int fd = done ? -1 : ::open(temporary.c_str(), O_RDONLY | O_NONBLOCK);
+            while (fd >= 0 && !done)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (fd >= 0)
+                ::close(fd);
+        });
+        EXPECT_NO_THROW({
+            AppDataOutputStream out("settings.lua");
+            out.write("new", 3);
+            out.close();
+        }) << c.what;
+        done = true;
+        release.join();
+        struct stat st;
+        ASSERT_EQ(::lstat(folder.file("appdata/settings.lua").c_str(), &st), 0) << c.what;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what;
+        EXPECT_EQ(st.st_nlink, 1u) << c.what;
+        EXPECT_EQ(folder.read("appdata/settings.lua"), "new") << c.what;
+        EXPECT_EQ(folder.read("secret.txt"), "outside") << c.what;
+        EXPECT_FALSE(folder.exists("made-outside")) << c.what;
+        EXPECT_NE(::lstat(temporary.c_str(), &st), 0) << c.what;
+    }
+}
+
+// A folder at the temporary name is not removed: the save fails, naming the
+// target and the reason, and the earlier file stays.
+TEST_F(Roots, AFolderAtTheTemporaryNameFailsTheSave)
+{
+    folder.write("appdata/settings.lua", "old");
+    mkdir(folder.file("appdata/settings.lua.tmp").c_str(), 0700);
+    folder.write("appdata/settings.lua.tmp/inside", "kept");
+    EXPECT_EQ(messageOf([] { AppDataOutputStream out("settings.lua"); }),
+              "Failed to open " + folder.file("appdata") + "/settings.lua for writing, with errno " +
+                  std::to_string(EISDIR));
+    EXPECT_EQ(folder.read("appdata/settings.lua"), "old");
+    EXPECT_EQ(folder.read("appdata/settings.lua.tmp/inside"), "kept");
 }
 
 } // namespace

@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 using shell::AppDataFolder;
@@ -151,6 +155,181 @@ TEST_F(AppData, AFolderThatCannotBeMadeSaysWhy)
 namespace
 {
 
+// Every entry under a folder, without following links: files with their
+// content, anything else by kind.
+std::map<std::string, std::string> entriesOf(const fs::path& folder)
+{
+    std::map<std::string, std::string> entries;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::end(it); ++it) {
+        const std::string name = it->path().lexically_relative(folder).string();
+        const fs::file_status status = it->symlink_status();
+        if (fs::is_regular_file(status)) {
+            std::ifstream in(it->path());
+            std::stringstream text;
+            text << in.rdbuf();
+            entries[name] = text.str();
+        } else {
+            entries[name] = fs::is_directory(status) ? "<folder>" : "<other>";
+        }
+    }
+    return entries;
+}
+
+// Keeps the log lines of one priority.
+class PriorityLog : public lang::log::Listener
+{
+public:
+    explicit PriorityLog(int priority) : m_priority(priority) { lang::log::addListener(this); }
+    ~PriorityLog() { lang::log::removeListener(this); }
+    void onLogEvent(const lang::log::Event& event) override
+    {
+        if (event.priority == m_priority)
+            lines.push_back(event.message);
+    }
+    std::vector<std::string> lines;
+
+private:
+    int m_priority;
+};
+
+} // namespace
+
+// Links in the older folder lead anywhere (a link to /etc/ssl, to /usr):
+// the copy takes its regular files and folders and nothing else, and says
+// what it left out.
+TEST_F(AppData, TheCopyTakesRegularFilesAndFoldersAndFollowsNoLink)
+{
+    const fs::path older = base / "Maker" / "Game";
+    write(older / "settings.lua", "old settings");
+    write(older / "sub" / "deeper" / "bi_data.lua", "play data");
+    write(base / "elsewhere" / "cert.pem", "not the game's");
+    write(base / "elsewhere" / "inner" / "key.pem", "not the game's either");
+    fs::create_directory_symlink(base / "elsewhere", older / "ssl");
+    fs::create_directory_symlink("/usr", older / "sub" / "usr");
+    fs::create_symlink(base / "elsewhere" / "cert.pem", older / "cert.lua");
+    fs::create_symlink(base / "missing", older / "dangling");
+    ASSERT_EQ(0, ::mkfifo((older / "pipe").c_str(), 0600));
+    // A copy cut short by an earlier start, with a link of its own.
+    write(base / "tumble.copying" / "half.lua", "half");
+    fs::create_directory_symlink(base / "elsewhere", base / "tumble.copying" / "ssl");
+    const auto olderBefore = entriesOf(older);
+
+    PriorityLog warnings(lang::log::WARNING);
+    EXPECT_EQ((base / "tumble").string(), AppDataFolder::prepare(base.string(), "tumble", "Maker", "Game"));
+    const std::map<std::string, std::string> expected = {
+        {"settings.lua", "old settings"},
+        {"sub", "<folder>"},
+        {"sub/deeper", "<folder>"},
+        {"sub/deeper/bi_data.lua", "play data"},
+    };
+    EXPECT_EQ(expected, entriesOf(base / "tumble"));
+    EXPECT_EQ(olderBefore, entriesOf(older));
+    EXPECT_EQ("not the game's", read(base / "elsewhere" / "cert.pem"));
+    EXPECT_EQ("not the game's either", read(base / "elsewhere" / "inner" / "key.pem"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(base / "tumble.copying")));
+
+    std::string said;
+    for (const std::string& line : warnings.lines)
+        if (line.find("Not copied from " + older.string()) == 0)
+            said = line;
+    for (const char* entry : {"ssl (a link)", "sub/usr (a link)", "cert.lua (a link)", "dangling (a link)",
+                              "pipe (a named pipe)"})
+        EXPECT_NE(std::string::npos, said.find(entry)) << entry << " in " << said;
+    EXPECT_EQ(said.npos, said.find('\n')) << said;
+}
+
+// An older folder that is itself a link is not followed either: the new
+// folder starts empty.
+TEST_F(AppData, AnOlderFolderThatIsALinkIsNotCopied)
+{
+    write(base / "elsewhere" / "settings.lua", "somewhere else");
+    fs::create_directories(base / "Maker");
+    fs::create_directory_symlink(base / "elsewhere", base / "Maker" / "Game");
+    PriorityLog warnings(lang::log::WARNING);
+    EXPECT_EQ((base / "tumble").string(), AppDataFolder::prepare(base.string(), "tumble", "Maker", "Game"));
+    EXPECT_TRUE(fs::is_empty(base / "tumble"));
+    EXPECT_EQ(std::vector<std::string>{"Not copied: the older folder " + (base / "Maker" / "Game").string() +
+                                       " is a link"},
+              warnings.lines);
+}
+
+// A copy that fails (here a file larger than the process may write, which
+// holds for root too) makes no folder and leaves nothing half made: the
+// next start copies the older folder after all.
+TEST_F(AppData, ACopyThatFailsMakesNoFolderAndIsTriedAgainAtTheNextStart)
+{
+    const fs::path older = base / "Maker" / "Game";
+    write(older / "settings.lua", "old settings");
+    write(older / "replays" / "big.dat", std::string(size_t(2) << 20, 'r'));
+
+    rlimit saved;
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+    rlimit small = saved;
+    small.rlim_cur = rlim_t(1) << 20;
+    if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < small.rlim_cur)
+        GTEST_SKIP() << "the file size limit is already below 1 MiB";
+    void (*savedHandler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+    std::string failure;
+    const std::string folder = AppDataFolder::prepare(base.string(), "tumble", "Maker", "Game", &failure);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, savedHandler);
+
+    EXPECT_EQ("", folder);
+    EXPECT_EQ("the older folder " + older.string() + " could not be copied into it: replays/big.dat: " +
+                  std::generic_category().message(EFBIG) + "; it is tried again at the next start",
+              failure);
+    EXPECT_FALSE(fs::exists(base / "tumble"));
+    EXPECT_FALSE(fs::exists(base / "tumble.copying"));
+    EXPECT_EQ(size_t(2) << 20, read(older / "replays" / "big.dat").size());
+
+    EXPECT_EQ((base / "tumble").string(), AppDataFolder::prepare(base.string(), "tumble", "Maker", "Game"));
+    EXPECT_EQ("old settings", read(base / "tumble" / "settings.lua"));
+    EXPECT_EQ(size_t(2) << 20, read(base / "tumble" / "replays" / "big.dat").size());
+}
+
+// A data folder whose path leaves no room for the paths of its files would
+// fail every save: it is not made, and the failure says why.
+TEST_F(AppData, AFolderWhosePathIsTooLongIsNotUsed)
+{
+    const auto baseOfFolder = [&](size_t folderLength) {
+        const size_t fixed = base.string().size() + std::string("/").size() + std::string("/tumble").size();
+        return (base / std::string(folderLength - fixed, 'd')).string();
+    };
+    struct Case
+    {
+        size_t folderLength;
+        bool used;
+    };
+    const Case cases[] = {{100, true}, {214, true}, {215, false}, {4044, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folderLength);
+        std::string failure;
+        std::string longBase = baseOfFolder(c.folderLength);
+        if (c.folderLength > 250) {
+            // Components of at most 200 characters, 4,037 in all for 4,044.
+            longBase = base.string();
+            while (longBase.size() + 7 < c.folderLength)
+                longBase += "/" + std::string(std::min<size_t>(200, c.folderLength - 7 - longBase.size() - 1), 'd');
+        }
+        ASSERT_EQ(c.folderLength, longBase.size() + 7);
+        const std::string folder = AppDataFolder::prepare(longBase, "tumble", "", "", &failure);
+        if (c.used) {
+            EXPECT_EQ(longBase + "/tumble", folder);
+            EXPECT_TRUE(fs::is_directory(folder));
+            continue;
+        }
+        EXPECT_EQ("", folder);
+        EXPECT_EQ("its path of " + std::to_string(c.folderLength) +
+                      " characters is too long for the paths of its files",
+                  failure);
+        EXPECT_FALSE(fs::exists(longBase));
+    }
+}
+
+namespace
+{
+
 // Keeps the shell's log lines at ERROR and above.
 class ErrorLog : public lang::log::Listener
 {
@@ -187,13 +366,18 @@ TEST_F(NoAppDataFolder, TheRootNamesNoFolderAndTheFailureIsSaidOnce)
     const Case cases[] = {
         {"data home is a file", (root / "file").string(),
          "Unable to make the application-data folder " + (root / "file" / "tumble").string() + " (" +
-             std::generic_category().message(ENOTDIR) + "); the game runs without saving\n"},
+             std::generic_category().message(ENOTDIR) + "); the game runs without saving"},
         {"home under a file", (root / "file" / ".local" / "share").string(),
          "Unable to make the application-data folder " + (root / "file" / ".local" / "share" / "tumble").string() +
-             " (" + std::generic_category().message(ENOTDIR) + "); the game runs without saving\n"},
+             " (" + std::generic_category().message(ENOTDIR) + "); the game runs without saving"},
+        {"data home too long", (root / std::string(200, 'd') / std::string(200, 'd')).string(),
+         "Unable to make the application-data folder " +
+             (root / std::string(200, 'd') / std::string(200, 'd') / "tumble").string() + " (its path of " +
+             std::to_string((root / std::string(200, 'd') / std::string(200, 'd') / "tumble").string().size()) +
+             " characters is too long for the paths of its files); the game runs without saving"},
         {"no home", "",
          "No application-data folder: neither XDG_DATA_HOME nor HOME names an absolute folder; the game runs "
-         "without saving\n"},
+         "without saving"},
     };
     char cwd[4096];
     ASSERT_NE(nullptr, ::getcwd(cwd, sizeof cwd));

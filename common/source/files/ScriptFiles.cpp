@@ -6,6 +6,7 @@
 #include "io/BundleInputStream.h"
 #include "io/ByteArrayInputStream.h"
 #include "io/ByteArrayOutputStream.h"
+#include "io/IOException.h"
 #include "io/PathName.h"
 #include "io/detail.h"
 #include "lang/Exception.h"
@@ -200,10 +201,12 @@ lua::LuaTable ScriptFiles::loadPersistentFile(const std::string& file, io::Input
         io::ByteArrayInputStream text(plain.data(), int(plain.size()));
         table.read(text);
     } catch (const lua::LuaException&) {
-        // The entries read before the error stay in the table; the whole
-        // file is kept aside, so that what they miss is not lost.
+        // An error while the text runs leaves what was assigned before it in
+        // the table (a syntax error runs nothing); the whole file is kept
+        // aside, so that what they miss is not lost.
         m_env.getTable("nuked").setBoolean(file, true);
-        keepBrokenSaveFile(file, "does not parse", "the entries read before the error");
+        keepBrokenSaveFile(file, "does not parse",
+                           table.size() == 0 ? "an empty table" : "the entries read before the error");
     }
     return table;
 }
@@ -216,7 +219,7 @@ lua::LuaTable ScriptFiles::keepUnreadableSaveFile(const std::string& file, const
     m_keptBack.insert(file);
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
                    "Save file %s could not be read (%s); starting from an empty table, and it will not be "
-                   "overwritten\n",
+                   "overwritten",
                    file.c_str(), reason.c_str());
     return lua::LuaTable(m_env.luaState());
 }
@@ -234,19 +237,25 @@ void ScriptFiles::keepBrokenSaveFile(const std::string& file, const char* reason
         return;
     }
     std::string to = from + ".broken";
-    for (int n = 2; fileExists(to) && n < 1000; ++n)
+    for (int n = 2; fileExists(to) && n <= LAST_BROKEN_NUMBER; ++n)
         to = from + ".broken-" + std::to_string(n);
-    if (!fileExists(to) && std::rename(from.c_str(), to.c_str()) == 0) {
+    std::string why;
+    if (fileExists(to)) {
+        why = "every name it could be kept under is taken, " + from + ".broken to " + from + ".broken-" +
+              std::to_string(LAST_BROKEN_NUMBER);
+    } else if (std::rename(from.c_str(), to.c_str()) != 0) {
+        why = std::strerror(errno);
+    } else {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       "Save file %s %s; kept as %s, starting from %s\n", from.c_str(), reason, to.c_str(),
+                       "Save file %s %s; kept as %s, starting from %s", from.c_str(), reason, to.c_str(),
                        startingFrom);
         return;
     }
     // The broken file stays where it is, and nothing may overwrite it.
     m_keptBack.insert(file);
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                   "Save file %s %s and could not be moved aside (%s); it will not be overwritten\n", from.c_str(),
-                   reason, std::strerror(errno));
+                   "Save file %s %s and could not be moved aside (%s); it will not be overwritten", from.c_str(),
+                   reason, why.c_str());
 }
 
 void ScriptFiles::saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt)
@@ -255,7 +264,7 @@ void ScriptFiles::saveLuaTable(const std::string& file, lua::LuaTable& table, bo
         return;
     if (m_keptBack.count(file)) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       "Not saving %s: the unreadable file there is kept\n", file.c_str());
+                       "Not saving %s: the unreadable file there is kept", file.c_str());
         return;
     }
     io::ByteArrayOutputStream text;
@@ -270,7 +279,7 @@ void ScriptFiles::saveLuaTable(const std::string& file, lua::LuaTable& table, bo
     // earlier one stays readable.
     if (bytes.size() > MAX_SAVE_SIZE) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       "Not saving %s: its %zu bytes are more than the %zu a save may have\n", file.c_str(),
+                       "Not saving %s: its %zu bytes are more than the %zu a save may have", file.c_str(),
                        bytes.size(), MAX_SAVE_SIZE);
         return;
     }
@@ -305,8 +314,7 @@ void ScriptFiles::saveAtExit(const char* name, const char* file)
         lua::LuaTable table = m_env.getTable(name);
         saveLuaTable(file, table, true);
     } catch (const std::exception& e) {
-        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Unable to save %s: %s\n", file,
-                       e.what());
+        logUnsaved(file, e);
     }
 }
 
@@ -338,7 +346,24 @@ void ScriptFiles::saveLuaFile(std::string file, std::string tableName, bool encr
     if (!m_env.isTable(tableName))
         return;
     lua::LuaTable table = m_env.getTable(tableName);
-    saveLuaTable(file, table, encrypt);
+    // A name that climbs out of the folder is the script's own error.
+    const std::string root = io::detail::appdataPath();
+    if (!root.empty())
+        io::detail::pathUnderRoot(root, file);
+    // A native's error passes through the scripts' pcall: a save that the
+    // file system refuses is told here, and the game goes on with the
+    // earlier file in place.
+    try {
+        saveLuaTable(file, table, encrypt);
+    } catch (const io::IOException& e) {
+        logUnsaved(file, e);
+    }
+}
+
+void ScriptFiles::logUnsaved(const std::string& file, const std::exception& e)
+{
+    lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                   "Unable to save %s: %s; any earlier file stays as it was", file.c_str(), e.what());
 }
 
 bool ScriptFiles::checkForLuaFile(std::string path)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <set>
 #include <string>
@@ -46,7 +47,8 @@ public:
     // file (ENOENT) gives an empty table. A file that does not decipher or
     // parse is moved aside (see keepBrokenSaveFile); one that does not
     // decipher gives an empty table, one that deciphers but does not parse
-    // gives the entries read before the error and sets nuked[file] = true.
+    // sets nuked[file] = true and gives the entries assigned before an error
+    // while it runs (none after a syntax error, which runs nothing).
     // A file that is there but is not a regular file (followed through
     // links), is larger than MAX_SAVE_SIZE, or cannot be opened or read
     // gives an empty table too, is logged at ERROR and is never replaced in
@@ -65,7 +67,7 @@ public:
     // said so once.
     void saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt);
     // Saves env[name] to file at exit when it is a table; logs instead of
-    // throwing.
+    // throwing, so the next exit save still runs.
     void saveAtExit(const char* name, const char* file);
     // Writes bytes safely to file in the application-data folder, making the
     // folders its name needs there; names that climb out are refused.
@@ -79,7 +81,11 @@ public:
     // table. Failures are logged as loadLuaFile's.
     int loadLuaFileToObject(lua::LuaState* state);
     // Native "saveLuaFile": saveLuaTable(file, env[tableName], encrypt) when
-    // that entry is a table; otherwise nothing.
+    // that entry is a table; otherwise nothing. A name that climbs out of
+    // the folder throws. A save that the file system refuses (a full disk, a
+    // read-only folder, a folder at the ".tmp" name) is logged at ERROR with
+    // the file and the reason, and the native returns: the scripts cannot
+    // catch a native's error, and one file must not end the game.
     void saveLuaFile(std::string file, std::string tableName, bool encrypt);
     // Native "checkForLuaFile": whether App::path(path) opens in the bundle.
     bool checkForLuaFile(std::string path);
@@ -114,11 +120,16 @@ private:
     // that read refuses, are logged ("Unable to load lua file %s\n").
     void readBundleFile(const std::string& path, const std::function<void(io::InputStream&)>& read);
     // Moves a save file that does not decipher or parse to a free name
-    // beside it and logs where, and what the game starts from instead.
+    // beside it (file.broken, file.broken-2 ... file.broken-999) and logs
+    // where, and what the game starts from instead.
     void keepBrokenSaveFile(const std::string& file, const char* reason, const char* startingFrom);
     // A save file that could not be opened or read: logged at ERROR and kept
     // from being overwritten; returns an empty table.
     lua::LuaTable keepUnreadableSaveFile(const std::string& file, const std::string& reason);
+    // The ERROR line of a save that was not written.
+    static void logUnsaved(const std::string& file, const std::exception& e);
+
+    static const int LAST_BROKEN_NUMBER = 999;
 
     framework::App* m_app;
     lua::LuaObject& m_env;

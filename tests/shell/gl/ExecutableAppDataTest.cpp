@@ -1,12 +1,16 @@
-// The game executable where its data folder cannot be made: it says so once
-// at ERROR with the folder it tried and runs without saving. A user's own
-// settings.lua in the working directory stays as it was, and nothing new
-// appears there or in the home folder.
+// The game executable and its data folder: where the folder cannot be made
+// (or its path is too long for its files) it says so once at ERROR with the
+// folder it tried and runs without saving; a user's own settings.lua in the
+// working directory stays as it was, and nothing new appears there or in
+// the home folder. The saves at exit go past whatever stands at their
+// temporary names, and the older folder is copied without following links.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <filesystem>
@@ -15,6 +19,8 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 // Last: it brings Xlib, whose macros (None, Bool, Status) break the headers
@@ -72,7 +78,18 @@ TEST(ExecutableAppData, WithoutItsDataFolderTheGameRunsWithoutSavingAndSaysSoOnc
     // As root a folder without write permission is still written to; a home
     // whose .local is a file is unwritable for everyone.
     const bool canMakeReadOnly = geteuid() != 0;
+    // 4,037 characters: the folder would fit the file system, but not the
+    // paths of its files.
+    std::string longHome = (root / "long").string();
+    while (longHome.size() < 4037)
+        longHome += "/" + std::string(std::min<size_t>(200, 4037 - longHome.size() - 1), 'd');
+    const std::string longFolder = longHome + "/tumble";
     const Case cases[] = {
+        {"XDG_DATA_HOME of 4,037 characters",
+         {{"HOME", home.string()}, {"XDG_DATA_HOME", longHome}},
+         false,
+         "[ERROR] (Shell): Unable to make the application-data folder " + longFolder + " (its path of " +
+             std::to_string(longFolder.size()) + " characters is too long for the paths of its files)"},
         {"XDG_DATA_HOME is a file",
          {{"HOME", home.string()}, {"XDG_DATA_HOME", (root / "a-file").string()}},
          false,
@@ -135,6 +152,118 @@ TEST(ExecutableAppData, WithoutItsDataFolderTheGameRunsWithoutSavingAndSaysSoOnc
         EXPECT_EQ(homeBefore.count(".local"), listing(home).count(".local"));
         EXPECT_EQ(0u, listing(home).count(".local/share"));
         EXPECT_EQ("a file", readFile(root / "a-file"));
+        EXPECT_FALSE(fs::exists(longHome));
     }
     fs::remove_all(root);
+}
+
+namespace
+{
+
+// Runs the game with its data under dataHome until its title screen shows,
+// then quits it as a terminal's Ctrl+C does; the exit code (-1 when it did
+// not end in time) and the log.
+std::pair<int, std::string> runToTitle(const char* name, const fs::path& dataHome)
+{
+    GameProcess game(name);
+    if (!game.start(std::string(), {{"XDG_DATA_HOME", dataHome.string()}}))
+        return {-2, "not started"};
+    if (!game.waitForOutput("Screen title", std::chrono::seconds(120)))
+        return {-3, game.output()};
+    kill(game.pid(), SIGINT);
+    const int exitCode = game.exitStatus(std::chrono::seconds(120));
+    return {exitCode, game.output()};
+}
+
+// Removes a test's folder however the test ends.
+struct RemovedAtEnd
+{
+    fs::path path;
+    ~RemovedAtEnd()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+bool isPlainFile(const fs::path& path)
+{
+    return fs::is_regular_file(fs::symlink_status(path)) && fs::hard_link_count(path) == 1;
+}
+
+} // namespace
+
+// A link or a named pipe at a save's temporary name: the exit neither writes
+// through the link nor hangs on the pipe. A folder there fails that one save,
+// said at ERROR, and the next save is still written.
+TEST(ExecutableAppData, ExitSavesGoPastWhatStandsAtTheirTemporaryNames)
+{
+    const fs::path root = fs::temp_directory_path() / ("tumble-tmpnames-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    const RemovedAtEnd removed{root};
+    const fs::path folder = root / "data" / "tumble";
+    fs::create_directories(folder);
+    std::ofstream(root / "outside.txt") << "not the game's";
+    fs::create_symlink(root / "outside.txt", folder / "settings.lua.tmp");
+    ASSERT_EQ(0, mkfifo((folder / "bi_data.lua.tmp").c_str(), 0600));
+
+    auto [exitCode, log] = runToTitle("tmpnames-first", root / "data");
+    EXPECT_EQ(0, exitCode) << log;
+    EXPECT_EQ("not the game's", readFile(root / "outside.txt"));
+    for (const char* name : {"settings.lua", "bi_data.lua"}) {
+        EXPECT_TRUE(isPlainFile(folder / name)) << name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / (std::string(name) + ".tmp")))) << name;
+    }
+    const std::string settings = readFile(folder / "settings.lua");
+    const std::string playData = readFile(folder / "bi_data.lua");
+    ASSERT_FALSE(settings.empty());
+
+    // The second start reads what the first saved; its settings cannot be
+    // saved, its play data can.
+    fs::create_directories(folder / "settings.lua.tmp" / "inside");
+    std::tie(exitCode, log) = runToTitle("tmpnames-second", root / "data");
+    EXPECT_EQ(0, exitCode) << log;
+    const std::vector<std::string> read = linesWith(log, "Saves read: ");
+    ASSERT_EQ(1u, read.size()) << log;
+    EXPECT_NE(std::string::npos, read[0].find(", session 2,")) << read[0];
+    const std::vector<std::string> said = linesWith(log, "Unable to save settings.lua");
+    ASSERT_EQ(1u, said.size()) << log;
+    EXPECT_EQ("[ERROR]: Unable to save settings.lua: Failed to open " + (folder / "settings.lua").string() +
+                  " for writing, with errno " + std::to_string(EISDIR) + "; any earlier file stays as it was",
+              said[0]);
+    EXPECT_EQ(settings, readFile(folder / "settings.lua"));
+    EXPECT_TRUE(isPlainFile(folder / "bi_data.lua"));
+    EXPECT_NE(playData, readFile(folder / "bi_data.lua"));
+    EXPECT_TRUE(fs::is_directory(folder / "settings.lua.tmp" / "inside"));
+}
+
+// The older folder (Tarnwick/Pelmora under the data home) holds links to
+// system folders: its regular files and folders are copied, the links are
+// left out and named in a warning.
+TEST(ExecutableAppData, TheOlderFolderIsCopiedWithoutFollowingLinks)
+{
+    const fs::path root = fs::temp_directory_path() / ("tumble-olderdata-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    const RemovedAtEnd removed{root};
+    const fs::path older = root / "data" / "Tarnwick" / "Pelmora";
+    fs::create_directories(older / "notes");
+    std::ofstream(older / "notes" / "level1.txt") << "an old note";
+    std::ofstream(root / "elsewhere.txt") << "not the game's";
+    fs::create_directory_symlink("/etc/ssl", older / "ssl");
+    fs::create_directory_symlink("/usr", older / "notes" / "usr");
+    fs::create_symlink(root / "elsewhere.txt", older / "elsewhere.txt");
+
+    const auto [exitCode, log] = runToTitle("older", root / "data");
+    EXPECT_EQ(0, exitCode) << log;
+    const std::map<std::string, std::string> copied = listing(root / "data" / "tumble");
+    std::vector<std::string> names;
+    for (const auto& [name, content] : copied)
+        names.push_back(name);
+    EXPECT_EQ((std::vector<std::string>{"bi_data.lua", "notes", "notes/level1.txt", "settings.lua"}), names);
+    EXPECT_EQ("an old note", copied.at("notes/level1.txt"));
+    const std::vector<std::string> warned = linesWith(log, "Not copied from " + older.string());
+    ASSERT_EQ(1u, warned.size()) << log;
+    for (const char* entry : {"ssl (a link)", "notes/usr (a link)", "elsewhere.txt (a link)"})
+        EXPECT_NE(std::string::npos, warned[0].find(entry)) << warned[0];
+    EXPECT_TRUE(fs::is_symlink(older / "ssl"));
 }
