@@ -3,6 +3,7 @@
 #include "gr/Context.h"
 #include "io/IOException.h"
 #include "io/PathName.h"
+#include "lang/String.h"
 
 namespace game
 {
@@ -63,7 +64,8 @@ void SpriteSheet::checkRectangle(const std::string& name, int x, int y, int widt
     int imageHeight, const std::string& fileName)
 {
     if (x < 0 || y < 0 || width < 0 || height < 0 || x + width > imageWidth || y + height > imageHeight)
-        throw io::IOException(lang::Format("Sprite \"{0}\" lies outside its image in {1}", name, fileName));
+        throw io::IOException(lang::Format("Sprite \"{0}\" lies outside its image in {1}",
+            lang::string::printable(name), fileName));
 }
 
 Sprite* SpriteSheet::createSprite(const std::string& name, int x, int y, int width, int height, int pivotX,

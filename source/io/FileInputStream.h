@@ -14,8 +14,10 @@ class FileInputStream : public InputStream
 {
 public:
     // Throws io::IOException "Failed to open {0} with errno {1}" when the file
-    // cannot be opened (a folder is refused with EISDIR), or the path name
-    // overflow message.
+    // cannot be opened (a folder is refused with EISDIR), "Failed to open {0}:
+    // it is {1}, not a regular file" for a named pipe, a device or a socket
+    // (also behind a link), at once and without waiting for a pipe's writer,
+    // or the path name overflow message.
     explicit FileInputStream(const std::string& path);
     ~FileInputStream() override;
 
