@@ -205,7 +205,10 @@ CompoSpriteSet* Resources::createCompoSpriteSet(const std::string& name, bool fo
 void Resources::noteDamagedSprite(const lang::Exception& failure, const std::string& path, const std::string& name)
 {
     // A part that no sheet has, while a loaded sheet has a name one byte away
-    // from it: the damage is more likely in that sheet than in the set.
+    // from it: the damage is more likely in that sheet than in the set,
+    // unless the part's name is plainly damaged itself.
+    if (lang::string::printable(name) != name)
+        return;
     for (const auto& entry : m_spriteRegistry) {
         if (!entry.second.as<Sprite>() || !oneByteApart(entry.first, name) || !m_spriteSheets.count(entry.second.owner))
             continue;

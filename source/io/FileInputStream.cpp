@@ -41,13 +41,13 @@ const char* kindOf(mode_t mode)
 
 } // namespace
 
-FileInputStream::FileInputStream(const std::string& path) : m_path(PathName(path).path), m_file(nullptr)
+FileInputStream::FileInputStream(const std::string& path, Kinds kinds) : m_path(PathName(path).path), m_file(nullptr)
 {
-    // Only regular files are read (links are followed). A device is refused
-    // before it is opened; a named pipe is opened without waiting for a
-    // writer, so the open never blocks, and refused by what the open found.
+    // Opened without waiting for a named pipe's writer, so that the open
+    // never blocks; a device that is refused is not opened at all. Links are
+    // followed.
     struct stat info;
-    if (::stat(m_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    if (kinds == REGULAR_ONLY && ::stat(m_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
         refuse(m_path, info);
     const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
@@ -59,10 +59,12 @@ FileInputStream::FileInputStream(const std::string& path) : m_path(PathName(path
         ::close(fd);
         throw IOException(lang::Format("Failed to open {0} with errno {1}", shortenPathForMessage(m_path), error));
     }
-    if (!S_ISREG(info.st_mode)) {
+    // Opening folders would succeed; reading one would only fail later.
+    if (S_ISDIR(info.st_mode) || (kinds == REGULAR_ONLY && !S_ISREG(info.st_mode))) {
         ::close(fd);
         refuse(m_path, info);
     }
+    // Reads wait for data as usual; a pipe without a writer reads as ended.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_file = fdopen(fd, "rb");
     if (!m_file) {
