@@ -147,7 +147,10 @@ TEST(ExecutableContent, DamagedOrSpecialContentEndsTheStartUpNamingTheFile)
         const std::string output = game.output();
         EXPECT_EQ(exitCode, 1) << output;
         const std::string alert = alertOf(output, "Error while initializing");
-        ASSERT_FALSE(alert.empty()) << output;
+        if (alert.empty()) {
+            ADD_FAILURE() << "no alert in:\n" << output;
+            continue;
+        }
         for (const std::string& part : c.said)
             EXPECT_NE(alert.find(part), std::string::npos) << part << "\nin:\n" << alert;
     }
