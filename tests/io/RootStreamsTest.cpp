@@ -350,13 +350,17 @@ TEST_F(Roots, OnlyRegularFilesAreOpened)
             std::string message, content;
             const bool ended = testing_io::endsWithoutAWriter(folder.file(std::string(root) + "/pipe"), [&] {
                 try {
+                    // One read: a device read to its end would not end.
+                    char buffer[4096];
+                    int n = 0;
                     if (std::string(root) == "bundle") {
                         BundleInputStream in(c.name);
-                        content = readAll(in);
+                        n = in.read(buffer, int(sizeof buffer));
                     } else {
                         AppDataInputStream in(c.name);
-                        content = readAll(in);
+                        n = in.read(buffer, int(sizeof buffer));
                     }
+                    content.assign(buffer, size_t(n > 0 ? n : 0));
                 } catch (const io::IOException& e) {
                     message = e.what();
                 }

@@ -65,16 +65,19 @@ private:
 // Runs open, which opens the named pipe at fifo among other things, on a
 // thread of its own: true when it ends by itself. When it is still waiting
 // for a writer after a generous while, the pipe's write end is opened to let
-// it go, and the answer is false.
+// it go (and any later open of it), and the answer is false.
 template <class Open> bool endsWithoutAWriter(const std::string& fifo, Open open)
 {
     auto done = std::async(std::launch::async, open);
     if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready)
         return true;
-    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    done.wait();
-    if (writer >= 0)
-        ::close(writer);
+    // A waiting open goes on once a writer has come, even one that has gone
+    // again; reads then find the pipe ended. Again for every later open.
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
     return false;
 }
 
