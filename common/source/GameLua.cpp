@@ -6,6 +6,7 @@
 #include "game/Resources.h"
 #include "gr/Context.h"
 #include "io/ByteArrayInputStream.h"
+#include "io/LoadingFile.h"
 #include "lang/Exception.h"
 #include "lang/Throwable.h"
 #include "lang/Thread.h"
@@ -151,9 +152,11 @@ void GameLua::compile(const std::string& path)
     std::vector<unsigned char> plain;
     try {
         plain = ScriptFiles::readEnciphered(path);
-    } catch (const lang::Exception&) {
+    } catch (const lang::Exception& e) {
         // A script that cannot be read is dropped; the first callback it
-        // would have defined then fails where the application reports it.
+        // would have defined then fails where the application reports it,
+        // and that report names the script.
+        io::LoadingFile::noteDropped(io::LoadingFile::bundleFile(path), e.getMessage().format());
         lang::Throwable::showExceptionDialog();
         return;
     }

@@ -2,6 +2,7 @@
 #include "game/ContainerReader.h"
 #include "game/SpriteProvider.h"
 #include "lang/Exception.h"
+#include "lang/String.h"
 
 namespace game
 {
@@ -31,8 +32,8 @@ void CompoSpriteSet::readBody(ContainerReader& reader, int version, SpriteProvid
             const std::string spriteName = in.readUTF();
             Sprite* sprite = provider ? provider->getSprite(spriteName) : nullptr;
             if (!sprite)
-                throw lang::Exception(
-                    lang::Format("Sprite \"{0}\" not loaded while loading {1}", spriteName, reader.fileName()));
+                throw lang::Exception(lang::Format("Sprite \"{0}\" not loaded while loading {1}",
+                    lang::string::printable(spriteName), reader.fileName()));
             const float x = in.readShort();
             const float y = in.readShort();
             compo->addSprite(spriteName, x, y, sprite);

@@ -1,6 +1,7 @@
 #include "game/ContainerReader.h"
 #include "io/BundleInputStream.h"
 #include "io/IOException.h"
+#include "io/ReadAll.h"
 
 namespace game
 {
@@ -13,7 +14,14 @@ namespace
 lang::Ptr<io::ByteArrayInputStream> copyOfBundleFile(const std::string& fileName)
 {
     io::BundleInputStream file(fileName);
-    return lang::Ptr<io::ByteArrayInputStream>(new io::ByteArrayInputStream(file, fileName));
+    return lang::Ptr<io::ByteArrayInputStream>(
+        new io::ByteArrayInputStream(io::readAll(file, ContainerReader::MAX_FILE_SIZE), fileName));
+}
+
+lang::Ptr<io::ByteArrayInputStream> copyOf(io::InputStream& stream)
+{
+    return lang::Ptr<io::ByteArrayInputStream>(
+        new io::ByteArrayInputStream(io::readAll(stream, ContainerReader::MAX_FILE_SIZE), stream.toString()));
 }
 
 } // namespace
@@ -24,7 +32,7 @@ ContainerReader::ContainerReader(const std::string& fileName)
 }
 
 ContainerReader::ContainerReader(io::InputStream& stream)
-    : m_bytes(new io::ByteArrayInputStream(stream)), m_data(*m_bytes), m_fileName(stream.toString()),
+    : m_bytes(copyOf(stream)), m_data(*m_bytes), m_fileName(stream.toString()),
       m_container(false)
 {
 }

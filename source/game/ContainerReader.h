@@ -63,6 +63,10 @@ public:
     // "ZQ4T".
     static constexpr int32_t MAGIC = 0x5A513454;
 
+    // The largest resource file that is read (16 MiB): the game's own are a
+    // few kilobytes. A larger one throws io::IOException naming it (io::readAll).
+    static const size_t MAX_FILE_SIZE = size_t(16) << 20;
+
     // Reads the bundle file whole; every message names fileName. Open failures
     // pass out.
     explicit ContainerReader(const std::string& fileName);

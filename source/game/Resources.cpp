@@ -6,6 +6,7 @@
 #include "game/BitmapFont.h"
 #include "game/CompoSprite.h"
 #include "game/CompoSpriteSet.h"
+#include "game/ContainerReader.h"
 #include "game/IFont.h"
 #include "game/Sprite.h"
 #include "game/SpriteSheet.h"
@@ -18,7 +19,10 @@
 #include "io/BundleInputStream.h"
 #include "io/ByteArrayInputStream.h"
 #include "io/IOException.h"
+#include "io/LoadingFile.h"
+#include "io/ReadAll.h"
 #include "lang/Exception.h"
+#include "lang/String.h"
 
 #include <cstdio>
 #include <cstring>
@@ -43,6 +47,37 @@ bool climbsOut(const std::string& key)
         start = end + 1;
     }
     return false;
+}
+
+// The sprite provider of a composite set's load, which remembers the last
+// name it did not find.
+class MissingSprites final : public SpriteProvider
+{
+public:
+    explicit MissingSprites(SpriteProvider& provider) : m_provider(provider) {}
+    Sprite* getSprite(const std::string& name) override
+    {
+        Sprite* sprite = m_provider.getSprite(name);
+        if (!sprite)
+            missing = name;
+        return sprite;
+    }
+    std::string missing;
+
+private:
+    SpriteProvider& m_provider;
+};
+
+// Whether two names of one length differ in one byte: what a damaged byte in
+// a sheet file makes of a sprite's name.
+bool oneByteApart(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    size_t differences = 0;
+    for (size_t i = 0; i < a.size() && differences < 2; ++i)
+        differences += a[i] != b[i];
+    return differences == 1;
 }
 
 // The named parts of a sheet or a composite set.
@@ -135,8 +170,10 @@ T* Resources::load(const std::string& name, bool force, T* (Resources::*found)(c
     if (!force)
         if (T* registered = (this->*found)(key))
             return registered;
-    const lang::Ptr<T> object = make(path);
-    (this->*add)(key, object);
+    // A failure names the file in the report that shows it.
+    const std::string file = io::LoadingFile::bundleFile(path);
+    const lang::Ptr<T> object = io::LoadingFile::run(file, [&] { return make(path); });
+    io::LoadingFile::run(file, [&] { (this->*add)(key, object); });
     return object.get();
 }
 
@@ -152,10 +189,39 @@ CompoSpriteSet* Resources::createCompoSpriteSet(const std::string& name, bool fo
     return load(name, force, &Resources::getCompoSpriteSet,
         [this](const std::string& path) {
             io::BundleInputStream file(path);
-            io::ByteArrayInputStream whole(file);
-            return lang::Ptr<CompoSpriteSet>(new CompoSpriteSet(whole, this));
+            io::ByteArrayInputStream whole(io::readAll(file, ContainerReader::MAX_FILE_SIZE), file.toString());
+            MissingSprites provider(*this);
+            try {
+                return lang::Ptr<CompoSpriteSet>(new CompoSpriteSet(whole, &provider));
+            } catch (const lang::Exception& e) {
+                if (!provider.missing.empty())
+                    noteDamagedSprite(e, path, provider.missing);
+                throw;
+            }
         },
         &Resources::registerCompoSpriteSet);
+}
+
+void Resources::noteDamagedSprite(const lang::Exception& failure, const std::string& path, const std::string& name)
+{
+    // A part that no sheet has, while a loaded sheet has a name one byte away
+    // from it: the damage is more likely in that sheet than in the set,
+    // unless the part's name is plainly damaged itself.
+    if (lang::string::printable(name) != name)
+        return;
+    for (const auto& entry : m_spriteRegistry) {
+        if (!entry.second.as<Sprite>() || !oneByteApart(entry.first, name) || !m_spriteSheets.count(entry.second.owner))
+            continue;
+        std::string sheet = entry.second.owner;
+        try {
+            sheet = io::LoadingFile::bundleFile(filePath(sheet));
+        } catch (const lang::Exception&) {
+        }
+        io::LoadingFile::note(failure.getMessage().format(), io::LoadingFile::bundleFile(path),
+            "The sprite may be damaged in " + sheet + ", which has \"" + lang::string::printable(entry.first) +
+                "\" instead");
+        return;
+    }
 }
 
 void Resources::addSpriteSheet(const std::string& name, SpriteSheet* sheet)
@@ -257,8 +323,10 @@ void Resources::loadLocale(const std::string& setName, const std::string& locale
     TextGroupSet* set = getTextGroupSet(setName);
     if (!set)
         return;
-    set->releaseTextGroup("ALL");
-    set->loadTextGroup(locale);
+    io::LoadingFile::run(io::LoadingFile::bundleFile(set->getPath()), [&] {
+        set->releaseTextGroup("ALL");
+        set->loadTextGroup(locale);
+    });
 }
 
 std::string Resources::getString(const std::string& setName, const std::string& id) const

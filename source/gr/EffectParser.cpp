@@ -3,8 +3,10 @@
 #include "gr/GraphicsException.h"
 #include "io/BundleInputStream.h"
 #include "io/PathName.h"
+#include "io/ReadAll.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace gr
@@ -255,11 +257,24 @@ private:
             for (const auto& scope : m_scopes)
                 directives.insert(directives.end(), scope.begin(), scope.end());
             EffectParser::Text text;
-            EffectParser::loadAndPreProcess(file, directives, text);
-            if (key == "VertexShader")
-                m_vertexShader = m_builder.compileVertexShader(text, file);
-            else
-                m_pixelShader = m_builder.compilePixelShader(text, file);
+            EffectParser::SourceMap map;
+            EffectParser::loadAndPreProcess(file, directives, text, &map);
+            try {
+                if (key == "VertexShader")
+                    m_vertexShader = m_builder.compileVertexShader(text, file);
+                else
+                    m_pixelShader = m_builder.compilePixelShader(text, file);
+            } catch (const lang::Exception& e) {
+                // The compiler counts the lines of the whole text; the files
+                // it was made of are named beside its log.
+                std::string message = e.getMessage().format();
+                const std::string where = EffectParser::describeLines(message, text, map);
+                if (where.empty())
+                    throw;
+                while (!message.empty() && message.back() == '\n')
+                    message.pop_back();
+                throw GraphicsException(lang::Format("{0}\n\n{1}", message, where));
+            }
         } else {
             m_builder.addPassProperty(key, value);
         }
@@ -283,18 +298,13 @@ size_t EffectParser::contentEnd(const Text& text)
 void EffectParser::loadFileContent(const std::string& path, Text& text)
 {
     io::BundleInputStream in(path);
-    text.clear();
-    int length = in.available();
-    if (length > 0)
-        text.reserve(static_cast<size_t>(length) + 1);
-    char buffer[4096];
-    for (int n; (n = in.read(buffer, sizeof(buffer))) > 0;)
-        text.insert(text.end(), buffer, buffer + n);
+    const std::vector<unsigned char> bytes = io::readAll(in, MAX_FILE_SIZE);
+    text.assign(bytes.begin(), bytes.end());
     text.push_back(0);
 }
 
 void EffectParser::loadAndPreProcess(const std::string& path, const std::vector<std::string>& directives,
-    Text& text)
+    Text& text, SourceMap* map)
 {
     Text content;
     loadFileContent(path, content);
@@ -304,7 +314,16 @@ void EffectParser::loadAndPreProcess(const std::string& path, const std::vector<
         text.push_back('\n');
     }
     text.insert(text.end(), content.begin(), content.end());
-    parseIncludes(text, path);
+    if (map) {
+        map->files.assign(1, path);
+        map->lines.clear();
+        for (size_t i = 0; i < directives.size(); ++i)
+            map->lines.emplace_back(-1, int(i) + 1);
+        const int count = int(std::count(content.begin(), content.end() - 1, '\n')) + 1;
+        for (int line = 1; line <= count; ++line)
+            map->lines.emplace_back(0, line);
+    }
+    parseIncludes(text, path, map);
 }
 
 bool EffectParser::findIncludeFilename(const Text& text, std::string& name, size_t& begin, size_t& end)
@@ -328,8 +347,14 @@ bool EffectParser::findIncludeFilename(const Text& text, std::string& name, size
     return true;
 }
 
-void EffectParser::parseIncludes(Text& text, const std::string& path)
+void EffectParser::parseIncludes(Text& text, const std::string& path, SourceMap* map)
 {
+    if (map && map->lines.empty()) {
+        map->files.assign(1, path);
+        const int count = int(std::count(text.begin(), text.end() - (text.empty() ? 0 : 1), '\n')) + 1;
+        for (int line = 1; line <= count; ++line)
+            map->lines.emplace_back(0, line);
+    }
     const io::PathName file(path);
     const std::string folder = file.parent().path;
     std::vector<std::string> used{file.filename()};
@@ -342,11 +367,104 @@ void EffectParser::parseIncludes(Text& text, const std::string& path)
                 "File {0} contains cyclic dependencies ({1}) which are not supported!", path, name));
         used.push_back(name);
         Text included;
-        loadFileContent(io::PathName(folder, name).path, included);
+        const std::string includedPath = io::PathName(folder, name).path;
+        loadFileContent(includedPath, included);
         included.pop_back();
+        if (map)
+            mapInclude(*map, text, begin, included, includedPath);
         text.erase(text.begin() + begin, text.begin() + end);
         text.insert(text.begin() + begin, included.begin(), included.end());
     }
+}
+
+void EffectParser::mapInclude(SourceMap& map, const Text& text, size_t begin, const Text& included,
+    const std::string& path)
+{
+    // The include's line takes the included text's first line; its further
+    // lines follow. After a final line feed of the included text comes what
+    // stood behind the include on its line.
+    const size_t line = size_t(std::count(text.begin(), text.begin() + begin, '\n'));
+    if (line >= map.lines.size())
+        return;
+    const std::pair<int, int> includer = map.lines[line];
+    const int file = int(map.files.size());
+    map.files.push_back(path);
+    const int feeds = int(std::count(included.begin(), included.end(), '\n'));
+    std::vector<std::pair<int, int>> lines;
+    for (int k = 0; k <= feeds; ++k)
+        lines.emplace_back(file, k + 1);
+    if (!included.empty() && included.back() == '\n')
+        lines.back() = includer;
+    map.lines[line] = lines.front();
+    map.lines.insert(map.lines.begin() + std::ptrdiff_t(line) + 1, lines.begin() + 1, lines.end());
+}
+
+namespace
+{
+
+// The line number that a compiler's log line names, or 0: "0:7(9): ...",
+// "0(7) : ...", "ERROR: 0:7: ...".
+int logLineNumber(const std::string& line)
+{
+    size_t i = 0;
+    for (const char* prefix : {"ERROR: ", "WARNING: "}) {
+        const size_t length = std::strlen(prefix);
+        if (line.compare(0, length, prefix) == 0)
+            i = length;
+    }
+    const auto digits = [&] {
+        const size_t start = i;
+        while (i < line.size() && line[i] >= '0' && line[i] <= '9')
+            ++i;
+        return i > start;
+    };
+    if (!digits() || i >= line.size() || (line[i] != ':' && line[i] != '('))
+        return 0;
+    ++i;
+    const size_t start = i;
+    if (!digits() || i - start > 9)
+        return 0;
+    return std::atoi(line.c_str() + start);
+}
+
+} // namespace
+
+std::string EffectParser::describeLines(const std::string& log, const Text& text, const SourceMap& map)
+{
+    std::string said;
+    const auto say = [&](const std::string& sentence) {
+        if (said.find(sentence) != std::string::npos)
+            return;
+        if (!said.empty())
+            said += "\n";
+        said += sentence;
+    };
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        const int line = logLineNumber(log.substr(start, end - start));
+        start = end + 1;
+        if (line < 1 || size_t(line) > map.lines.size())
+            continue;
+        const std::pair<int, int>& origin = map.lines[size_t(line) - 1];
+        if (origin.first > 0)
+            say(lang::Format("Line {0} is line {1} of {2}", line, origin.second, map.files[size_t(origin.first)])
+                    .format());
+    }
+    // The compiler takes the text up to a zero byte, or chokes on it.
+    const size_t zero = contentEnd(text);
+    if (zero + 1 < text.size()) {
+        const size_t line = size_t(std::count(text.begin(), text.begin() + zero, '\n'));
+        if (line < map.lines.size() && map.lines[line].first >= 0) {
+            const std::pair<int, int>& origin = map.lines[line];
+            say(lang::Format("A zero byte ends the text on line {0} of {1}", origin.second,
+                map.files[size_t(origin.first)])
+                    .format());
+        }
+    }
+    return said;
 }
 
 void EffectParser::tokenize(const Text& text, std::vector<std::string>& tokens, std::vector<int>& lines)

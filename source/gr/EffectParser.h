@@ -3,6 +3,7 @@
 #include "math/float4.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gr
@@ -46,9 +47,27 @@ public:
         virtual void endPass(unsigned vertexShader, unsigned pixelShader) = 0;
     };
 
+    // Where the lines of a pre-processed text come from: entry n - 1 for line n
+    // (lines counted by line feeds, from 1) holds the index of its file in
+    // files and its line in that file; a directive line put in front has the
+    // file index -1.
+    struct SourceMap
+    {
+        std::vector<std::string> files;
+        std::vector<std::pair<int, int>> lines;
+    };
+
     // Loads the file, puts each directive line and a line feed in front of it, in
-    // order, and resolves its includes.
-    static void loadAndPreProcess(const std::string& path, const std::vector<std::string>& directives, Text& text);
+    // order, and resolves its includes; map, when given, receives where each
+    // line of the result comes from.
+    static void loadAndPreProcess(const std::string& path, const std::vector<std::string>& directives, Text& text,
+        SourceMap* map = nullptr);
+    // What a compiler's log says of a pre-processed text in terms of its
+    // files: "Line {0} is line {1} of {2}" for each line number the log names
+    // (as "0:7(9): ...", "0(7) : ..." or "ERROR: 0:7: ...") that lies in an
+    // included file, and "A zero byte ends the text on line {0} of {1}" when
+    // the text holds one before its end. Empty when there is nothing to say.
+    static std::string describeLines(const std::string& log, const Text& text, const SourceMap& map);
     // Appends the tokens of the zero-terminated text and the line (from 1, counting
     // line feeds only) on which each starts.
     static void tokenize(const Text& text, std::vector<std::string>& tokens, std::vector<int>& lines);
@@ -64,8 +83,15 @@ public:
     static bool findIncludeFilename(const Text& text, std::string& name, size_t& begin, size_t& end);
     // Replaces every include of text, the content of the file at path; names resolve
     // against path's folder. A file name may be included once per text.
-    static void parseIncludes(Text& text, const std::string& path);
-    // The whole file through io::BundleInputStream, followed by one zero byte.
+    // map, when given, holds where the lines of text come from (all from path
+    // when it is empty) and follows the includes.
+    static void parseIncludes(Text& text, const std::string& path, SourceMap* map = nullptr);
+    // The largest effect or shader source file that is read (1 MiB): the
+    // game's own are below 1 KiB.
+    static const size_t MAX_FILE_SIZE = size_t(1) << 20;
+
+    // The whole file through io::BundleInputStream, followed by one zero byte;
+    // a file larger than MAX_FILE_SIZE throws io::IOException naming it.
     static void loadFileContent(const std::string& path, Text& text);
 
     // Whether a name or value token is well formed: it does not start with a separator.
@@ -74,6 +100,10 @@ public:
 private:
     // Offset of the first zero byte (the end of the text's content).
     static size_t contentEnd(const Text& text);
+    // Follows the include at offset begin of text in map: its line and the
+    // lines it adds come from the included file at path.
+    static void mapInclude(SourceMap& map, const Text& text, size_t begin, const Text& included,
+        const std::string& path);
 };
 
 } // namespace gr

@@ -5,7 +5,7 @@ namespace io
 {
 
 AppDataInputStream::AppDataInputStream(const std::string& name)
-    : m_stream(detail::pathUnderRoot(detail::appdataPath(), name))
+    : m_stream(detail::pathUnderRoot(detail::appdataPath(), name), FileInputStream::REGULAR_ONLY)
 {
 }
 

@@ -5,7 +5,7 @@ namespace io
 {
 
 BundleInputStream::BundleInputStream(const std::string& name)
-    : m_stream(detail::pathUnderRoot(detail::bundlePath(), name))
+    : m_stream(detail::pathUnderRoot(detail::bundlePath(), name), FileInputStream::REGULAR_ONLY)
 {
 }
 

@@ -10,7 +10,8 @@ namespace io
 
 // Reads a file of the application bundle, named relative to the bundle root
 // ("levels/a.lua" and "/levels/a.lua" are the same file). Names that climb
-// above the root are refused with io::IOException.
+// above the root are refused with io::IOException, and so is anything but a
+// regular file (a named pipe, a device, a socket; links are followed).
 class BundleInputStream : public InputStream
 {
 public:

@@ -1,6 +1,8 @@
 #include "io/ByteArrayInputStream.h"
 
+#include <climits>
 #include <cstring>
+#include <utility>
 
 namespace io
 {
@@ -18,6 +20,14 @@ ByteArrayInputStream::ByteArrayInputStream(const void* data, int size, const std
     : m_name(name), m_position(0)
 {
     reset(data, size);
+}
+
+ByteArrayInputStream::ByteArrayInputStream(std::vector<unsigned char>&& bytes, const std::string& name)
+    : m_bytes(std::move(bytes)), m_name(name), m_position(0)
+{
+    // Positions are ints.
+    if (m_bytes.size() > size_t(INT_MAX))
+        m_bytes.resize(size_t(INT_MAX));
 }
 
 ByteArrayInputStream::ByteArrayInputStream(InputStream& source) : ByteArrayInputStream(source, source.toString()) {}

@@ -19,6 +19,8 @@ public:
     // Copies size bytes from data (size zero bytes when data is null); name,
     // when given, is what toString() says.
     ByteArrayInputStream(const void* data, int size, const std::string& name = std::string());
+    // Takes the bytes over without copying them; name as above.
+    ByteArrayInputStream(std::vector<unsigned char>&& bytes, const std::string& name);
     // Reads source to its end (or up to its available() count when that is
     // positive) and takes source.toString() as the name. Only the bytes
     // actually delivered are kept. An available() of 0 reads nothing.

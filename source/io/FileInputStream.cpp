@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,21 +16,62 @@ std::string shortenPathForMessage(const std::string& path)
     return path.size() >= 129 ? "... " + path.substr(path.size() - 124) : path;
 }
 
-FileInputStream::FileInputStream(const std::string& path) : m_path(PathName(path).path), m_file(nullptr)
+namespace
 {
-    m_file = std::fopen(m_path.c_str(), "rb");
-    int error = errno;
-    if (m_file) {
-        // fopen opens folders too; reading one would only fail later.
-        struct stat info;
-        if (fstat(fileno(m_file), &info) == 0 && S_ISDIR(info.st_mode)) {
-            std::fclose(m_file);
-            m_file = nullptr;
-            error = EISDIR;
-        }
-    }
-    if (!m_file)
+
+// What a path holds when it is no plain file, for the refusal's message.
+const char* kindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a special file";
+}
+
+[[noreturn]] void refuse(const std::string& path, const struct stat& info)
+{
+    if (S_ISDIR(info.st_mode))
+        throw IOException(lang::Format("Failed to open {0} with errno {1}", shortenPathForMessage(path), EISDIR));
+    throw IOException(lang::Format("Failed to open {0}: it is {1}, not a regular file", shortenPathForMessage(path),
+                                   kindOf(info.st_mode)));
+}
+
+} // namespace
+
+FileInputStream::FileInputStream(const std::string& path, Kinds kinds) : m_path(PathName(path).path), m_file(nullptr)
+{
+    // Opened without waiting for a named pipe's writer, so that the open
+    // never blocks; a device that is refused is not opened at all. Links are
+    // followed.
+    struct stat info;
+    if (kinds == REGULAR_ONLY && ::stat(m_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        refuse(m_path, info);
+    const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
         throw IOException(lang::Format("Failed to open {0} with errno {1}", shortenPathForMessage(m_path), error));
+    }
+    if (fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw IOException(lang::Format("Failed to open {0} with errno {1}", shortenPathForMessage(m_path), error));
+    }
+    // Opening folders would succeed; reading one would only fail later.
+    if (S_ISDIR(info.st_mode) || (kinds == REGULAR_ONLY && !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        refuse(m_path, info);
+    }
+    // Reads wait for data as usual; a pipe without a writer reads as ended.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    m_file = fdopen(fd, "rb");
+    if (!m_file) {
+        const int error = errno;
+        ::close(fd);
+        throw IOException(lang::Format("Failed to open {0} with errno {1}", shortenPathForMessage(m_path), error));
+    }
 }
 
 FileInputStream::~FileInputStream()

@@ -13,10 +13,20 @@ namespace io
 class FileInputStream : public InputStream
 {
 public:
+    // What may be opened: anything but a folder, or regular files only (the
+    // content and save files, so that no device or pipe is read as one).
+    enum Kinds
+    {
+        ANY_BUT_FOLDER,
+        REGULAR_ONLY
+    };
+
     // Throws io::IOException "Failed to open {0} with errno {1}" when the file
-    // cannot be opened (a folder is refused with EISDIR), or the path name
-    // overflow message.
-    explicit FileInputStream(const std::string& path);
+    // cannot be opened (a folder is refused with EISDIR), "Failed to open {0}:
+    // it is {1}, not a regular file" for a named pipe, a device or a socket
+    // (also behind a link) where only regular files are taken, or the path
+    // name overflow message. The open never waits for a named pipe's writer.
+    explicit FileInputStream(const std::string& path, Kinds kinds = ANY_BUT_FOLDER);
     ~FileInputStream() override;
 
     // Throws "Failed to read {0} bytes from {1}" on a read error.

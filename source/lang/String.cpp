@@ -121,6 +121,69 @@ std::string trim(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
+namespace
+{
+
+// The length of the well-formed UTF-8 sequence at text[i] (2 to 4 bytes), or 0.
+size_t utf8Sequence(const std::string& text, size_t i)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[i + k]);
+        if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF))
+            return 0;
+    }
+    return length;
+}
+
+} // namespace
+
+std::string printable(const std::string& text)
+{
+    static const char HEX[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            shown.push_back(char(byte));
+            ++i;
+            continue;
+        }
+        if (const size_t length = byte >= 0x80 ? utf8Sequence(text, i) : 0) {
+            shown.append(text, i, length);
+            i += length;
+            continue;
+        }
+        shown += "\\x";
+        shown.push_back(HEX[byte >> 4]);
+        shown.push_back(HEX[byte & 15]);
+        ++i;
+    }
+    return shown;
+}
+
 std::vector<std::string> split(const std::string& text, const std::string& separator)
 {
     std::vector<std::string> pieces;

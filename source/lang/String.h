@@ -35,6 +35,13 @@ std::string toupper(const std::string& text);
 // The text without leading and trailing " \n\t\r".
 std::string trim(const std::string& text);
 
+// The text as a message shows bytes read from a file: each control byte
+// (below 0x20, and 0x7F) and each byte that is not part of well-formed UTF-8
+// is written as a backslash, an x and two lower-case hex digits (\x00 for a
+// zero byte), so that a zero byte does not end the message, a line feed does
+// not break it and every byte can be told. Printable ASCII and UTF-8 stay.
+std::string printable(const std::string& text);
+
 // The pieces between occurrences of the whole separator, empty pieces kept;
 // never empty. An empty separator gives the text itself as the only piece.
 std::vector<std::string> split(const std::string& text, const std::string& separator);

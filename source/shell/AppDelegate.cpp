@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include "gr/GraphicsException.h"
+#include "io/LoadingFile.h"
 #include "io/detail.h"
 #include "lang/Exception.h"
 #include "lang/System.h"
@@ -65,8 +66,12 @@ int AppDelegate::run()
 
 bool AppDelegate::start()
 {
-    if (enter([this] { startUp(); }, "Error while initializing"))
+    // What the start-up's loaders note is for its own alert only.
+    io::LoadingFile::clear();
+    if (enter([this] { startUp(); }, "Error while initializing")) {
+        io::LoadingFile::clear();
         return true;
+    }
     showFailure();
     return false;
 }
@@ -277,7 +282,14 @@ void AppDelegate::failWithCurrentException(const char* title)
 
 void AppDelegate::fail(const char* title, const lang::Exception* error)
 {
-    const std::string message = error ? error->getMessage().format() : std::string();
+    std::string message = error ? error->getMessage().format() : std::string();
+    // A failure while a content file was loaded: the alert names the file
+    // too. Otherwise the files left out before it may be why it failed.
+    std::string loading = io::LoadingFile::describe(message);
+    if (loading.empty())
+        loading = io::LoadingFile::dropped();
+    if (!loading.empty())
+        message += "\n\n" + loading;
     m_outcome.fail(title, error ? &message : nullptr);
     logError(title, error ? message : std::string("unknown exception"));
     // From the frame thread this returns at once and the frames end after

@@ -7,9 +7,13 @@
 #include "particles/Particles.h"
 #include "io/ByteArrayInputStream.h"
 #include "io/InputStream.h"
+#include "io/TempFolder.h"
 #include "lua/LuaTable.h"
 #include "physics/b2Settings.h"
 #include "physics/b2World.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -187,7 +191,15 @@ TEST_F(GameLuaLevelTest, ALevelThatCannotBeReadKeepsThePreviousLevelAndAnEmptyWo
         {"application-data scheme", "appdata:///secret", ""},
         {"file scheme", "file://" + m_bundle + "/data/secret", ""},
         {"a path outside the link", "/data/secret", ""},
+        {"a named pipe", "/levels/pipe", ""},
+        {"a link to a device", "/levels/zero", ""},
+        {"larger than a level may be", "/levels/huge", ""},
     };
+    const std::string pipe = m_bundle + "/data/levels/pipe.lua";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (m_bundle + "/data/levels/zero.lua").c_str()), 0);
+    hosttest::writeFile(m_bundle + "/data/levels/huge.lua", std::vector<unsigned char>());
+    ASSERT_EQ(truncate((m_bundle + "/data/levels/huge.lua").c_str(), off_t(ScriptFiles::MAX_SCRIPT_SIZE) + 1), 0);
     startWithTables();
     for (const Case& c : cases) {
         run("loadLevel('/levels/first', '')");
@@ -196,7 +208,9 @@ TEST_F(GameLuaLevelTest, ALevelThatCannotBeReadKeepsThePreviousLevelAndAnEmptyWo
         ASSERT_EQ(host().objects().world()->GetBodyCount(), 1);
 
         hosttest::LogRecorder log;
-        host().levels().loadLevel(c.name, c.key);
+        // None of them waits for a writer of the pipe.
+        EXPECT_TRUE(testing_io::endsWithoutAWriter(pipe, [&] { host().levels().loadLevel(c.name, c.key); }))
+            << c.what;
 
         const auto failures = std::count_if(log.lines.begin(), log.lines.end(), [](const auto& line) {
             return line.message == "Unable to load level.\n" && line.priority == lang::log::ERROR && line.tag.empty();

@@ -329,23 +329,27 @@ TEST_F(WholeStartupTest, ADamagedContentFileIsNamedInTheStartUpAlert)
     {
         std::string file;
         Damage damage;
-        // The alert's text, or (when exact is false) a part of it.
+        // The alert's text, or (when exact is false) a part of it; {loading}
+        // stands for the line that names the file being loaded.
         std::string expected;
         bool exact;
+    };
+    const auto loading = [&](const std::string& file) {
+        return "\n\nFile being loaded: " + m_bundle + "/data/" + file;
     };
     const Case cases[] = {
         // The first sprite's name length, after the image name and the count.
         {"images/ui.dat", [&](std::vector<unsigned char>& b) { set16(b, 22 + imageName(b), -32768); },
-            "Invalid UTF-8 data in data/images/ui.dat.", true},
+            "Invalid UTF-8 data in data/images/ui.dat." + loading("images/ui.dat"), true},
         // The glyph count, after the image name, the leading and the tracking.
         {"FONT_BASIC", [&](std::vector<unsigned char>& b) { set16(b, 24 + imageName(b), 0x7fff); },
-            "Unexpected end of file in data/FONT_BASIC.", true},
+            "Unexpected end of file in data/FONT_BASIC." + loading("FONT_BASIC"), true},
         // The locale count of the first sub-chunk.
         {"TEXTS_BASIC", [&](std::vector<unsigned char>& b) { set16(b, 26, 0x7fff); },
-            "Unexpected end of file in data/TEXTS_BASIC.", true},
+            "Unexpected end of file in data/TEXTS_BASIC." + loading("TEXTS_BASIC"), true},
         // The composite count.
         {"images/composites.dat", [&](std::vector<unsigned char>& b) { set16(b, 18, 0x7fff); },
-            "data/images/composites.dat.", false},
+            "data/images/composites.dat." + loading("images/composites.dat"), false},
         {"audio/click.wav", [](std::vector<unsigned char>& b) { std::copy_n("JUNK", 4, b.begin()); },
             "data/audio/click.wav: Only RIFF/WAVE sounds are currently supported", true},
         {"images/ui.png", [](std::vector<unsigned char>& b) { b.resize(200); }, "data/images/ui.png", false},

@@ -8,12 +8,14 @@
 #include "audio/AudioOutput.h"
 #include "audio/WavWriter.h"
 #include "game/Resources.h"
+#include "io/LoadingFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace gametest;
 
@@ -119,4 +121,85 @@ TEST_F(ContentErrorsTest, EveryDamagedContentFileIsNamedInItsFailure)
         EXPECT_EQ(expected, messageOf([&] { c.load(res); })) << c.what;
         std::filesystem::remove(bundle.file("data/" + c.file));
     }
+}
+
+namespace
+{
+
+// A sheet of the image ui.png with 10 x 10 sprites of these names.
+std::string sheetWith(const std::vector<std::string>& names)
+{
+    Bytes body;
+    body.i16(1).utf("ui.png").i16(int(names.size()));
+    for (const std::string& name : names)
+        body.utf(name).i16(0).i16(0).i16(10).i16(10).i16(0).i16(0);
+    const Bytes file = Bytes::container(Bytes().chunk("SPRT", body));
+    return std::string(file.bytes.begin(), file.bytes.end());
+}
+
+// A composite set with one composite of these parts.
+std::string compositesWith(const std::vector<std::string>& parts)
+{
+    Bytes body;
+    body.i16(1).i16(1).utf("DOOR").i16(int(parts.size()));
+    for (const std::string& part : parts)
+        body.utf(part).i16(0).i16(0);
+    const Bytes file = Bytes::container(Bytes().chunk("COMP", body));
+    return std::string(file.bytes.begin(), file.bytes.end());
+}
+
+} // namespace
+
+// The failure keeps its reader's message, and the report that shows it (the
+// start-up alert) names the file that was being loaded: zeros in a font or a
+// sheet make an empty image name, which fails naming a folder only.
+TEST_F(ContentErrorsTest, TheReportOfAFailureNamesTheFileBeingLoaded)
+{
+    const std::string data = bundle.file("data");
+    bundle.write("data/images/ui.dat", sheetWith({"BUTTPN", "FRAME"}));
+    struct Case
+    {
+        const char* what;
+        std::string file, bytes;
+        std::function<void(game::Resources&)> load;
+        std::string message, report;
+    };
+    const Case cases[] = {
+        {"zeros in a font", "FONT_BASIC", std::string(2368, '\0'),
+            [](game::Resources& r) { r.createBitmapFont("FONT_BASIC", false); },
+            "Failed to open " + data + "/ with errno 21", "File being loaded: " + data + "/FONT_BASIC"},
+        {"zeros in a sheet", "images/blocks.dat", std::string(824, '\0'),
+            [](game::Resources& r) { r.createSpriteSheet("images/blocks.dat", false); },
+            "Failed to open " + data + "/images/ with errno 21", "File being loaded: " + data + "/images/blocks.dat"},
+        {"zeros in the texts", "TEXTS_BASIC", std::string(2408, '\0'),
+            [](game::Resources& r) {
+                r.createTextGroupSet("TEXTS_BASIC", false);
+                r.loadLocale("TEXTS_BASIC", "en_EN");
+            },
+            "Trying to load TextGroup for language not present in data file. Language: \"en_EN\"",
+            "File being loaded: " + data + "/TEXTS_BASIC"},
+        // The part's name was damaged in the sheet that holds it.
+        {"a damaged sprite name", "images/composites.dat", compositesWith({"FRAME", "BUTTON"}),
+            [](game::Resources& r) { r.createCompoSpriteSet("images/composites.dat", false); },
+            "Sprite \"BUTTON\" not loaded while loading " + data + "/images/composites.dat",
+            "File being loaded: " + data + "/images/composites.dat\nThe sprite may be damaged in " + data +
+                "/images/ui.dat, which has \"BUTTPN\" instead"},
+        // The part's own name is plainly damaged: all of it is shown.
+        {"a part's name with a zero byte", "images/composites.dat",
+            compositesWith({"FRAME", std::string("BUTT\0N\x01", 7)}),
+            [](game::Resources& r) { r.createCompoSpriteSet("images/composites.dat", false); },
+            "Sprite \"BUTT\\x00N\\x01\" not loaded while loading " + data + "/images/composites.dat",
+            "File being loaded: " + data + "/images/composites.dat"},
+    };
+    res.createSpriteSheet("images/ui.dat", false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bundle.write("data/" + c.file, c.bytes);
+        const std::string message = messageOf([&] { c.load(res); });
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(io::LoadingFile::describe(message), c.report);
+        // A caller that wraps the message still finds the file.
+        EXPECT_EQ(io::LoadingFile::describe("Error: " + message + " (while calling x)"), c.report);
+    }
+    EXPECT_EQ(io::LoadingFile::describe("a failure of something else"), "");
 }

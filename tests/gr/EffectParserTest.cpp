@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using gr::EffectParser;
@@ -416,4 +417,93 @@ TEST_F(EffectParserTest, LoadFileContentEndsWithOneZero)
     EXPECT_EQ(text, (EffectParser::Text{'a', 0, 'b', 0}));
     EXPECT_THROW(EffectParser::loadFileContent("fx/none.bin", text), io::IOException);
     EXPECT_THROW(EffectParser::loadFileContent("../outside.bin", text), io::IOException);
+}
+
+namespace
+{
+
+// Fails every fragment compile with a log, as a GL driver does.
+class FailingBuilder : public RecordingBuilder
+{
+public:
+    std::string log;
+    unsigned compilePixelShader(const EffectParser::Text&, const std::string& path) override
+    {
+        throw gr::GraphicsException(lang::Format("Failed to compile fragment shader: {0}\n\n{1}", path, log));
+    }
+};
+
+} // namespace
+
+// The compiler numbers the lines of the whole pre-processed text; a line that
+// came from an included file is named in that file, so that damage there is
+// not laid at the door of the file that includes it.
+TEST_F(EffectParserTest, ACompileLogNamesTheIncludedFilesItsLinesComeFrom)
+{
+    // One directive line in front: line 1 of the text.
+    const std::string effect = "#version 120\ntechnique T { pass P { VertexShader = a.vert; PixelShader = main.frag; } }";
+    write("fx/sat.glsl", "// 1\n// 2\n#include \"deep.glsl\"\n// 4\n// 5\nvec3 sat();\n");
+    write("fx/deep.glsl", "float deep1;\nfloat deep2;\n");
+    write("fx/one.glsl", "float one;");
+    write("fx/main.frag", "#include \"sat.glsl\"\nvoid x; #include \"one.glsl\" trailing\nvoid main() {}\n");
+    // The text: 1 the directive, 2-3 sat 1-2, 4-5 deep 1-2, 6-9 sat 3-6 (line
+    // 6 is what followed deep's include), 10 the rest of main's line 1, 11
+    // one.glsl's line with main's line 2 around it, 12 main 3.
+    struct Case
+    {
+        const char* log;
+        std::string said; // empty: the compiler's message alone
+    };
+    const Case cases[] = {
+        {"0:9(9): error: no function with name 'mIx'\n0:9(2): error: `return' with wrong type\n",
+         "Line 9 is line 6 of fx/sat.glsl"},
+        {"0(3) : error C0000: syntax error\n", "Line 3 is line 2 of fx/sat.glsl"},
+        {"ERROR: 0:5: 'deep2' : syntax error\nERROR: 0:11: 'one' : redefinition\n",
+         "Line 5 is line 2 of fx/deep.glsl\nLine 11 is line 1 of fx/one.glsl"},
+        {"0:12(1): error: in the file itself\n", ""},
+        {"0:1(13): error: in the directives\n", ""},
+        {"0:99(1): error: beyond the text\nno line at all\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log);
+        FailingBuilder builder;
+        builder.log = c.log;
+        std::string message;
+        try {
+            parse(effect, builder);
+        } catch (const gr::GraphicsException& e) {
+            message = e.what();
+        }
+        std::string log = c.log;
+        const std::string expected = "Failed to compile fragment shader: fx/main.frag\n\n" +
+            (c.said.empty() ? log : log.substr(0, log.size() - 1) + "\n\n" + c.said);
+        EXPECT_EQ(message, expected);
+    }
+
+    // A zero byte in an included file: the compiler sees the text end there.
+    write("fx/sat.glsl", std::string("// 1\n\0\0\0\n", 9));
+    FailingBuilder builder;
+    builder.log = "0:1(13): error: syntax error, unexpected end of file\n";
+    std::string message;
+    try {
+        parse(effect, builder);
+    } catch (const gr::GraphicsException& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, "Failed to compile fragment shader: fx/main.frag\n\n0:1(13): error: syntax error, unexpected "
+                       "end of file\n\nA zero byte ends the text on line 2 of fx/sat.glsl");
+}
+
+// Shader sources are small: one past the limit fails before it is read.
+TEST_F(EffectParserTest, ASourceOverTheLimitIsRefusedNamingIt)
+{
+    write("fx/huge.vert", "");
+    ASSERT_EQ(truncate((m_root + "/fx/huge.vert").c_str(), off_t(EffectParser::MAX_FILE_SIZE) + 1), 0);
+    EffectParser::Text text;
+    try {
+        EffectParser::loadFileContent("fx/huge.vert", text);
+        ADD_FAILURE() << "read";
+    } catch (const io::IOException& e) {
+        EXPECT_EQ(std::string(e.what()), m_root + "/fx/huge.vert holds more than 1048576 bytes");
+    }
 }

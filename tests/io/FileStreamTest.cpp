@@ -127,6 +127,22 @@ TEST_F(FileStreams, UnseekableSourceHasUnknownSize)
     close(fds[0]);
 }
 
+TEST_F(FileStreams, ANamedPipeWithoutAWriterOpensAtOnceAndReadsAsEnded)
+{
+    const std::string fifo = folder.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int got = -1;
+    std::string refused;
+    EXPECT_TRUE(testing_io::endsWithoutAWriter(fifo, [&] {
+        FileInputStream in(fifo);
+        char c;
+        got = in.read(&c, 1);
+        refused = messageOf([&] { FileInputStream regular(fifo, FileInputStream::REGULAR_ONLY); });
+    }));
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(refused, "Failed to open " + fifo + ": it is a named pipe, not a regular file");
+}
+
 TEST_F(FileStreams, WriteThenReadBack)
 {
     const std::string path = folder.file("out.bin");

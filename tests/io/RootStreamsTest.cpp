@@ -12,11 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -369,3 +372,85 @@ TEST_F(Roots, AFolderAtTheTemporaryNameFailsTheSave)
 }
 
 } // namespace
+
+namespace
+{
+
+// A socket file bound at path; -1 when it cannot be made.
+int boundSocket(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return -1;
+    std::strcpy(address.sun_path, path.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+// Content and save files are regular files: anything else in their place is
+// refused at once, naming it, instead of waiting for a named pipe's writer or
+// reading a device without end. A link to a regular file is read as usual.
+TEST_F(Roots, OnlyRegularFilesAreOpened)
+{
+    struct Case
+    {
+        const char* name;
+        const char* kind; // null: read as the file a.lua
+    };
+    const Case cases[] = {
+        {"pipe", "a named pipe"},     {"zero", "a device"},       {"null", "a device"},
+        {"socket", "a socket"},       {"to-pipe", "a named pipe"}, {"to-a.lua", nullptr},
+    };
+    std::vector<int> sockets;
+    for (const char* root : {"bundle", "appdata"}) {
+        const std::string at = std::string(root) + "/";
+        ASSERT_EQ(mkfifo(folder.file(at + "pipe").c_str(), 0600), 0);
+        ASSERT_EQ(symlink("/dev/zero", folder.file(at + "zero").c_str()), 0);
+        ASSERT_EQ(symlink("/dev/null", folder.file(at + "null").c_str()), 0);
+        ASSERT_EQ(symlink("pipe", folder.file(at + "to-pipe").c_str()), 0);
+        folder.write(at + "a.lua", "level a");
+        ASSERT_EQ(symlink("a.lua", folder.file(at + "to-a.lua").c_str()), 0);
+        sockets.push_back(boundSocket(folder.file(at + "socket")));
+        ASSERT_GE(sockets.back(), 0);
+    }
+    for (const Case& c : cases) {
+        for (const char* root : {"bundle", "appdata"}) {
+            SCOPED_TRACE(std::string(root) + "/" + c.name);
+            const std::string path = folder.file(std::string(root) + "/" + c.name);
+            std::string message, content;
+            const bool ended = testing_io::endsWithoutAWriter(folder.file(std::string(root) + "/pipe"), [&] {
+                try {
+                    // One read: a device read to its end would not end.
+                    char buffer[4096];
+                    int n = 0;
+                    if (std::string(root) == "bundle") {
+                        BundleInputStream in(c.name);
+                        n = in.read(buffer, int(sizeof buffer));
+                    } else {
+                        AppDataInputStream in(c.name);
+                        n = in.read(buffer, int(sizeof buffer));
+                    }
+                    content.assign(buffer, size_t(n > 0 ? n : 0));
+                } catch (const io::IOException& e) {
+                    message = e.what();
+                }
+            });
+            EXPECT_TRUE(ended) << "the open waited for the pipe's writer";
+            if (c.kind) {
+                EXPECT_EQ(message, "Failed to open " + path + ": it is " + c.kind + ", not a regular file");
+            } else {
+                EXPECT_EQ(message, "");
+                EXPECT_EQ(content, "level a");
+            }
+        }
+    }
+    for (int fd : sockets)
+        close(fd);
+}

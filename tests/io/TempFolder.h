@@ -9,7 +9,11 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 namespace testing_io
 {
@@ -57,5 +61,24 @@ public:
 private:
     std::string m_path;
 };
+
+// Runs open, which opens the named pipe at fifo among other things, on a
+// thread of its own: true when it ends by itself. When it is still waiting
+// for a writer after a generous while, the pipe's write end is opened to let
+// it go (and any later open of it), and the answer is false.
+template <class Open> bool endsWithoutAWriter(const std::string& fifo, Open open)
+{
+    auto done = std::async(std::launch::async, open);
+    if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready)
+        return true;
+    // A waiting open goes on once a writer has come, even one that has gone
+    // again; reads then find the pipe ended. Again for every later open.
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    return false;
+}
 
 } // namespace testing_io

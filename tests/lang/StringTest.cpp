@@ -76,6 +76,34 @@ TEST(StringSplit, KeepsEmptyPieces)
         EXPECT_EQ(str::split(c.text, c.separator), c.pieces) << c.text << " / " << c.separator;
 }
 
+// Names read from a damaged file go into messages whole: no byte ends or
+// breaks the message, and every byte can be told from the text.
+TEST(StringPrintable, EscapesControlBytesAndBrokenUtf8)
+{
+    struct Case
+    {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"WOOD_BAR_LONG_3", "WOOD_BAR_LONG_3"},
+        {bytes({'A', 0, 1, '}', 0x7F, 'B'}), "A\\x00\\x01}\\x7fB"},
+        {"line\nfeed\ttab\r", "line\\x0afeed\\x09tab\\x0d"},
+        // A with diaeresis, the euro sign and a four-byte emoji stay.
+        {bytes({0xC3, 0x84, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80}),
+         bytes({0xC3, 0x84, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80})},
+        // A lone continuation byte, a cut sequence, an overlong form and a
+        // surrogate are no UTF-8.
+        {bytes({'x', 0xA0, 'y'}), "x\\xa0y"},
+        {bytes({0xE2, 0x82}), "\\xe2\\x82"},
+        {bytes({0xC0, 0x80}), "\\xc0\\x80"},
+        {bytes({0xED, 0xA0, 0x80}), "\\xed\\xa0\\x80"},
+        {bytes({0xF5, 0x80, 0x80, 0x80}), "\\xf5\\x80\\x80\\x80"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(str::printable(c.in), c.out) << str::printable(c.in);
+}
+
 // The same input in each source encoding, and what every conversion yields.
 TEST(StringConversion, DecodeEncodeTable)
 {

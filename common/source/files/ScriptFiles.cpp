@@ -7,7 +7,9 @@
 #include "io/ByteArrayInputStream.h"
 #include "io/ByteArrayOutputStream.h"
 #include "io/IOException.h"
+#include "io/LoadingFile.h"
 #include "io/PathName.h"
+#include "io/ReadAll.h"
 #include "io/detail.h"
 #include "lang/Exception.h"
 #include "lang/Throwable.h"
@@ -70,28 +72,7 @@ std::string ScriptFiles::chunkName(const std::string& bundlePath)
 
 std::vector<unsigned char> ScriptFiles::readWhole(io::InputStream& in, size_t maxBytes)
 {
-    // available() only sizes the first buffer: a read may deliver less than
-    // asked before the end, and a stream may not know its size at all.
-    const int hint = in.available();
-    // One byte more than the limit shows a stream that goes on beyond it.
-    const size_t cap = maxBytes == SIZE_MAX ? SIZE_MAX : maxBytes + 1;
-    std::vector<unsigned char> bytes(std::min(size_t(hint > 0 ? hint : 0), cap), 0);
-    size_t used = 0;
-    for (;;) {
-        if (used == bytes.size())
-            bytes.resize(std::min(std::max<size_t>(bytes.size() * 2, 4096), cap), 0);
-        const size_t room = std::min<size_t>(bytes.size() - used, size_t(INT_MAX));
-        if (room == 0)
-            break;
-        const int got = in.read(bytes.data() + used, int(room));
-        if (got <= 0)
-            break;
-        used += size_t(got);
-    }
-    if (used > maxBytes)
-        throw lang::Exception(lang::Format("{0} holds more than {1} bytes", in.toString(), double(maxBytes)));
-    bytes.resize(used);
-    return bytes;
+    return io::readAll(in, maxBytes);
 }
 
 const std::vector<unsigned char>& ScriptFiles::getStaticKey()
@@ -117,15 +98,18 @@ std::vector<unsigned char> ScriptFiles::readEnciphered(const std::string& bundle
 
 void ScriptFiles::readBundleFile(const std::string& path, const std::function<void(io::InputStream&)>& read)
 {
+    std::string bundlePath = path;
     try {
-        const std::string bundlePath = m_app->path(path);
+        bundlePath = m_app->path(path);
         const std::vector<unsigned char> plain = readEnciphered(bundlePath);
         // Named after its file: Lua names the chunk after it.
         io::ByteArrayInputStream text(plain.data(), int(plain.size()), chunkName(bundlePath));
         read(text);
-    } catch (const lang::Exception&) {
+    } catch (const lang::Exception& e) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Unable to load lua file %s\n",
                        path.c_str());
+        // A start-up that fails later for want of the table names the file.
+        io::LoadingFile::noteDropped(io::LoadingFile::bundleFile(bundlePath), e.getMessage().format());
         lang::Throwable::showExceptionDialog();
     }
 }

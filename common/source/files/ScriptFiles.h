@@ -102,11 +102,13 @@ public:
     // the game's tables need.
     static const size_t MAX_SAVE_SIZE = size_t(16) << 20;
 
-    // The whole stream: reads until the end, whatever available() said and
-    // however little one read delivers. Throws lang::Exception, having read
-    // no more than maxBytes + 1 bytes, when the stream holds more than
-    // maxBytes.
-    static std::vector<unsigned char> readWhole(io::InputStream& in, size_t maxBytes = SIZE_MAX);
+    // The largest bundle script, table or level file that is read (16 MiB):
+    // the game's own are a few kilobytes.
+    static const size_t MAX_SCRIPT_SIZE = size_t(16) << 20;
+
+    // The whole stream (io::readAll): a stream that holds more than maxBytes
+    // throws io::IOException naming it, at once when its size is known.
+    static std::vector<unsigned char> readWhole(io::InputStream& in, size_t maxBytes = MAX_SCRIPT_SIZE);
     // Reads a bundle file whole and deciphers it under the content key;
     // throws lang::Exception when either fails.
     static std::vector<unsigned char> readEnciphered(const std::string& bundlePath);

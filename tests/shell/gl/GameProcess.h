@@ -132,11 +132,15 @@ public:
             _exit(126);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(126);
-        execl(TUMBLE_EXECUTABLE, TUMBLE_EXECUTABLE, static_cast<char*>(nullptr));
+        execl(m_executable.c_str(), m_executable.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
 
     pid_t pid() const { return m_pid; }
+
+    // Before start: another copy of the game, which reads the content beside
+    // it.
+    void setExecutable(const std::filesystem::path& executable) { m_executable = executable.string(); }
 
     // What the game wrote to its standard output and error so far.
     std::string output() const { return readFile(m_home / "output.txt"); }
@@ -185,6 +189,7 @@ public:
 
 private:
     std::filesystem::path m_home;
+    std::string m_executable = TUMBLE_EXECUTABLE;
     pid_t m_pid = -1;
 };
 
