@@ -1,5 +1,12 @@
 #include "platform/GLDriver.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define TUMBLE_LEAK_CHECKED 1
@@ -9,21 +16,15 @@
 #define TUMBLE_LEAK_CHECKED 1
 #endif
 
-#ifdef TUMBLE_LEAK_CHECKED
-#include <dlfcn.h>
-#include <link.h>
-
-#include <cstring>
-#include <string>
-#include <vector>
-#endif
-
 namespace platform
 {
 
-void GLDriver::keepLoaded()
+namespace
 {
-#ifdef TUMBLE_LEAK_CHECKED
+
+// The files of the loaded drivers.
+std::vector<std::string> loadedDrivers()
+{
     std::vector<std::string> drivers;
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* data) {
@@ -33,10 +34,29 @@ void GLDriver::keepLoaded()
             return 0;
         },
         &drivers);
+    return drivers;
+}
+
+} // namespace
+
+void GLDriver::keepLoaded()
+{
+    if (!keepsLoaded())
+        return;
     // Outside the iteration, which holds the loader's lock.
-    for (const std::string& driver : drivers)
+    for (const std::string& driver : loadedDrivers())
         dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+bool GLDriver::keepsLoaded()
+{
+#ifdef TUMBLE_LEAK_CHECKED
+    return true;
+#else
+    return false;
 #endif
 }
+
+bool GLDriver::isLoaded() { return !loadedDrivers().empty(); }
 
 } // namespace platform

@@ -15,8 +15,13 @@ public:
     // in its static data for the whole process, and allocates through frames
     // of its own, so that once closing the display unloaded it, that heap and
     // those allocations would be reported with no name that a suppression can
-    // match. Elsewhere nothing. Call it once a context exists.
+    // match. Elsewhere nothing. Every window that makes a GL context calls it
+    // once the context exists.
     static void keepLoaded();
+    // Whether keepLoaded keeps the driver in this build.
+    static bool keepsLoaded();
+    // Whether a driver is loaded now.
+    static bool isLoaded();
 };
 
 } // namespace platform
