@@ -168,6 +168,8 @@ public:
     // game ended first or the time ran out.
     ::Window waitForWindow(Display* display, std::chrono::seconds deadline = std::chrono::seconds(60))
     {
+        // The game's windows (and others) come and go during the walk.
+        XSetErrorHandler(ignoreXError);
         const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
         ::Window window = 0;
         const auto end = std::chrono::steady_clock::now() + deadline;
