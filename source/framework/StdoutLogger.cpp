@@ -28,6 +28,9 @@ void StdoutLogger::onLogEvent(const lang::log::Event& event)
         std::printf("[%s] (%s): %s\n", lang::log::priorityToString(event.priority), event.tag.c_str(), message);
     // Flushed per event so that a pipe or a crash loses nothing.
     std::fflush(stdout);
+    // A reader that has gone (SIGPIPE ignored) loses the event, and the
+    // stream is not left marked failed.
+    std::clearerr(stdout);
 }
 
 } // namespace framework

@@ -19,7 +19,8 @@ public:
 
     // An event without a source file prints its bare message (no newline
     // added); an empty tag prints "[PRIORITY]: message\n"; otherwise
-    // "[PRIORITY] (tag): message\n".
+    // "[PRIORITY] (tag): message\n". A print that fails (standard output
+    // closed) is dropped.
     void onLogEvent(const lang::log::Event& event) override;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/GLWindow.h"
 
+#include "platform/GLDriver.h"
 #include "platform/GLXSurface.h"
 #include "platform/Video.h"
 #include "platform/WindowGeometry.h"
@@ -14,23 +15,6 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TUMBLE_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TUMBLE_LEAK_CHECKED 1
-#endif
-
-#ifdef TUMBLE_LEAK_CHECKED
-#include <dlfcn.h>
-#include <link.h>
-
-#include <cstring>
-#include <vector>
-#endif
 
 namespace platform
 {
@@ -72,35 +56,6 @@ void releaseVideo()
     if (--s_videoUsers == 0)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
-
-namespace
-{
-
-// The leak checker scans the static data of loaded libraries only. Mesa's
-// DRI driver keeps a heap for its run-time assembled code there for the whole
-// process, and closing the display unloads the driver, which would leave that
-// heap (112 bytes) as a leak that no suppression can match: by the time of the
-// report the library is gone and its frames have no name. Under the
-// sanitizers the driver therefore stays loaded until the process ends.
-void keepGLDriverLoaded()
-{
-#ifdef TUMBLE_LEAK_CHECKED
-    std::vector<std::string> drivers;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            const size_t length = std::strlen(info->dlpi_name);
-            if (length > 7 && std::strcmp(info->dlpi_name + length - 7, "_dri.so") == 0)
-                static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
-            return 0;
-        },
-        &drivers);
-    // Outside the iteration, which holds the loader's lock.
-    for (const std::string& driver : drivers)
-        dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-#endif
-}
-
-} // namespace
 
 } // namespace detail
 
@@ -233,7 +188,7 @@ GLWindow::GLWindow(const Config& config) : m_impl(new Impl)
         releaseVideo();
         throw;
     }
-    detail::keepGLDriverLoaded();
+    GLDriver::keepLoaded();
     detail::watchWindow(m_impl->window, m_impl->surface->id());
     SDL_AddEventWatch(&Impl::watch, m_impl);
     m_impl->refit();

@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -17,6 +18,8 @@ extern char** environ;
 namespace platform
 {
 
+void Process::ignoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
+
 bool Process::spawnDetached(const std::string& program, const std::vector<std::string>& arguments)
 {
     if (program.empty())
@@ -28,9 +31,20 @@ bool Process::spawnDetached(const std::string& program, const std::vector<std::s
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    // An ignored SIGPIPE would pass on to the program.
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0)
+        return false;
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
     // glibc's posix_spawnp reports a failed exec (no such program) as its result.
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0)
         return false;
 
     try {

@@ -23,6 +23,12 @@ public:
     static double processCpuSeconds();
     static double threadCpuSeconds();
 
+    // From now on a write to a pipe or socket whose reader has gone (the
+    // output piped into a program that ended, a closed session's terminal)
+    // fails with EPIPE instead of ending the process with SIGPIPE. Programs
+    // started later get the default back.
+    static void ignoreBrokenPipes();
+
     // Starts program (looked up on PATH when it has no "/") with the given
     // arguments, each passed as one argument exactly as it stands: no shell
     // sees them. Does not wait for the program: a background thread reaps it.

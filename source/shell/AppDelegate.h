@@ -148,7 +148,8 @@ public:
     // returns. The run ends as after a close (the application told it is
     // inactive, then deleted, which writes the saves) and the process with
     // the run's exit code, 0 unless the application asked for another or
-    // failed.
+    // failed. A frame that does not end within the wait (DisplayLoss) ends
+    // the run without that end: exit code 1, nothing saved.
     [[noreturn]] void displayLost();
     // Where the threads mark that they run the application.
     DisplayLoss* displayLoss() { return &m_displayLoss; }

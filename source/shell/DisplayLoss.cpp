@@ -67,9 +67,15 @@ void DisplayLoss::lost(const std::function<int()>& end)
     const auto deadline = std::chrono::steady_clock::now() + m_waitLimit;
     while (m_running > 0) {
         if (std::chrono::steady_clock::now() > deadline) {
-            lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                           "The game still runs on another thread; the run ends all the same\n");
-            break;
+            // The end would run game code beside it, in the same script
+            // state, and delete the application under it: no end, no saves
+            // (those on disk stay as they were).
+            lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::ERROR,
+                           "The game still runs on another thread %lld ms after the display was lost: the run ends "
+                           "without saving",
+                           static_cast<long long>(m_waitLimit.count()));
+            m_exit(STILL_RUNNING);
+            std::_Exit(STILL_RUNNING);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -16,8 +16,11 @@ namespace shell
 // until no other thread runs the application, runs the end (the application
 // deleted, its saves written, its sound closed) and ends the process with
 // the end's exit code, without the exit handlers of the libraries whose
-// threads are stuck. A thread that finds the loss after it, or that comes to
-// the application after it, stays where it is until the process ends.
+// threads are stuck. When another thread still runs the application at the
+// wait limit, the end does not run at all (it would run game code beside
+// that thread's): the process ends with STILL_RUNNING, nothing saved. A
+// thread that finds the loss after it, or that comes to the application
+// after it, stays where it is until the process ends.
 //
 // The threads mark where they run the application (InApplication) and,
 // inside it, where they call the window system (InWindowSystem): a thread in
@@ -33,15 +36,21 @@ public:
     DisplayLoss(const DisplayLoss&) = delete;
     DisplayLoss& operator=(const DisplayLoss&) = delete;
 
-    // The thread that found the loss; never returns. The first one runs end,
-    // once no other thread runs the application or after the wait limit,
-    // and then the exit with end's result; later ones stay here. Should the
-    // end itself find the loss again, the run ends at once with exit code 1.
+    // The exit code of a run whose end could not run: another thread still
+    // ran the application at the wait limit.
+    static constexpr int STILL_RUNNING = 1;
+
+    // The thread that found the loss; never returns. The first one runs end
+    // once no other thread runs the application, and then the exit with
+    // end's result; past the wait limit it runs the exit with STILL_RUNNING
+    // instead, end not run. Later ones stay here. Should the end itself find
+    // the loss again, the run ends at once with exit code 1.
     [[noreturn]] void lost(const std::function<int()>& end);
     bool isLost() const { return m_lost; }
 
     // Before the loss: how long the end waits for another thread to leave
-    // the application (a frame that never ends), and how the process ends.
+    // the application (a frame that never ends; 10 s unless set), and how
+    // the process ends.
     void setWaitLimit(std::chrono::milliseconds limit) { m_waitLimit = limit; }
     void setExit(Exit exit) { m_exit = std::move(exit); }
 

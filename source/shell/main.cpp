@@ -24,6 +24,9 @@ shell::Game game()
 
 int main(int, char**)
 {
+    // A reader of the output that has gone (`tumble | head`, a log-out) must
+    // not end the run before its saves: the log's writes fail quietly.
+    platform::Process::ignoreBrokenPipes();
     framework::StdoutLogger logger;
     shell::ShellPaths paths;
     paths.bundleRoot = (std::filesystem::path(platform::Process::executablePath()).parent_path() / "content").string();

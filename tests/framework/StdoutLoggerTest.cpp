@@ -1,9 +1,13 @@
 #include "framework/StdoutLogger.h"
 
 #include "lang/log.h"
+#include "platform/Process.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 namespace
@@ -60,6 +64,36 @@ TEST(StdoutLoggerTest, RegisteredOnlyWhileAlive)
     testing::internal::CaptureStdout();
     lang::log::log("", "a.cpp", "f", 1, lang::log::INFO, "%s", "dropped");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// With SIGPIPE ignored, as the executable runs, a log whose reader has gone
+// (the output piped into a program that ended) loses only its lines: the
+// process goes on, the stream is not left failed, and once the output works
+// again the next event comes out whole. In a child process, which owns its
+// standard output.
+TEST(StdoutLoggerTest, AClosedStandardOutputDropsTheEventsAndTheRunGoesOn)
+{
+    const auto run = [] {
+        platform::Process::ignoreBrokenPipes();
+        int closed[2], working[2];
+        if (pipe(closed) != 0 || pipe(working) != 0)
+            _exit(2);
+        close(closed[0]);
+        dup2(closed[1], 1);
+        framework::StdoutLogger logger;
+        // More than the stream's buffer holds.
+        const std::string line(1000, 'x');
+        for (int i = 0; i < 100; ++i)
+            lang::log::log("Shell", "a.cpp", "f", 1, lang::log::INFO, "%s", line.c_str());
+        if (std::ferror(stdout))
+            _exit(3);
+        dup2(working[1], 1);
+        lang::log::log("Shell", "a.cpp", "f", 1, lang::log::INFO, "%s", "after");
+        char got[64] = {};
+        const ssize_t n = read(working[0], got, sizeof(got) - 1);
+        _exit(n > 0 && std::string(got, size_t(n)) == "[INFO] (Shell): after\n" ? 0 : 4);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

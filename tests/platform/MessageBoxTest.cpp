@@ -1,4 +1,5 @@
 #include "platform/MessageBox.h"
+#include "platform/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,30 @@ TEST(MessageBoxTest, WithTheNoBoxesVariableAnswersMinusOneAtOnce)
 TEST(MessageBoxTest, NoButtonsAnswersMinusOne)
 {
     EXPECT_EQ(platform::MessageBox::show("t", "x", {}, 0), -1);
+}
+
+// The fallback prints to standard error; with its reader gone (SIGPIPE
+// ignored, as the executable runs) show still answers -1 and the process goes
+// on.
+TEST(MessageBoxTest, WithStandardErrorClosedTheFallbackStillAnswers)
+{
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        platform::Process::ignoreBrokenPipes();
+        setenv("TUMBLE_NO_MESSAGE_BOXES", "1", 1);
+        int fds[2];
+        if (pipe(fds) != 0)
+            _exit(2);
+        close(fds[0]);
+        dup2(fds[1], 2);
+        const int pressed = platform::MessageBox::show("Error!", "nobody reads this", {"Ok"}, 0);
+        _exit(pressed == -1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

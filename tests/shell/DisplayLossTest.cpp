@@ -3,10 +3,15 @@
 
 #include "shell/DisplayLoss.h"
 
+#include "lang/log.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -24,6 +29,19 @@ protected:
 
 const int WRONG = 3;
 const int TIMED_OUT = 4;
+
+// Errors logged in the child, for the parent to match.
+class ErrorsToStderr : public lang::log::Listener
+{
+public:
+    ErrorsToStderr() { lang::log::addListener(this); }
+    ~ErrorsToStderr() { lang::log::removeListener(this); }
+    void onLogEvent(const lang::log::Event& event) override
+    {
+        if (event.priority == lang::log::ERROR)
+            std::fprintf(stderr, "ERROR: %s\n", event.message.c_str());
+    }
+};
 
 // Waits in the child; what never comes ends it with its own code rather
 // than hanging the test.
@@ -162,11 +180,16 @@ TEST_F(DisplayLossTest, TheThreadThatEndsTheRunRunsTheApplicationInTheEnd)
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(5), "");
 }
 
-TEST_F(DisplayLossTest, AFrameThatNeverEndsHoldsTheEndBackOnlyUntilTheWaitLimit)
+// A frame that never ends: the end waits for it until the limit, no
+// longer, and then does not run at all (it would run game code beside the
+// frame's); the run ends with exit code 1 and says why at ERROR.
+TEST_F(DisplayLossTest, AFrameThatOutlastsTheWaitLimitEndsTheRunWithoutTheEnd)
 {
     const auto run = [] {
+        const auto limit = std::chrono::milliseconds(300);
         DisplayLoss loss;
-        loss.setWaitLimit(std::chrono::milliseconds(100));
+        loss.setWaitLimit(limit);
+        ErrorsToStderr errors;
         std::atomic<bool> inside{false};
         std::thread game([&] {
             DisplayLoss::InApplication inApplication(&loss);
@@ -176,9 +199,16 @@ TEST_F(DisplayLossTest, AFrameThatNeverEndsHoldsTheEndBackOnlyUntilTheWaitLimit)
         });
         game.detach();
         waitFor([&] { return inside.load(); });
-        loss.lost([] { return 0; });
+        const auto start = std::chrono::steady_clock::now();
+        loss.setExit([start, limit](int exitCode) {
+            std::fflush(stderr);
+            _exit(std::chrono::steady_clock::now() - start >= limit ? exitCode : WRONG);
+        });
+        loss.lost([] { return WRONG; });
     };
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(DisplayLoss::STILL_RUNNING),
+                "^ERROR: The game still runs on another thread 300 ms after the display was lost: the run ends "
+                "without saving\n$");
 }
 
 TEST_F(DisplayLossTest, AnEndThatFindsTheLossAgainEndsTheRunWithExitCodeOne)

@@ -8,7 +8,14 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
 
 using namespace shelltest;
 
@@ -96,4 +103,51 @@ TEST_F(LostDisplay, AfterTheShutdownTheRunsExitCodeStands)
         platform.displayLost();
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(7), "");
+}
+
+// A frame whose update goes on past the wait (a script in an endless loop)
+// on the real frame thread: the main thread, which found the loss, runs no
+// game code beside it (neither gamePaused nor the application's deletion,
+// which writes the saves), and the run ends with exit code 1, the saves on
+// disk as they were.
+TEST_F(LostDisplay, AFrameThatOutlastsTheWaitEndsTheRunWithoutGameCodeOrSaves)
+{
+    // Forked as it stands, the child writes into this test's folder; its
+    // threads are its own.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::filesystem::path save = root / "data" / "tumble" / "settings.lua";
+    const auto overwrite = [save] { std::ofstream(save) << "written at the end"; };
+    const auto run = [&] {
+        platform.frameRate = 60;
+        make();
+        ASSERT_TRUE(shell->start());
+        std::ofstream(save) << "saved before";
+        std::atomic<bool> updating{false};
+        app->onUpdate = [&updating](float, int) {
+            updating = true;
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+        };
+        app->onActivate = [&overwrite](bool active) {
+            if (!active)
+                overwrite();
+        };
+        app->onDelete = overwrite;
+        shell->displayLoss()->setWaitLimit(std::chrono::milliseconds(200));
+        shell->displayLoss()->setExit([this](int exitCode) {
+            for (const std::string& line : log.lines())
+                std::fprintf(stderr, "%s;", line.c_str());
+            std::fflush(stderr);
+            _exit(exitCode);
+        });
+        log.clear();
+        shell->becomeActive();
+        if (!eventually([&updating] { return updating.load(); }))
+            _exit(4);
+        platform.displayLost();
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
+                "^activate 1;activateAudio 1;(mouseMove [0-9-]+,[0-9-]+;)?update [0-9.e-]+ 3;$");
+    std::ifstream in(save);
+    EXPECT_EQ("saved before", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }

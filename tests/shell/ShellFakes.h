@@ -409,7 +409,12 @@ class RecordingApp : public framework::App
 {
 public:
     RecordingApp(framework::OSInterface* os, CallLog& log) : framework::App(os), m_log(log) {}
-    ~RecordingApp() override { m_log.add("~App"); }
+    ~RecordingApp() override
+    {
+        m_log.add("~App");
+        if (onDelete)
+            onDelete();
+    }
 
     // Thrown by the next update with these flags (1 redraw, 3 frame).
     int throwOnFlags = 0;
@@ -419,6 +424,8 @@ public:
     std::function<void(KeyType)> onKeyDown;
     // Runs in activate after it is logged (it may throw).
     std::function<void(bool)> onActivate;
+    // Runs in the destructor, where the game writes its saves.
+    std::function<void()> onDelete;
 
     void update(float dt, gr::Context* context, int flags) override
     {

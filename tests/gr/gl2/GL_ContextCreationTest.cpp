@@ -5,6 +5,7 @@
 #include "gr/gl2/GL_Context.h"
 #include "gr/gl2/GL_State.h"
 #include "lang/log.h"
+#include "platform/GLDriver.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -141,19 +142,28 @@ TEST(GL_ContextCreation, GLSLVersionCheck)
 }
 
 // The driver is forced to OpenGL 1.5 in a child process (Mesa reads the override once
-// per process, when it makes its first context).
+// per process, when it makes its first context). The child's window closes its display
+// before the leak checker of the sanitizer build reports at exit: the driver must still
+// be loaded then, or its allocations are reported without a name to suppress.
 TEST(GL_ContextCreation, RefusesOpenGLBelow2)
 {
     if (const char* role = gl2test::childRole()) {
         ASSERT_STREQ("gl15", role);
-        LegacyGLXWindow legacy;
-        ASSERT_TRUE(legacy.ok());
-        gl2test::reportToParent(std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) + " | " + createAndReport());
+        std::string result;
+        {
+            LegacyGLXWindow legacy;
+            ASSERT_TRUE(legacy.ok());
+            result = std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) + " | " + createAndReport();
+        }
+        gl2test::reportToParent(result + (platform::GLDriver::isLoaded() ? " | driver kept" : " | driver gone"));
         return;
     }
     const std::string result = gl2test::runChild("gl15", "MESA_GL_VERSION_OVERRIDE=1.5");
     EXPECT_EQ(0u, result.find("1.5")) << result;
-    EXPECT_NE(std::string::npos, result.find("| OpenGL 2.0 is not supported")) << result;
+    EXPECT_NE(std::string::npos, result.find("| OpenGL 2.0 is not supported |")) << result;
+    if (platform::GLDriver::keepsLoaded()) {
+        EXPECT_NE(std::string::npos, result.find("| driver kept")) << result;
+    }
 }
 
 // OpenGL 2.1 with GLSL forced to 1.10: Mesa then names no shading-language version.

@@ -1,5 +1,7 @@
 #include "LegacyGLXWindow.h"
 
+#include "platform/GLDriver.h"
+
 #include <GL/glew.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -31,6 +33,10 @@ LegacyGLXWindow::LegacyGLXWindow() : m_impl(new Impl), m_ok(false)
     x.context = glXCreateContext(x.display, visual, nullptr, True);
     XFree(visual);
     m_ok = x.context && glXMakeCurrent(x.display, x.window, x.context);
+    // As the engine's windows do: closing the display below must not unload
+    // the driver before the leak checker's report.
+    if (x.context)
+        platform::GLDriver::keepLoaded();
 }
 
 LegacyGLXWindow::~LegacyGLXWindow()

@@ -105,6 +105,11 @@ public:
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
 
+    // Before start: the game's standard output and error go to fd (a pipe's
+    // end, which the test then closes) instead of the file that output()
+    // reads.
+    void outputInto(int fd) { m_outputFd = fd; }
+
     // Starts the game on display (empty: the test's own DISPLAY), with the
     // variables of env set over the defaults (an empty value unsets one), in
     // the folder cwd (empty: the test's own).
@@ -128,8 +133,12 @@ public:
         }
         // Under the sanitizers the leak checker runs at the game's exit too: a
         // leak would change the exit code.
-        if (!freopen((m_home / "output.txt").c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0)
+        if (m_outputFd >= 0) {
+            if (dup2(m_outputFd, 1) < 0 || dup2(m_outputFd, 2) < 0)
+                _exit(126);
+        } else if (!freopen((m_home / "output.txt").c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) {
             _exit(126);
+        }
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(126);
         execl(m_executable.c_str(), m_executable.c_str(), static_cast<char*>(nullptr));
@@ -163,6 +172,8 @@ public:
     // game ended first or the time ran out.
     ::Window waitForWindow(Display* display, std::chrono::seconds deadline = std::chrono::seconds(60))
     {
+        // The game's windows (and others) come and go during the walk.
+        XSetErrorHandler(ignoreXError);
         const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
         ::Window window = 0;
         const auto end = std::chrono::steady_clock::now() + deadline;
@@ -191,6 +202,7 @@ private:
     std::filesystem::path m_home;
     std::string m_executable = TUMBLE_EXECUTABLE;
     pid_t m_pid = -1;
+    int m_outputFd = -1;
 };
 
 // A virtual X server of the test's own on a free display number, which the

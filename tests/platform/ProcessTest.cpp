@@ -1,0 +1,48 @@
+#include "platform/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+// The game ignores SIGPIPE; a program it starts (a browser for a link) must
+// not inherit that. In a child process, whose signal setting is its own.
+TEST(ProcessTest, ProgramsStartedAfterIgnoringBrokenPipesGetTheDefaultBack)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("tumble-sigign-" + std::to_string(getpid()));
+    std::filesystem::remove(file);
+    const auto run = [&file] {
+        platform::Process::ignoreBrokenPipes();
+        const std::string command =
+            "grep SigIgn /proc/self/status > '" + file.string() + ".part' && mv '" + file.string() + ".part' '" +
+            file.string() + "'";
+        if (!platform::Process::spawnDetached("sh", {"-c", command}))
+            _exit(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!std::filesystem::exists(file)) {
+            if (std::chrono::steady_clock::now() > deadline)
+                _exit(3);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::ifstream in(file);
+        std::string name, mask;
+        in >> name >> mask;
+        const unsigned long long ignored = std::strtoull(mask.c_str(), nullptr, 16);
+        _exit(name == "SigIgn:" && !(ignored & (1ull << (SIGPIPE - 1))) ? 0 : 4);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+    std::filesystem::remove(file);
+}
+
+} // namespace
