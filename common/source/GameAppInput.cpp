@@ -91,7 +91,7 @@ void GameApp::update(float dt, gr::Context* context, int flags)
         try {
             m_context->capture(file);
         } catch (const lang::Exception& e) {
-            lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Screen capture to %s failed: %s\n",
+            lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Screen capture to %s failed: %s",
                            file.c_str(), e.what());
         }
     }

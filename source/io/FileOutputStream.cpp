@@ -24,7 +24,7 @@ FileOutputStream::~FileOutputStream()
     if (m_file && std::fclose(m_file) != 0) {
         const int error = errno;
         lang::log::log("io", __FILE__, "~FileOutputStream", __LINE__, lang::log::ERROR,
-                       "Failed to close %s with errno %d\n", m_path.c_str(), error);
+                       "Failed to close %s with errno %d", m_path.c_str(), error);
     }
 }
 

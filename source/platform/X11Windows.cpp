@@ -113,7 +113,7 @@ int onError(Display* display, XErrorEvent* error)
             // handles of its parents or left unset: no reason to end the
             // process either.
             lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING,
-                           "X error %d of request %d on 0x%lx ignored\n", int(error->error_code),
+                           "X error %d of request %d on 0x%lx ignored", int(error->error_code),
                            int(error->request_code), (unsigned long)error->resourceid);
             return 0;
         }

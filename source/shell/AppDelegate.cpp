@@ -28,7 +28,7 @@ using platform::WindowEvent;
 
 void logError(const std::string& title, const std::string& text)
 {
-    lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::ERROR, "%s: %s\n", title.c_str(), text.c_str());
+    lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::ERROR, "%s: %s", title.c_str(), text.c_str());
 }
 
 } // namespace
@@ -400,7 +400,7 @@ void AppDelegate::goFullScreen(bool)
     m_isPausedForTransition = true;
     m_isInFullScreenMode = true;
     if (!m_window->setFullscreen(true)) {
-        lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING, "Full screen refused\n");
+        lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING, "Full screen refused");
         m_isInFullScreenMode = false;
     }
     m_isPausedForTransition = false;
@@ -450,7 +450,7 @@ void AppDelegate::releaseApplication()
         },
         [](const lang::Exception& e) {
             lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                           "Releasing the application without its context: %s\n", e.getMessage().format().c_str());
+                           "Releasing the application without its context: %s", e.getMessage().format().c_str());
         });
 }
 
@@ -491,7 +491,7 @@ int AppDelegate::endAfterDisplayLost()
     // Not through enter and fail: they stop the frames and wake the event
     // loop, which wait for threads that are stuck in the display for good.
     lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                   "The connection to the display was lost: the run ends as after a close\n");
+                   "The connection to the display was lost: the run ends as after a close");
     // Before the application exists there is no game to end well.
     m_outcome.end(m_app || m_shutDown ? 0 : 1);
     DisplayLoss::InApplication inApplication(&m_displayLoss);

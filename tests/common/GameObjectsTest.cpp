@@ -24,6 +24,16 @@ int countLines(const LogRecorder& log, int priority, const std::string& text)
     return n;
 }
 
+// Lines that are exactly text: the log adds the line end itself.
+int countWholeLines(const LogRecorder& log, int priority, const std::string& text)
+{
+    int n = 0;
+    for (const LogRecorder::Line& line : log.lines)
+        if (line.priority == priority && line.message == text)
+            ++n;
+    return n;
+}
+
 } // namespace
 
 TEST_F(ObjectsTest, MirrorHoldsTheKeysOfEachShape)
@@ -410,7 +420,7 @@ TEST_F(ObjectsTest, MissingNamesDoNothingAndWarnOnce)
         EXPECT_EQ(runFailure(call), "<no exception>");
         EXPECT_EQ(runFailure(call), "<no exception>");
         const std::string native = std::string(call).substr(0, std::string(call).find('('));
-        EXPECT_EQ(countLines(log, lang::log::WARNING, native + ": no object named ghost"), 1);
+        EXPECT_EQ(countWholeLines(log, lang::log::WARNING, native + ": no object named ghost"), 1);
     }
     EXPECT_TRUE(isTrue("getAngle('ghost') == nil"));
     run("__a, __b = getWorldPoint('ghost', 1, 1)");

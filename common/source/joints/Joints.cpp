@@ -163,7 +163,7 @@ int Joints::createJointLua(lua::LuaState* state)
     JointSpec spec = parseJoint(state);
     if (!spec.physical() && spec.type != JOINT_LINK) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       "createJoint: %s has no joint type 1 to 5 (%g); not created\n", spec.record.name.c_str(),
+                       "createJoint: %s has no joint type 1 to 5 (%g); not created", spec.record.name.c_str(),
                        double(spec.type));
         return 0;
     }
@@ -202,7 +202,7 @@ int Joints::createJointLua(lua::LuaState* state)
     }
 
     if (spec.physical() && !record.joint) {
-        logJointError("createJoint: the world refused %s%s\n", record.name, "");
+        logJointError("createJoint: the world refused %s%s", record.name, "");
         return 0;
     }
     (spec.physical() ? m_joints : m_links).push_back(record);
@@ -235,14 +235,14 @@ Joints::JointSpec Joints::parseJoint(lua::LuaState* state)
 bool Joints::findEnds(const jointData& record, b2Body** a, b2Body** b)
 {
     if (m_objects.world()->IsLocked()) {
-        logJointError("createJoint: cannot create %s%s while the world steps\n", record.name, "");
+        logJointError("createJoint: cannot create %s%s while the world steps", record.name, "");
         return false;
     }
     m_objects.flushRemovals();
     *a = m_objects.getBody(record.end1);
     *b = m_objects.getBody(record.end2);
     if (!*a || !*b) {
-        logJointError("createJoint: %s not created, no object named %s\n", record.name,
+        logJointError("createJoint: %s not created, no object named %s", record.name,
                       *a ? record.end2 : record.end1);
         return false;
     }

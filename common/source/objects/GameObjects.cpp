@@ -58,7 +58,7 @@ GameObject* GameObjects::objectFor(const char* native, const std::string& name)
     // Scripts often keep calling for an object that is gone, every frame:
     // one line per native and name is enough to find the fault.
     if (!object && m_warnedMissing.insert(std::string(native) + '\n' + name).second)
-        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING, "%s: no object named %s\n", native,
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING, "%s: no object named %s", native,
                        name.c_str());
     return object;
 }
@@ -104,7 +104,7 @@ bool finiteInput(const char* native, const std::string& name, std::initializer_l
     for (const float v : values) {
         if (!std::isfinite(v)) {
             lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                           "%s: %s has a value that is not finite; not created\n", native, name.c_str());
+                           "%s: %s has a value that is not finite; not created", native, name.c_str());
             return false;
         }
     }
@@ -134,7 +134,7 @@ GameObject* GameObjects::newObject(const char* native, const std::string& name, 
     if (m_world->IsLocked()) {
         // The world makes no body inside its step.
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       "%s: cannot create %s while the world steps\n", native, name.c_str());
+                       "%s: cannot create %s while the world steps", native, name.c_str());
         return nullptr;
     }
     flushRemovals();
@@ -170,7 +170,7 @@ void GameObjects::finishObject(GameObject* object, lua::LuaTable& world)
     object->passThroughSound.clear();
     if (!object->create()) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       "Object %s has no usable shape; not created\n", object->name.c_str());
+                       "Object %s has no usable shape; not created", object->name.c_str());
         delete object;
         return;
     }
@@ -224,7 +224,7 @@ void GameObjects::createPolygonLua(std::string name, std::string sprite, float x
         // Checked before anything changes, so that an object of that name
         // is not lost to a polygon the engine cannot take.
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       "createPolygon: %s needs 2 to 8 vertices enclosing an area (%d given); not created\n",
+                       "createPolygon: %s needs 2 to 8 vertices enclosing an area (%d given); not created",
                        name.c_str(), int(vertices.size()));
         return;
     }

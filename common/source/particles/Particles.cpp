@@ -172,7 +172,7 @@ void Particles::createParticles(List list, const std::string& system, int layer,
     // allocate until memory runs out.
     if (unlimited && (!std::isfinite(count) || count > float(INT_MAX))) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-            "Refused to add %g particles of %s\n", double(count), system.c_str());
+            "Refused to add %g particles of %s", double(count), system.c_str());
         return;
     }
     if (!unlimited) {

@@ -56,7 +56,7 @@ DynamicHandler::~DynamicHandler()
         try {
             releaseAsset(asset.first, asset.second.type);
         } catch (const std::exception& e) {
-            logLine(lang::log::ERROR, "Releasing %s failed: %s\n", asset.first, e.what());
+            logLine(lang::log::ERROR, "Releasing %s failed: %s", asset.first, e.what());
         }
     }
 }

@@ -252,7 +252,7 @@ void OnlineChecks::checkInstalledApps(const std::string& url)
 {
     if (!isAllowedInstalledAppsURL(url)) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       "Installed games list not fetched: %s is no https URL\n", url.c_str());
+                       "Installed games list not fetched: %s is no https URL", url.c_str());
         return;
     }
     // Workers that have ended are joined now; running ones stay listed.

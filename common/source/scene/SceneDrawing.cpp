@@ -452,7 +452,7 @@ void SceneDrawing::captureScreen(std::string name)
     }
     if (path.empty()) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING,
-                       "Refused to capture the screen to %s: not a file name in the application-data folder\n",
+                       "Refused to capture the screen to %s: not a file name in the application-data folder",
                        name.c_str());
         return;
     }
@@ -475,7 +475,7 @@ void SceneDrawing::initDrawing()
             m_maskedImage = new MaskedImage(m_context);
         } catch (const lang::Exception& e) {
             lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                           "Masked images are not drawn: %s\n", e.what());
+                           "Masked images are not drawn: %s", e.what());
         }
     }
 }

@@ -214,7 +214,7 @@ bool Water::waterForObject(GameObject* object, Settings& settings, float dt, std
                     body->ApplyForce(f, point);
                 } else if (m_warnedWater.insert(name).second) {
                     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING,
-                                   "Water force on %s is not a number; not applied\n", name.c_str());
+                                   "Water force on %s is not a number; not applied", name.c_str());
                 }
             }
         }

@@ -197,6 +197,8 @@ public:
     }
 
     bool saved(const char* file) const { return std::filesystem::exists(m_home / "data" / "tumble" / file); }
+    // The game's data folder, which the test may fill before start.
+    std::filesystem::path dataFolder() const { return m_home / "data" / "tumble"; }
 
 private:
     std::filesystem::path m_home;
