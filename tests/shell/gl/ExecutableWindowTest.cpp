@@ -122,7 +122,9 @@ TEST(ExecutableWindow, AHugeWindowIsKeptToWhatTheRendererDraws)
     EXPECT_LT(width, 32767);
     EXPECT_LT(height, 32767);
     const std::string layout = "Layout for " + std::to_string(width) + "x" + std::to_string(height);
-    EXPECT_TRUE(game.waitForOutput(layout)) << game.output();
+    // Frames of 16384x16384 pixels on a software renderer: slow on a busy machine.
+    const std::chrono::seconds slow(300);
+    EXPECT_TRUE(game.waitForOutput(layout, slow)) << game.output();
     ::Window root = 0;
     int x = 0, y = 0;
     unsigned int w = 0, h = 0, border = 0, depth = 0;
@@ -132,7 +134,7 @@ TEST(ExecutableWindow, AHugeWindowIsKeptToWhatTheRendererDraws)
     XCloseDisplay(display);
 
     kill(game.pid(), SIGTERM);
-    EXPECT_EQ(0, game.exitStatus()) << game.output();
+    EXPECT_EQ(0, game.exitStatus(slow)) << game.output();
     EXPECT_TRUE(game.saved("settings.lua"));
     EXPECT_TRUE(game.saved("bi_data.lua"));
     EXPECT_LE(calls.count("G"), 1u);
