@@ -234,7 +234,26 @@ bool b2Body::TakesMass(const b2Shape* shape, float density, const b2Fixture* rep
         sum.Add(shape, density);
     for (const b2Fixture* f = m_fixtureList; f; f = f->m_next)
         sum.Add(f->m_shape, f == replaced ? density : f->m_density);
-    return IsSound(Finish(sum, rotates, m_inertiaScale));
+    const BodyMass m = Finish(sum, rotates, m_inertiaScale);
+    // Joints made before the fixture judged the body by its mass then; a
+    // static or kinematic body's joints are judged when it is made dynamic.
+    return IsSound(m) && (m_type != b2_dynamicBody || JointsFit(m.invMass, m.invI, m.center));
+}
+
+bool b2Body::JointsFit(float invMass, float invI, const b2Vec2& center) const
+{
+    for (const b2JointEdge* edge = m_jointList; edge; edge = edge->next) {
+        const b2Joint* joint = edge->joint;
+        const bool isA = joint->GetBodyA() == this;
+        // A gear's levers are those of the joints it couples; a mouse
+        // joint's target is no anchor of body A.
+        if (joint->GetType() == e_gearJoint || (isA && joint->GetType() == e_mouseJoint))
+            continue;
+        const b2Vec2 anchor = GetLocalPoint(isA ? joint->GetAnchorA() : joint->GetAnchorB());
+        if (!b2Joint::ShareFits(invMass, invI, anchor - center))
+            return false;
+    }
+    return true;
 }
 
 void b2Body::ResetMassData()
@@ -300,8 +319,9 @@ void b2Body::SetMassData(const b2MassData* massData)
         else
             I = 0.0f;
     }
-    // A mass or inertia so small that its inverse overflows.
-    if (!b2IsValid(invMass) || !b2IsValid(invI)) {
+    // A mass or inertia so small that its inverse overflows, or that the
+    // body's joints could not take.
+    if (!b2IsValid(invMass) || !b2IsValid(invI) || !JointsFit(invMass, invI, massData->center)) {
         m_world->RefuseInput(b2_inputMass);
         return;
     }
@@ -447,6 +467,18 @@ void b2Body::SetType(b2BodyType type)
 {
     if (m_type == type)
         return;
+    // Joints made while the body had no mass of its own must take the mass
+    // it gets now.
+    if (type == b2_dynamicBody) {
+        MassSum sum;
+        for (const b2Fixture* f = m_fixtureList; f; f = f->m_next)
+            sum.Add(f->m_shape, f->m_density);
+        const BodyMass m = Finish(sum, (m_flags & e_fixedRotationFlag) == 0, m_inertiaScale);
+        if (!JointsFit(m.invMass, m.invI, m.center)) {
+            m_world->RefuseInput(b2_inputType);
+            return;
+        }
+    }
 
     m_type = type;
 

@@ -233,8 +233,13 @@ private:
     // True when the body, made dynamic, would take a finite mass, centre and
     // inertia with finite inverses from its fixtures with the shape at that
     // density added (replaced null) or in place of replaced's density, and
-    // from that shape on its own.
+    // from that shape on its own; and, when it is dynamic, when its joints
+    // can take that mass (JointsFit).
     bool TakesMass(const b2Shape* shape, float density, const b2Fixture* replaced) const;
+    // True when every joint's anchor on the body keeps the body's share of
+    // the joint's effective mass within bounds (b2Joint::ShareFits) with the
+    // given inverses and centre of mass (body frame).
+    bool JointsFit(float invMass, float invI, const b2Vec2& center) const;
 
     b2BodyType m_type;
     std::uint16_t m_flags;

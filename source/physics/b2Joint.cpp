@@ -195,11 +195,7 @@ bool Finite(const T& first, const Rest&... rest)
 
 bool b2Joint::ShareFits(const b2Body* body, const b2Vec2& localAnchor)
 {
-    if (!body)
-        return true;
-    const b2Vec2 r = localAnchor - body->GetLocalCenter();
-    const float share = body->m_invMass + body->m_invI * b2Dot(r, r);
-    return share <= b2_maxJointMassShare;
+    return !body || ShareFits(body->m_invMass, body->m_invI, localAnchor - body->GetLocalCenter());
 }
 
 bool b2Joint::IsDefSound(const b2JointDef* def)

@@ -93,6 +93,13 @@ public:
     // share of the effective mass at its anchor, with its present mass, is
     // at most b2_maxJointMassShare.
     static bool IsDefSound(const b2JointDef* def);
+    // Whether a body's share of a joint's effective mass, from its inverses
+    // and the anchor's offset from its centre of mass, is at most
+    // b2_maxJointMassShare.
+    static bool ShareFits(float invMass, float invI, const b2Vec2& r)
+    {
+        return invMass + invI * b2Dot(r, r) <= b2_maxJointMassShare;
+    }
     // Zeroes the accumulated impulses, so that the next warm start applies
     // nothing.
     virtual void ClearImpulses() = 0;

@@ -20,7 +20,9 @@ struct b2AABB;
 // or lose its sense: a density, shape or mass data that gives a body a mass,
 // centre or inertia that is not finite or an infinite inverse mass or
 // inertia; a joint anchor so far out that a body's share of the joint's
-// effective mass passes b2_maxJointMassShare; a friction below 0 or beyond
+// effective mass passes b2_maxJointMassShare (when the joint is made, or when
+// a fixture, mass data or a change to dynamic gives the body its mass later);
+// a friction below 0 or beyond
 // b2_maxFriction. The call does nothing, and the first refusal of each input
 // is logged as a warning.
 enum b2Input {
@@ -36,6 +38,7 @@ enum b2Input {
     b2_inputDamping,
     b2_inputFixture,
     b2_inputJoint,
+    b2_inputType,
     b2_inputCount
 };
 

@@ -185,6 +185,17 @@ void ExpectRefused(const RefusedCall& c)
     EXPECT_EQ(log.messages.size(), 1u);
 }
 
+// A body clear of the scene, inactive so that a joint of absurd reach takes
+// no part in the steps.
+b2Body* FarBody(Scene& s, b2BodyType type)
+{
+    b2BodyDef bd;
+    bd.type = type;
+    bd.active = false;
+    bd.position.Set(100.0f, -10.0f);
+    return s.world.CreateBody(&bd);
+}
+
 b2Fixture* AddBox(b2Body* body, float halfSize, float density)
 {
     b2PolygonShape box;
@@ -332,6 +343,41 @@ TEST(b2NonFinite, FiniteValuesWhoseDerivedQuantitiesOverflowAreRefused)
              md.target.Set(1e19f, 1e19f);
              md.maxForce = 100.0f;
              EXPECT_EQ(s.world.CreateJoint(&md), nullptr);
+         }},
+        // The body had no mass of its own yet when the joint was made.
+        {"fixture on a body whose joint's anchor is 1e19 away",
+         [](Scene& s) { EXPECT_EQ(AddBox(s.extra, 1.0f, 1.0f), nullptr); },
+         [](Scene& s) {
+             s.extra = FarBody(s, b2_dynamicBody);
+             b2RevoluteJointDef rd;
+             rd.Initialize(s.ground, s.extra, s.extra->GetPosition() + b2Vec2(1e19f, 0.0f));
+             EXPECT_NE(s.world.CreateJoint(&rd), nullptr);
+         }},
+        // A static body takes no share of a joint's mass until it is made
+        // dynamic.
+        {"static body made dynamic with a joint's anchor 1e19 away",
+         [](Scene& s) {
+             s.extra->SetType(b2_dynamicBody);
+             EXPECT_EQ(s.extra->GetType(), b2_staticBody);
+         },
+         [](Scene& s) {
+             s.extra = FarBody(s, b2_staticBody);
+             EXPECT_NE(AddBox(s.extra, 1.0f, 1.0f), nullptr);
+             b2RevoluteJointDef rd;
+             rd.Initialize(s.ground, s.extra, s.extra->GetPosition() + b2Vec2(1e19f, 0.0f));
+             EXPECT_NE(s.world.CreateJoint(&rd), nullptr);
+         }},
+        {"mass data that a joint's anchor 1e5 away cannot take",
+         [](Scene& s) {
+             b2MassData md = {4.0f, b2Vec2(0.0f, 0.0f), 1e-3f};
+             s.extra->SetMassData(&md);
+         },
+         [](Scene& s) {
+             s.extra = FarBody(s, b2_dynamicBody);
+             EXPECT_NE(AddBox(s.extra, 1.0f, 1.0f), nullptr);
+             b2RevoluteJointDef rd;
+             rd.Initialize(s.ground, s.extra, s.extra->GetPosition() + b2Vec2(1e5f, 0.0f));
+             EXPECT_NE(s.world.CreateJoint(&rd), nullptr);
          }},
         {"negative friction at creation",
          [](Scene& s) {
