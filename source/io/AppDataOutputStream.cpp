@@ -79,8 +79,9 @@ void AppDataOutputStream::write(const void* data, int count)
     if (count <= 0)
         return;
     if (!m_file || !data || std::fwrite(data, 1, size_t(count), m_file) < size_t(count)) {
+        const int error = m_file && data && std::ferror(m_file) ? errno : 0;
         m_failed = true;
-        throw IOException(lang::Format("Failed to write {1} bytes to {0}", m_target, count));
+        throw IOException(lang::Format("Failed to write {1} bytes to {0}", m_target, count), error);
     }
 }
 

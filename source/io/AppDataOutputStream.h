@@ -28,8 +28,9 @@ public:
     // Finishes the file unless it was abandoned; failures are logged.
     ~AppDataOutputStream() override;
 
-    // Throws "Failed to write {1} bytes to {0}" unless all bytes were taken;
-    // the file is then abandoned.
+    // Throws "Failed to write {1} bytes to {0}" unless all bytes were taken,
+    // with the write's error number as the exception's error(); the file is
+    // then abandoned.
     void write(const void* data, int count) override;
     // The target path, without ".tmp".
     std::string toString() const override;

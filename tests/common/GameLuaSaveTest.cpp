@@ -6,11 +6,13 @@
 #include "lua/LuaTable.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -527,6 +529,40 @@ TEST_F(GameLuaSaveTest, WithoutADataFolderNothingIsReadOrWrittenAnywhere)
 // read-only or full, a folder at the temporary name) is told at ERROR with
 // the file and the reason; the earlier file stays, and the script that
 // asked goes on: the scripts cannot catch a native's error.
+// A write that the file system refuses part-way (a full disk; here the
+// process's file-size limit) was told without its reason.
+TEST_F(GameLuaSaveTest, AWriteRefusedPartWayIsToldWithItsReason)
+{
+    const std::string target = m_appdata + "/highscores.lua";
+    writeSave("highscores.lua", "best = 10");
+    const std::vector<unsigned char> before = hosttest::readFile(target);
+    start();
+    // Larger than the stream's buffer, so that the write itself fails.
+    run("highscores.pad = _G.string.rep('x', 100000)");
+    rlimit saved{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    hosttest::LogRecorder log;
+    EXPECT_NO_THROW(run("saveLuaFile('highscores.lua', 'highscores', true)\n"
+                        "afterTheSave = true"));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(host().getBoolean("afterTheSave"));
+    const std::string begin = "Unable to save highscores.lua: Failed to write ";
+    const std::string end = " bytes to " + target + " (" + std::strerror(EFBIG) + "); any earlier file stays as it was";
+    bool said = false;
+    for (const auto& line : log.lines)
+        said = said || (line.priority == lang::log::ERROR && line.message.rfind(begin, 0) == 0 &&
+                        line.message.size() > begin.size() + end.size() &&
+                        line.message.compare(line.message.size() - end.size(), end.size(), end) == 0);
+    EXPECT_TRUE(said) << begin << "N" << end;
+    EXPECT_EQ(hosttest::readFile(target), before);
+    EXPECT_FALSE(exists(target + ".tmp"));
+}
+
 TEST_F(GameLuaSaveTest, ASaveThatCannotBeWrittenDuringPlayIsToldAndTheGameGoesOn)
 {
     struct Case

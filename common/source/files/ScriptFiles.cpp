@@ -346,8 +346,12 @@ void ScriptFiles::saveLuaFile(std::string file, std::string tableName, bool encr
 
 void ScriptFiles::logUnsaved(const std::string& file, const std::exception& e)
 {
+    // A failed write's message does not say why (a full disk, a file too large).
+    std::string reason = e.what();
+    if (const auto* io = dynamic_cast<const io::IOException*>(&e); io && io->error() != 0)
+        reason += std::string(" (") + std::strerror(io->error()) + ")";
     lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                   "Unable to save %s: %s; any earlier file stays as it was", file.c_str(), e.what());
+                   "Unable to save %s: %s; any earlier file stays as it was", file.c_str(), reason.c_str());
 }
 
 bool ScriptFiles::checkForLuaFile(std::string path)
