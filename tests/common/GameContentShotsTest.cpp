@@ -3,6 +3,7 @@
 
 #include "ContentHostFixture.h"
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -63,4 +64,44 @@ TEST_F(GameContentShotsTest, AfterAShotLandsInTheWaterTheNextOneIsReadyWithinTwo
     const float wait = secondsUntilAShotLaunches(15);
     EXPECT_GE(wait, 0.0f) << "no shot within 15 s";
     EXPECT_LE(wait, 2.0f);
+}
+
+// A press on the launcher while the shot in the water was still out did
+// nothing. Held, it takes the next shot as soon as that is loaded, and the
+// pull goes on from the pointer; let go before then, it leaves no trace.
+TEST_F(GameContentShotsTest, APressHeldOnTheLauncherTakesTheNextShotOnceItIsLoaded)
+{
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held until the shot is loaded" : "let go before the shot is loaded");
+        if (!held) {
+            quitGame();
+            startGame();
+        }
+        openLevel(4);
+        for (int i = 0; i < 30; ++i)
+            step();
+        {
+            hosttest::LogRecorder log;
+            shoot(0.28f, 0.28f);
+            ASSERT_TRUE(log.contains("Shot launched at"));
+        }
+        const LevelCamera camera = levelCamera();
+        const float restX = evalNumber("rubberBandPos.x");
+        const float full = std::min(0.25f * std::min(width(), height()), 4.5f * 20 * camera.scale);
+        hosttest::LogRecorder log;
+        pointAt(camera.toWindowX(restX), camera.toWindowY(evalNumber("rubberBandPos.y")));
+        press(true);
+        pointAt(camera.toWindowX(restX) - 0.4f * full, camera.toWindowY(evalNumber("rubberBandPos.y")));
+        if (!held)
+            press(false);
+        // The shot in the water goes within a few seconds of game time.
+        bool taken = false;
+        for (int i = 0; i < 15 * 60 && !taken; ++i) {
+            step();
+            taken = evalNumber("rubberBandPos.x") < restX - 0.1f;
+        }
+        EXPECT_EQ(taken, held);
+        press(false);
+        EXPECT_EQ(log.contains("Shot launched at"), held);
+    }
 }

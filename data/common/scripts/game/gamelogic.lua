@@ -626,6 +626,7 @@ function Launcher.reset(pos, groundY)
     Launcher.restX, Launcher.restY = pos.x, pos.y - 5.2
     Launcher.groundY = groundY
     Launcher.aiming = false
+    Launcher.waiting = false
     Launcher.flying = {}
     Launcher.count = 0
     Launcher.trailClock = 0
@@ -664,10 +665,21 @@ function Launcher.velocity()
     return -Launcher.pullX * k, -Launcher.pullY * k
 end
 
+-- A press at the launcher while the next shot is not loaded yet is kept for
+-- as long as the button is held: the shot is taken the moment it is loaded,
+-- and the pull goes on from where the pointer is then.
 function Launcher.updateAim()
     local rx, ry = Camera.toScreen(Launcher.restX, Launcher.restY)
     local dx, dy = Input.x - rx, Input.y - ry
-    if Input.pressed and Launcher.ready() and Util.length(dx, dy) < Launcher.grabRadius() then
+    local near = Util.length(dx, dy) < Launcher.grabRadius()
+    local ready = Launcher.ready()
+    if not Input.down then
+        Launcher.waiting = false
+    elseif Input.pressed and near and not ready and not Launcher.aiming then
+        Launcher.waiting = true
+    end
+    if ready and not Launcher.aiming and ((Input.pressed and near) or Launcher.waiting) then
+        Launcher.waiting = false
         Launcher.aiming = true
         Sound.play("stretch", 0.5)
     end
@@ -715,6 +727,7 @@ end
 -- Lets go of the band without launching.
 function Launcher.cancelAim()
     Launcher.aiming = false
+    Launcher.waiting = false
     Launcher.setPull(0, 0, 0)
 end
 
