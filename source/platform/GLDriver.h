@@ -16,7 +16,7 @@ public:
     // of its own, so that once closing the display unloaded it, that heap and
     // those allocations would be reported with no name that a suppression can
     // match. Elsewhere nothing. Every window that makes a GL context calls it
-    // once the context exists.
+    // once it has tried to, whether or not the context was made.
     static void keepLoaded();
     // Whether keepLoaded keeps the driver in this build.
     static bool keepsLoaded();

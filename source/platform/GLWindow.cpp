@@ -182,6 +182,8 @@ GLWindow::GLWindow(const Config& config) : m_impl(new Impl)
     }
     catch (...)
     {
+        // The driver may have loaded before the context was refused.
+        GLDriver::keepLoaded();
         if (m_impl->window)
             SDL_DestroyWindow(m_impl->window);
         delete m_impl;

@@ -34,9 +34,8 @@ LegacyGLXWindow::LegacyGLXWindow() : m_impl(new Impl), m_ok(false)
     XFree(visual);
     m_ok = x.context && glXMakeCurrent(x.display, x.window, x.context);
     // As the engine's windows do: closing the display below must not unload
-    // the driver before the leak checker's report.
-    if (x.context)
-        platform::GLDriver::keepLoaded();
+    // the driver before the leak checker's report, made or not.
+    platform::GLDriver::keepLoaded();
 }
 
 LegacyGLXWindow::~LegacyGLXWindow()
