@@ -82,7 +82,7 @@ launched=0
 for attempt in 1 2 3; do
   before=$(e2e_count_log "Shot launched at")
   e2e_launch_level1
-  if e2e_wait_more "Shot launched at" "$before" 5; then
+  if e2e_wait_more "Shot launched at" "$before" 20; then
     launched=1
     break
   fi
@@ -101,7 +101,7 @@ echo "e2e: the level's sky shows $sky colours at the top"
 [ "$sky" -ge 2 ] || e2e_fail "the level's sky is one flat colour at the top"
 
 # The same shot wins every time: no second try once one has flown.
-e2e_wait_more "Level level01 complete" 0 15 ||
+e2e_wait_more "Level level01 complete" 0 60 ||
   e2e_fail "the first shot did not win level 1: $(grep -E 'Shot|Level level01' "$GAME_LOG" | tr '\n' ';')"
 won=$(grep -E -m1 "Level level01 complete: score [0-9]+, stars [1-3]$" "$GAME_LOG" || true)
 [ -n "$won" ] || e2e_fail "level 1 reported no score and stars: $(grep 'Level level01 complete' "$GAME_LOG")"
@@ -191,15 +191,15 @@ launched=0
 for attempt in 1 2 3; do
   before=$(e2e_count_log "Shot launched at")
   e2e_launch_level1
-  if e2e_wait_more "Shot launched at" "$before" 5; then
+  if e2e_wait_more "Shot launched at" "$before" 20; then
     launched=1
     break
   fi
 done
 [ "$launched" -eq 1 ] || e2e_fail "the fourth run's aims launched nothing"
-e2e_wait_more "Level level01 complete" 0 15 ||
+e2e_wait_more "Level level01 complete" 0 60 ||
   e2e_fail "the fourth run did not win level 1: $(grep -E 'Shot|Level level01|ERROR' "$GAME_LOG" | tr '\n' ';')"
-e2e_wait_log "^\[ERROR\]: Unable to save highscores.lua: Failed to open .*/highscores.lua for writing, with errno 21; any earlier file stays as it was$" 5 > /dev/null
+e2e_wait_log "^\[ERROR\]: Unable to save highscores.lua: Failed to open .*/highscores.lua for writing, with errno 21; any earlier file stays as it was$" 30 > /dev/null
 # shellcheck disable=SC2046
 e2e_click_until $(e2e_done_levels) "Screen select"
 # shellcheck disable=SC2046

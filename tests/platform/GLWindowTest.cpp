@@ -122,6 +122,13 @@ struct OtherClient
         SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window.nativeWindow()), &info);
         return info.info.x11.window;
     }
+    // A window manager answers another client's resize by its own rules
+    // (the window's maximum size among them).
+    bool windowManagerRuns()
+    {
+        const std::string selection = "WM_S" + std::to_string(DefaultScreen(display));
+        return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != 0;
+    }
     void size(::Window window, unsigned& width, unsigned& height)
     {
         ::Window root = 0;
@@ -144,6 +151,8 @@ TEST(GLWindow, TheDrawableStaysWithinTheLimitWhateverSizeTheWindowIsGiven)
     window.limitDrawable(100, 80);
     OtherClient other;
     ASSERT_NE(nullptr, other.display);
+    if (other.windowManagerRuns())
+        GTEST_SKIP() << "a window manager decides the window's size";
     const ::Window top = other.topLevel(window);
     struct Case
     {

@@ -78,6 +78,12 @@ TEST(ExecutableDisplay, ManyFramesDrawnWithoutHoldingTheServer)
     kill(game.pid(), SIGTERM);
     EXPECT_EQ(0, game.exitStatus()) << game.output();
     EXPECT_EQ(0u, calls.count("G")) << calls.count("ps") << " frames";
+    // Nor does it ask the server anything of its own per frame: the
+    // window's size comes with its events (the driver still measures its
+    // drawable each frame).
+    EXPECT_LT(calls.count("o"), 40u) << calls.count("g") << " geometry, " << calls.count("a") << " attribute and "
+                                     << calls.count("y") << " sync round trips over " << calls.count("ps")
+                                     << " frames";
 }
 
 // Stopped inside one of its X calls, picked at random among all it makes
@@ -171,8 +177,10 @@ TEST(ExecutableDisplay, ADisplayLostWhileTheWindowIsMadeEndsTheRunWithAMessage)
 // the game's side, so that the server is asked for a context it refuses).
 TEST(ExecutableDisplay, WithoutAnOpenGLDriverTheGameSaysSoInALineOfItsOwn)
 {
+    OwnXServer server;
+    ASSERT_FALSE(server.display().empty()) << "no Xvfb";
     GameProcess game("no-driver");
-    ASSERT_TRUE(game.start(std::string(), {{"LIBGL_DRIVERS_PATH", "/nonexistent"}}));
+    ASSERT_TRUE(game.start(server.display(), {{"LIBGL_DRIVERS_PATH", "/nonexistent"}}));
     EXPECT_EQ(1, game.exitStatus()) << game.output();
     const std::string output = game.output();
     // In the log, and in the alert (here on standard error).

@@ -8,15 +8,20 @@
 // thread waits for that answer.
 //
 //   G XGrabServer   g XGetGeometry   x xcb_get_geometry_reply
+//   a XGetWindowAttributes   y XSync (only in the log)
+//   o one of g, a, y made by the game's own code, not by a library it uses
+//     (the driver measures its drawable with XGetGeometry; only in the log)
 //   p XPutImage     s XShmPutImage   w XCreateWindow   c XCreateColormap
 //   e xcb_query_extension_reply   v xcb_glx_query_version_reply
 //   q xcb_glx_query_server_string_reply
 
 #include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <mutex>
@@ -52,12 +57,13 @@ Reports& reports()
     return *s_reports;
 }
 
-void report(char letter)
+// Only counted (toTest false): calls too many to answer one by one.
+void report(char letter, bool toTest = true)
 {
     Reports& r = reports();
     if (r.log >= 0)
         (void)!write(r.log, &letter, 1);
-    if (r.toTest < 0)
+    if (r.toTest < 0 || !toTest)
         return;
     std::lock_guard<std::mutex> guard(r.lock);
     char answer = 0;
@@ -66,6 +72,40 @@ void report(char letter)
     // A stop and a continue interrupt the wait.
     while (read(r.fromTest, &answer, 1) < 0 && errno == EINTR) {
     }
+}
+
+// Whether the code at the address belongs to the program itself (the game,
+// whose libraries of its own are linked into it), not to a shared library.
+bool inTheProgram(const void* address)
+{
+    struct Search
+    {
+        std::uintptr_t at;
+        bool program;
+    } search{reinterpret_cast<std::uintptr_t>(address), false};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+                if (segment.p_type == PT_LOAD && s->at >= start && s->at < start + segment.p_memsz) {
+                    s->program = !info->dlpi_name || !*info->dlpi_name;
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &search);
+    return search.program;
+}
+
+// A round trip: reported, and once more when the game's own code asked.
+void reportRoundTrip(char letter, const void* caller, bool toTest)
+{
+    report(letter, toTest);
+    if (inTheProgram(caller))
+        report('o', false);
 }
 
 // GLX's replies, whose header the system may not have: only passed on.
@@ -106,7 +146,23 @@ Status XGetGeometry(Display* display, Drawable drawable, Window* root, int* x, i
     static const auto call = real<Status (*)(Display*, Drawable, Window*, int*, int*, unsigned int*, unsigned int*,
                                              unsigned int*, unsigned int*)>("XGetGeometry");
     const Status result = call(display, drawable, root, x, y, width, height, border, depth);
-    report('g');
+    reportRoundTrip('g', __builtin_return_address(0), true);
+    return result;
+}
+
+Status XGetWindowAttributes(Display* display, Window window, XWindowAttributes* attributes)
+{
+    static const auto call = real<Status (*)(Display*, Window, XWindowAttributes*)>("XGetWindowAttributes");
+    const Status result = call(display, window, attributes);
+    reportRoundTrip('a', __builtin_return_address(0), false);
+    return result;
+}
+
+int XSync(Display* display, Bool discard)
+{
+    static const auto call = real<int (*)(Display*, Bool)>("XSync");
+    const int result = call(display, discard);
+    reportRoundTrip('y', __builtin_return_address(0), false);
     return result;
 }
 
