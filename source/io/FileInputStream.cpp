@@ -1,4 +1,5 @@
 #include "io/FileInputStream.h"
+#include "io/FileKind.h"
 #include "io/IOException.h"
 #include "io/PathName.h"
 
@@ -19,24 +20,12 @@ std::string shortenPathForMessage(const std::string& path)
 namespace
 {
 
-// What a path holds when it is no plain file, for the refusal's message.
-const char* kindOf(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return "a named pipe";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "a special file";
-}
-
 [[noreturn]] void refuse(const std::string& path, const struct stat& info)
 {
     if (S_ISDIR(info.st_mode))
         throw IOException(lang::Format("Failed to open {0} with errno {1}", shortenPathForMessage(path), EISDIR));
     throw IOException(lang::Format("Failed to open {0}: it is {1}, not a regular file", shortenPathForMessage(path),
-                                   kindOf(info.st_mode)));
+                                   fileKind(info.st_mode)));
 }
 
 } // namespace

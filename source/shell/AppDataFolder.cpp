@@ -1,5 +1,6 @@
 #include "shell/AppDataFolder.h"
 
+#include "io/FileKind.h"
 #include "io/IOException.h"
 #include "io/PathName.h"
 #include "io/detail.h"
@@ -23,22 +24,6 @@ namespace shell
 
 namespace
 {
-
-// What an entry that is left out of the copy is.
-const char* kindOf(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return "a file";
-    if (S_ISLNK(mode))
-        return "a link";
-    if (S_ISFIFO(mode))
-        return "a named pipe";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    return "no regular file";
-}
 
 // A descriptor closed with its scope.
 struct Fd
@@ -104,7 +89,7 @@ private:
             return copyFolder(from, to, name, where, st.st_mode);
         if (S_ISREG(st.st_mode))
             return copyFile(from, to, name, where, st.st_mode);
-        skipped.push_back(where + " (" + kindOf(st.st_mode) + ")");
+        skipped.push_back(where + " (" + io::fileKind(st.st_mode) + ")");
         return true;
     }
 
@@ -132,7 +117,7 @@ private:
         if (::fstat(source.fd, &st) != 0)
             return fail(where, errno);
         if (!S_ISREG(st.st_mode)) {
-            skipped.push_back(where + " (" + kindOf(st.st_mode) + ")");
+            skipped.push_back(where + " (" + io::fileKind(st.st_mode) + ")");
             return true;
         }
         Fd target(::openat(to, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -287,7 +272,7 @@ std::string AppDataFolder::prepare(const std::string& base, const std::string& i
         }
         if (there) {
             lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                           "Not copied: the older folder %s is %s", older.string().c_str(), kindOf(st.st_mode));
+                           "Not copied: the older folder %s is %s", older.string().c_str(), io::fileKind(st.st_mode));
         }
     }
     error.clear();

@@ -6,6 +6,7 @@
 #include "io/BundleInputStream.h"
 #include "io/ByteArrayInputStream.h"
 #include "io/ByteArrayOutputStream.h"
+#include "io/FileKind.h"
 #include "io/IOException.h"
 #include "io/LoadingFile.h"
 #include "io/PathName.h"
@@ -38,20 +39,6 @@ bool fileExists(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
-}
-
-// What a save file's place holds when it is no plain file.
-const char* kindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISFIFO(mode))
-        return "a named pipe";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
 }
 
 } // namespace
@@ -151,7 +138,7 @@ lua::LuaTable ScriptFiles::loadPersistentFile(const std::string& file)
     // A pipe would block the start-up, a device or a huge file take all
     // memory: they are not opened at all (a link is judged by its target).
     if (!S_ISREG(st.st_mode))
-        return keepUnreadableSaveFile(file, std::string("it is ") + kindOf(st.st_mode));
+        return keepUnreadableSaveFile(file, std::string("it is ") + io::fileKind(st.st_mode));
     if (st.st_size > off_t(MAX_SAVE_SIZE)) {
         return keepUnreadableSaveFile(file, "it is " + std::to_string(st.st_size) + " bytes, more than the " +
                                                 std::to_string(MAX_SAVE_SIZE) + " a save may have");
