@@ -21,6 +21,18 @@ protected:
 
     float levelTime() { return evalNumber("timeSinceLevelStart"); }
 
+    // Level 4 opened and settled, and its first shot sent short, into the
+    // lake before the first tower.
+    void shootIntoTheLake()
+    {
+        openLevel(4);
+        for (int i = 0; i < 30; ++i)
+            step();
+        hosttest::LogRecorder log;
+        shoot(0.28f, 0.28f);
+        ASSERT_TRUE(log.contains("Shot launched at"));
+    }
+
     // Game time until a shot is launched, trying every quarter second or
     // so; -1 when none is within the given time.
     float secondsUntilAShotLaunches(float within)
@@ -47,12 +59,7 @@ protected:
 // as a shot lies still on the ground before it goes.
 TEST_F(GameContentShotsTest, AfterAShotLandsInTheWaterTheNextOneIsReadyWithinTwoSeconds)
 {
-    openLevel(4);
-    for (int i = 0; i < 30; ++i)
-        step();
-    hosttest::LogRecorder log;
-    shoot(0.28f, 0.28f);
-    ASSERT_TRUE(log.contains("Shot launched at"));
+    ASSERT_NO_FATAL_FAILURE(shootIntoTheLake());
     run("shot = currentVorpName");
     bool wet = false;
     for (int i = 0; i < 5 * 60 && !wet; ++i) {
@@ -77,14 +84,7 @@ TEST_F(GameContentShotsTest, APressHeldOnTheLauncherTakesTheNextShotOnceItIsLoad
             quitGame();
             startGame();
         }
-        openLevel(4);
-        for (int i = 0; i < 30; ++i)
-            step();
-        {
-            hosttest::LogRecorder log;
-            shoot(0.28f, 0.28f);
-            ASSERT_TRUE(log.contains("Shot launched at"));
-        }
+        ASSERT_NO_FATAL_FAILURE(shootIntoTheLake());
         const LevelCamera camera = levelCamera();
         const float restX = evalNumber("rubberBandPos.x");
         const float full = std::min(0.25f * std::min(width(), height()), 4.5f * 20 * camera.scale);

@@ -230,6 +230,20 @@ EOF
 # same pull gives the same result.
 e2e_launch_level1() { e2e_launch -0.8 0.3; }
 
+# Aims at level 1's target and lets go until a shot is launched, at most
+# three times: a frame lost under load may drop the aim before anything
+# flies. Fails with the message given when none is.
+e2e_launch_level1_until_launched() {
+  local attempt before
+  for attempt in 1 2 3; do
+    before=$(e2e_count_log "Shot launched at")
+    e2e_launch_level1
+    e2e_wait_more "Shot launched at" "$before" 20 && return 0
+    echo "e2e: aim $attempt did not launch, again"
+  done
+  e2e_fail "$1"
+}
+
 # Waits for the game to end by itself; fails if it does not, or not with 0.
 e2e_wait_exit() {
   local timeout=${1:-20} waited=0 rc=0

@@ -76,19 +76,8 @@ echo "e2e: the target shows in $count pixels, ($x0, $y0) to ($x1, $y1)"
   [ "$y0" -ge $((GAME_H / 10)) ] && [ "$y1" -le $((GAME_H * 9 / 10)) ] ||
   e2e_fail "the target ($x0, $y0)-($x1, $y1) lies outside the window's middle band"
 
-# Aim and release: the shot flies into the target on the hut's roof. A frame
-# lost under load may drop the aim before anything flies; then it aims again.
-launched=0
-for attempt in 1 2 3; do
-  before=$(e2e_count_log "Shot launched at")
-  e2e_launch_level1
-  if e2e_wait_more "Shot launched at" "$before" 20; then
-    launched=1
-    break
-  fi
-  echo "e2e: aim $attempt did not launch, again"
-done
-[ "$launched" -eq 1 ] || e2e_fail "three aims and releases at the launcher launched nothing"
+# Aim and release: the shot flies into the target on the hut's roof.
+e2e_launch_level1_until_launched "three aims and releases at the launcher launched nothing"
 e2e_wait_log "Shot launched at" 1
 e2e_wait_log "Shot shot[0-9]+ hit " 20
 e2e_dump level
@@ -187,16 +176,7 @@ e2e_click_until $(e2e_title_play) "Screen select"
 # shellcheck disable=SC2046
 e2e_click_until $(e2e_select_tile 1) "Level level01 started"
 sleep 1
-launched=0
-for attempt in 1 2 3; do
-  before=$(e2e_count_log "Shot launched at")
-  e2e_launch_level1
-  if e2e_wait_more "Shot launched at" "$before" 20; then
-    launched=1
-    break
-  fi
-done
-[ "$launched" -eq 1 ] || e2e_fail "the fourth run's aims launched nothing"
+e2e_launch_level1_until_launched "the fourth run's aims launched nothing"
 e2e_wait_more "Level level01 complete" 0 60 ||
   e2e_fail "the fourth run did not win level 1: $(grep -E 'Shot|Level level01|ERROR' "$GAME_LOG" | tr '\n' ';')"
 e2e_wait_log "^\[ERROR\]: Unable to save highscores.lua: Failed to open .*/highscores.lua for writing, with errno 21; any earlier file stays as it was$" 30 > /dev/null
