@@ -228,6 +228,29 @@ void GLWindow::releaseCurrent() { m_impl->surface->releaseCurrent(); }
 
 void GLWindow::present() { m_impl->surface->swap(); }
 
+void GLWindow::prepareDrawable()
+{
+    GLint framebuffer = 0;
+    const bool fbo = GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object;
+    const bool fboExt = !fbo && GLEW_EXT_framebuffer_object;
+    if (fbo || fboExt) {
+        glGetIntegerv(fbo ? GL_FRAMEBUFFER_BINDING : GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+        if (framebuffer && fbo)
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        else if (framebuffer)
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    }
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    if (framebuffer && fbo)
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+    else if (framebuffer)
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(framebuffer));
+}
+
 void GLWindow::show()
 {
     SDL_ShowWindow(m_impl->window);

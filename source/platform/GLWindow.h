@@ -48,6 +48,10 @@ public:
     void releaseCurrent();
     // Swaps the window's buffers; the back buffer is undefined afterwards.
     void present();
+    // With the context current: a clear that writes nothing to the window's
+    // framebuffer, where the driver measures the drawable after a swap (a
+    // round trip to the display) rather than at the frame's first drawing.
+    void prepareDrawable();
 
     void show();
     void hide();

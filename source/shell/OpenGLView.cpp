@@ -252,6 +252,10 @@ void OpenGLView::updateGame()
         // driver would size the drawable from a failed query.
         if ((destroyed = m_window.destroyed()))
             return;
+        // The driver's one question to the display in a frame, asked before
+        // the game code: a thread stuck there for a lost display does not
+        // count as running the game.
+        m_window.prepareDrawable();
         try {
             DisplayLoss::InApplication inApplication(displayLoss());
             delegateEvents();
@@ -435,6 +439,7 @@ void OpenGLView::reshape()
                 // Gone: the next event tells.
                 if (m_window.destroyed())
                     return;
+                m_window.prepareDrawable();
                 DisplayLoss::InApplication inApplication(displayLoss());
                 context->reset(w, h);
                 if (App::initialized()) {

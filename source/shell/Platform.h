@@ -36,6 +36,10 @@ public:
     virtual void makeCurrent() = 0;
     virtual void releaseCurrent() = 0;
     virtual void present() = 0;
+    // With the context current, before the frame's game code: lets the
+    // driver measure the drawable now, outside the game code, since the
+    // measurement is a round trip to the display that may never return.
+    virtual void prepareDrawable() {}
     virtual void setSwapInterval(int interval) = 0;
     // Desktop full screen on or off; false when the system refused. Returns
     // when the switch is done.

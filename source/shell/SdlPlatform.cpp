@@ -35,6 +35,7 @@ public:
     void makeCurrent() override { m_window->makeCurrent(); }
     void releaseCurrent() override { m_window->releaseCurrent(); }
     void present() override { m_window->present(); }
+    void prepareDrawable() override { m_window->prepareDrawable(); }
     void setSwapInterval(int interval) override { m_window->setSwapInterval(interval); }
     bool setFullscreen(bool fullscreen) override { return m_window->setFullscreen(fullscreen); }
     double refreshRate() const override { return m_window->refreshRate(); }

@@ -105,6 +105,37 @@ TEST_F(LostDisplay, AfterTheShutdownTheRunsExitCodeStands)
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(7), "");
 }
 
+// The driver measures the drawable at a frame's first drawing: a question to
+// the display that, once the display is lost, waits for good for the thread
+// that found the loss. Asked before the frame's game code, a frame thread
+// stuck there does not hold the end back: the run ends as a close, with the
+// saves, long before the wait's limit.
+TEST_F(LostDisplay, AFrameStuckInTheDriversQuestionToTheDisplayLetsTheEndRun)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const auto run = [&] {
+        platform.frameRate = 60;
+        make();
+        ASSERT_TRUE(shell->start());
+        shell->displayLoss()->setWaitLimit(std::chrono::seconds(120));
+        shell->displayLoss()->setExit([this](int exitCode) {
+            for (const std::string& line : log.lines())
+                std::fprintf(stderr, "%s;", line.c_str());
+            std::fflush(stderr);
+            _exit(exitCode);
+        });
+        log.clear();
+        shell->becomeActive();
+        platform.window->prepareNeverReturns = true;
+        if (!eventually([this] { return platform.window->stuckInPrepare.load(); }))
+            _exit(4);
+        platform.displayLost();
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0),
+                "^activate 1;activateAudio 1;(mouseMove [0-9-]+,[0-9-]+;|update [0-9.e-]+ [0-9]+;)*activate 0;"
+                "activateAudio 0;~App;$");
+}
+
 // A frame whose update goes on past the wait (a script in an endless loop)
 // on the real frame thread: the main thread, which found the loss, runs no
 // game code beside it (neither gamePaused nor the application's deletion,

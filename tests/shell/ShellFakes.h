@@ -206,6 +206,18 @@ public:
         return m_holder == std::thread::id();
     }
     void present() override { ++presents; }
+    // Set: prepareDrawable never returns, as the driver's question to a
+    // display that is gone; stuckInPrepare tells that a thread is there.
+    std::atomic<bool> prepareNeverReturns{false};
+    std::atomic<bool> stuckInPrepare{false};
+    void prepareDrawable() override
+    {
+        if (!prepareNeverReturns)
+            return;
+        stuckInPrepare = true;
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }
     void setSwapInterval(int) override {}
     bool setFullscreen(bool on) override
     {
