@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "XCallReports.h"
 
 // Last: they bring Xlib, whose macros (None, Bool, Status) break the headers
@@ -122,9 +125,16 @@ TEST(ExecutableWindow, AHugeWindowIsKeptToWhatTheRendererDraws)
     EXPECT_LT(width, 32767);
     EXPECT_LT(height, 32767);
     const std::string layout = "Layout for " + std::to_string(width) + "x" + std::to_string(height);
-    // Frames of 16384x16384 pixels on a software renderer: slow on a busy machine.
-    const std::chrono::seconds slow(300);
-    EXPECT_TRUE(game.waitForOutput(layout, slow)) << game.output();
+    // Frames of 16384x16384 pixels on a software renderer, each a gigabyte
+    // for the display server to take: on a busy machine a frame has taken a
+    // minute, and the end after SIGTERM more than five. One budget for the layout and
+    // the end, within the test run's limit of ten minutes.
+    const auto budgetEnd = std::chrono::steady_clock::now() + std::chrono::seconds(560);
+    const auto left = [&budgetEnd] {
+        const auto rest = std::chrono::duration_cast<std::chrono::seconds>(budgetEnd - std::chrono::steady_clock::now());
+        return std::max(rest, std::chrono::seconds(1));
+    };
+    EXPECT_TRUE(game.waitForOutput(layout, left())) << game.output();
     ::Window root = 0;
     int x = 0, y = 0;
     unsigned int w = 0, h = 0, border = 0, depth = 0;
@@ -134,7 +144,7 @@ TEST(ExecutableWindow, AHugeWindowIsKeptToWhatTheRendererDraws)
     XCloseDisplay(display);
 
     kill(game.pid(), SIGTERM);
-    EXPECT_EQ(0, game.exitStatus(slow)) << game.output();
+    EXPECT_EQ(0, game.exitStatus(left())) << game.output();
     EXPECT_TRUE(game.saved("settings.lua"));
     EXPECT_TRUE(game.saved("bi_data.lua"));
     EXPECT_LE(calls.count("G"), 1u);
