@@ -79,6 +79,12 @@ bool AppDelegate::start()
 void AppDelegate::startUp()
 {
     m_platform.setDisplayLost([this] { displayLost(); });
+    // Without it every file would fail on its own: say the one cause instead.
+    std::error_code error;
+    if (!m_paths.bundleRoot.empty() && !std::filesystem::is_directory(m_paths.bundleRoot, error))
+        throw lang::Exception(lang::Format("The game's content folder {0} is missing or not a folder: the game reads "
+                                           "its content from the folder \"content\" beside its executable",
+                                           m_paths.bundleRoot));
     io::detail::setBundlePath(m_paths.bundleRoot);
     if (m_game.preload)
         m_game.preload();

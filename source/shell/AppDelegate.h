@@ -42,7 +42,7 @@ struct Game
 // Where the shell finds its files, and its clock.
 struct ShellPaths
 {
-    std::string bundleRoot;   // the game's content
+    std::string bundleRoot;   // the game's content, a folder; empty: a game that reads no files of its own
     std::string appDataBase;  // where the game's data folder goes; empty: none, the game runs without saving
 };
 

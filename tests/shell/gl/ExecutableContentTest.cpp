@@ -1,5 +1,6 @@
 // The game executable over a copy of its content with one file damaged or
-// replaced by something that is not a plain file: the start-up ends at once
+// replaced by something that is not a plain file, or with no content folder
+// at all: the start-up ends at once
 // (never waiting on a named pipe, never reading a device without end) with
 // the "Error while initializing" alert, and the alert names the file to blame.
 
@@ -87,7 +88,18 @@ TEST(ExecutableContent, DamagedOrSpecialContentEndsTheStartUpNamingTheFile)
         // Each is in the alert.
         std::vector<std::string> said;
     };
+    const std::string noContent = "The game's content folder " + content.string() +
+                                  " is missing or not a folder: the game reads its content from the folder "
+                                  "\"content\" beside its executable";
     const Case cases[] = {
+        // The executable copied without its content, or a file in its place.
+        {"no content folder", [&] { fs::remove_all(content); }, {noContent}},
+        {"a file for the content folder",
+         [&] {
+             fs::remove_all(content);
+             writeFile(content, "data");
+         },
+         {noContent}},
         {"a named pipe for a picture decoded ahead",
          [&] { pipeFor(data / "images/game.png"); },
          {"Failed to open " + at + "images/game.png: it is a named pipe, not a regular file",
