@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -39,29 +40,58 @@ struct Fd
     Fd& operator=(const Fd&) = delete;
 };
 
+// What a copy left out: entries of other kinds than regular files and
+// folders ("ssl (a link)"), and entries that could not be read, with the
+// system's reason ("locked.lua (Permission denied)").
+struct LeftOut
+{
+    std::vector<std::string> kinds;
+    std::vector<std::string> unreadable;
+};
+
+// Syncs a folder's entries to the device. Some file systems refuse it for a
+// folder: that leaves the copy as good as it can be made there.
+void syncFolder(int fd) { ::fsync(fd); }
+
 // Copies the folder open as from into the folder open as to, taking regular
 // files and folders only: every name is opened relative to its folder's
 // descriptor without following a link, so nothing outside the older folder
-// is read. Entries of other kinds are listed in skipped. On failure why says
-// which entry failed and how.
+// is read. What cannot be read (an unreadable file or folder, a read error
+// half-way through a file) is left out whole and listed, so every file
+// copied is whole; what cannot be written (a full disk) ends the copy, and
+// why then says where and how. Every file and folder written is synced to
+// the device before the copy is published.
 class TreeCopy
 {
 public:
-    std::vector<std::string> skipped;
+    LeftOut leftOut;
     std::string why;
 
     bool copy(int from, int to, const std::string& where)
     {
-        DIR* listing = ::fdopendir(::dup(from));
-        if (!listing)
-            return fail(where, errno);
+        const bool ok = list(from, to, where);
+        syncFolder(to);
+        return ok;
+    }
+
+private:
+    bool list(int from, int to, const std::string& where)
+    {
+        const int fd = ::dup(from);
+        DIR* listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        if (!listing) {
+            const int error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            return unreadable(restOf(where), error);
+        }
         bool ok = true;
         errno = 0;
         while (ok) {
             const dirent* entry = ::readdir(listing);
             if (!entry) {
                 if (errno != 0)
-                    ok = fail(where, errno);
+                    unreadable(restOf(where), errno);
                 break;
             }
             const std::string name = entry->d_name;
@@ -73,31 +103,55 @@ public:
         return ok;
     }
 
-private:
+    static std::string restOf(const std::string& where)
+    {
+        return "the rest of " + (where.empty() ? std::string("the folder") : where);
+    }
+
+    // A failure to write: the copy ends.
     bool fail(const std::string& where, int error)
     {
         why = (where.empty() ? std::string() : where + ": ") + std::strerror(error);
         return false;
     }
 
+    // A failure to read: the entry is left out and the copy goes on.
+    bool unreadable(const std::string& where, int error)
+    {
+        leftOut.unreadable.push_back(where + " (" + std::strerror(error) + ")");
+        return true;
+    }
+
+    bool otherKind(const std::string& where, const char* kind)
+    {
+        leftOut.kinds.push_back(where + " (" + kind + ")");
+        return true;
+    }
+
+    // An open without following links that failed: a link swapped in since
+    // the entry was listed is left out as a link.
+    bool notOpened(const std::string& where, int error)
+    {
+        return error == ELOOP ? otherKind(where, "a link") : unreadable(where, error);
+    }
+
     bool copyEntry(int from, int to, const std::string& name, const std::string& where)
     {
         struct stat st;
         if (::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return fail(where, errno);
+            return unreadable(where, errno);
         if (S_ISDIR(st.st_mode))
             return copyFolder(from, to, name, where, st.st_mode);
         if (S_ISREG(st.st_mode))
             return copyFile(from, to, name, where, st.st_mode);
-        skipped.push_back(where + " (" + io::fileKind(st.st_mode) + ")");
-        return true;
+        return otherKind(where, io::fileKind(st.st_mode));
     }
 
     bool copyFolder(int from, int to, const std::string& name, const std::string& where, mode_t mode)
     {
         Fd source(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (source.fd < 0)
-            return fail(where, errno);
+            return notOpened(where, errno);
         if (::mkdirat(to, name.c_str(), (mode & 0777) | S_IRWXU) != 0)
             return fail(where, errno);
         Fd target(::openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -112,14 +166,12 @@ private:
         // below instead of waiting for a writer.
         Fd source(::openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (source.fd < 0)
-            return fail(where, errno);
+            return notOpened(where, errno);
         struct stat st;
         if (::fstat(source.fd, &st) != 0)
-            return fail(where, errno);
-        if (!S_ISREG(st.st_mode)) {
-            skipped.push_back(where + " (" + io::fileKind(st.st_mode) + ")");
-            return true;
-        }
+            return unreadable(where, errno);
+        if (!S_ISREG(st.st_mode))
+            return otherKind(where, io::fileKind(st.st_mode));
         Fd target(::openat(to, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            (mode & 0777) | S_IRUSR | S_IWUSR));
         if (target.fd < 0)
@@ -129,8 +181,13 @@ private:
             const ssize_t got = ::read(source.fd, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0)
-                return fail(where, errno);
+            if (got < 0) {
+                // Never published cut short.
+                const int error = errno;
+                if (::unlinkat(to, name.c_str(), 0) != 0)
+                    return fail(where, errno);
+                return unreadable(where, error);
+            }
             if (got == 0)
                 break;
             for (ssize_t done = 0; done < got;) {
@@ -142,6 +199,9 @@ private:
                 done += put;
             }
         }
+        // EINVAL: a file system that does not sync.
+        if (::fsync(target.fd) != 0 && errno != EINVAL)
+            return fail(where, errno);
         const int fd = target.fd;
         target.fd = -1;
         if (::close(fd) != 0)
@@ -150,47 +210,106 @@ private:
     }
 };
 
-// Copies the folder older to staging (which must not exist yet). True on
-// success; otherwise why says what failed, and staging may be left half made.
-bool copyOlderFolder(const fs::path& older, const fs::path& staging, std::vector<std::string>& skipped,
-                     std::string& why)
+// How a copy of the older folder ended.
+enum class Copied
 {
-    Fd source(::open(older.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    WHOLE,      // staging holds all that could be read, synced
+    UNREADABLE, // the older folder itself could not be opened; nothing made
+    FAILED,     // it could not be written
+};
+
+// Copies the folder older (a link to a folder is followed there, and only
+// there) to staging, which must not exist yet; why says what failed.
+Copied copyOlderFolder(const fs::path& older, const fs::path& staging, LeftOut& leftOut, std::string& why)
+{
+    Fd source(::open(older.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (source.fd < 0) {
-        why = older.string() + ": " + std::strerror(errno);
-        return false;
+        why = std::strerror(errno);
+        return Copied::UNREADABLE;
     }
     struct stat st;
-    if (::fstat(source.fd, &st) != 0 || ::mkdir(staging.c_str(), (st.st_mode & 0777) | S_IRWXU) != 0) {
+    if (::fstat(source.fd, &st) != 0) {
+        why = std::strerror(errno);
+        return Copied::UNREADABLE;
+    }
+    if (::mkdir(staging.c_str(), (st.st_mode & 0777) | S_IRWXU) != 0) {
         why = staging.string() + ": " + std::strerror(errno);
-        return false;
+        return Copied::FAILED;
     }
     Fd target(::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (target.fd < 0) {
         why = staging.string() + ": " + std::strerror(errno);
-        return false;
+        return Copied::FAILED;
     }
     TreeCopy copy;
     const bool ok = copy.copy(source.fd, target.fd, std::string());
-    skipped = copy.skipped;
+    leftOut = copy.leftOut;
     why = copy.why;
-    return ok;
+    return ok ? Copied::WHOLE : Copied::FAILED;
 }
 
-// The one line that names what the copy left out.
-void logSkipped(const fs::path& older, const std::vector<std::string>& skipped)
+void warn(const std::string& message)
 {
-    if (skipped.empty())
+    lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING, "%s", message.c_str());
+}
+
+// The one line that names the entries the copy left out for one reason, in
+// name order.
+void logLeftOut(const fs::path& older, std::vector<std::string> entries, const char* reason)
+{
+    if (entries.empty())
         return;
+    std::sort(entries.begin(), entries.end());
     const size_t SHOWN = 10;
     std::string list;
-    for (size_t i = 0; i < skipped.size() && i < SHOWN; ++i)
-        list += (i ? ", " : "") + skipped[i];
-    if (skipped.size() > SHOWN)
-        list += " and " + std::to_string(skipped.size() - SHOWN) + " more";
-    lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                   "Not copied from %s, as only regular files and folders are: %s", older.string().c_str(),
-                   list.c_str());
+    for (size_t i = 0; i < entries.size() && i < SHOWN; ++i)
+        list += (i ? ", " : "") + entries[i];
+    if (entries.size() > SHOWN)
+        list += " and " + std::to_string(entries.size() - SHOWN) + " more";
+    warn("Not copied from " + older.string() + ", " + reason + ": " + list);
+}
+
+// What the older folder, of which lstat gave st, is when it is no folder to
+// copy, for the warning; empty when it is one or a link to one.
+std::string notAFolder(const fs::path& older, struct stat st)
+{
+    if (S_ISDIR(st.st_mode))
+        return std::string();
+    if (!S_ISLNK(st.st_mode))
+        return io::fileKind(st.st_mode);
+    if (::stat(older.c_str(), &st) != 0)
+        return std::string("a link that cannot be followed (") + std::strerror(errno) + ")";
+    return S_ISDIR(st.st_mode) ? std::string() : std::string("a link to ") + io::fileKind(st.st_mode);
+}
+
+// Copies older into folder through staging, which a rename then publishes,
+// and logs what the copy left out. Staging is left half made only by a copy
+// cut short (the process killed), and then removed by the next one.
+Copied copyAndPublish(const fs::path& older, const fs::path& staging, const fs::path& folder, std::string& why)
+{
+    std::error_code error;
+    fs::remove_all(staging, error);
+    if (error) {
+        why = staging.string() + ": " + error.message();
+        return Copied::FAILED;
+    }
+    LeftOut leftOut;
+    Copied copied = copyOlderFolder(older, staging, leftOut, why);
+    if (copied == Copied::WHOLE && ::rename(staging.c_str(), folder.c_str()) != 0) {
+        why = folder.string() + ": " + std::strerror(errno);
+        copied = Copied::FAILED;
+    }
+    logLeftOut(older, leftOut.kinds, "as only regular files and folders are");
+    logLeftOut(older, leftOut.unreadable, "as they could not be read");
+    if (copied == Copied::WHOLE) {
+        // The rename itself, on the device.
+        Fd parent(::open(folder.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (parent.fd >= 0)
+            syncFolder(parent.fd);
+    } else if (copied == Copied::FAILED) {
+        fs::remove_all(staging, error);
+    }
+    return copied;
 }
 
 } // namespace
@@ -247,32 +366,24 @@ std::string AppDataFolder::prepare(const std::string& base, const std::string& i
         const fs::path older = fs::path(base) / publisher / product;
         struct stat st;
         const bool there = ::lstat(older.c_str(), &st) == 0;
-        if (there && S_ISDIR(st.st_mode)) {
-            const fs::path staging = fs::path(base) / (identifier + ".copying");
-            // Left by a copy that was cut short: removed without following
-            // links.
-            fs::remove_all(staging, error);
-            std::vector<std::string> skipped;
+        const std::string kind = there ? notAFolder(older, st) : std::string();
+        if (there && kind.empty()) {
             std::string why;
-            bool copied = !error && copyOlderFolder(older, staging, skipped, why);
-            if (error)
-                why = staging.string() + ": " + error.message();
-            if (copied && ::rename(staging.c_str(), folder.c_str()) != 0) {
-                why = folder.string() + ": " + std::strerror(errno);
-                copied = false;
-            }
-            logSkipped(older, skipped);
-            if (copied)
+            switch (copyAndPublish(older, fs::path(base) / (identifier + ".copying"), folder, why)) {
+            case Copied::WHOLE:
                 return folder.string();
-            std::error_code ignored;
-            fs::remove_all(staging, ignored);
-            // Not made empty instead: the next start tries the copy again.
-            return fail("the older folder " + older.string() + " could not be copied into it: " + why +
-                        "; it is tried again at the next start");
-        }
-        if (there) {
-            lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                           "Not copied: the older folder %s is %s", older.string().c_str(), io::fileKind(st.st_mode));
+            case Copied::FAILED:
+                // Not made empty instead: what could not be written (a full
+                // disk) may be at the next start, and nothing of the older
+                // folder is lost meanwhile.
+                return fail("the older folder " + older.string() + " could not be copied into it: " + why +
+                            "; it is tried again at the next start");
+            case Copied::UNREADABLE:
+                warn("Not copied: the older folder " + older.string() + " could not be read (" + why + ")");
+                break;
+            }
+        } else if (there) {
+            warn("Not copied: the older folder " + older.string() + " is " + kind);
         }
     }
     error.clear();

@@ -16,17 +16,22 @@ public:
     static std::string base(const char* dataHome, const char* home);
 
     // base/identifier, made ready: when it does not exist yet and
-    // base/publisher/product is a folder (the folder of older versions),
-    // that one is copied to it; otherwise it is created. The copy takes
-    // regular files and folders only and never follows a link (what it
-    // leaves out is logged as a warning); it goes through a temporary
-    // folder, so a failed copy leaves nothing half made, and the older
-    // folder is never changed. A copy that fails makes no folder: the game
-    // runs without one and the next start tries again. A folder whose path
-    // leaves no room for the paths of its files (see holdsFileNames) is not
-    // used either. Names that are not one plain path component ("", ".",
-    // "..", or with "/") are not used. Empty when there is no folder;
-    // failure, when given, then says why.
+    // base/publisher/product is a folder or a link to one (the folder of
+    // older versions), that one is copied to it; otherwise it is created.
+    // The copy takes regular files and folders only and follows no link
+    // inside the older folder; what cannot be read (a file or folder the
+    // user may not read, a read error half-way through a file) is left out
+    // whole, so every file copied is whole. What it leaves out is logged as
+    // a warning, with the reason. It goes through a temporary folder whose
+    // files and folders are synced to the device before a rename publishes
+    // it, so a copy cut short leaves nothing half made, and the older folder
+    // is never changed. An older folder that cannot be read at all gives an
+    // empty folder. A copy that cannot be written (a full disk) makes no
+    // folder: the game runs without one and the next start tries again. A
+    // folder whose path leaves no room for the paths of its files (see
+    // holdsFileNames) is not used either. Names that are not one plain path
+    // component ("", ".", "..", or with "/") are not used. Empty when there
+    // is no folder; failure, when given, then says why.
     static std::string prepare(const std::string& base, const std::string& identifier,
                                const std::string& publisher, const std::string& product,
                                std::string* failure = nullptr);

@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -238,19 +242,172 @@ TEST_F(AppData, TheCopyTakesRegularFilesAndFoldersAndFollowsNoLink)
     EXPECT_EQ(said.npos, said.find('\n')) << said;
 }
 
-// An older folder that is itself a link is not followed either: the new
-// folder starts empty.
-TEST_F(AppData, AnOlderFolderThatIsALinkIsNotCopied)
+// An older folder that is itself a link (saves kept on another disk) is
+// copied from where it points; the links inside it are still left out. A
+// link to anything but a folder gives an empty folder, said once.
+TEST_F(AppData, AnOlderFolderThatIsALinkIsCopiedFromWhereItPoints)
 {
-    write(base / "elsewhere" / "settings.lua", "somewhere else");
+    write(base / "disk" / "Game" / "settings.lua", "on another disk");
+    write(base / "disk" / "Game" / "sub" / "bi_data.lua", "play data");
+    write(base / "disk" / "a-file", "a file");
+    fs::create_directory_symlink("/usr", base / "disk" / "Game" / "usr");
     fs::create_directories(base / "Maker");
-    fs::create_directory_symlink(base / "elsewhere", base / "Maker" / "Game");
-    PriorityLog warnings(lang::log::WARNING);
-    EXPECT_EQ((base / "tumble").string(), AppDataFolder::prepare(base.string(), "tumble", "Maker", "Game"));
+    const fs::path older = base / "Maker" / "Game";
+    fs::create_directory_symlink(base / "disk" / "Game", older);
+    {
+        PriorityLog warnings(lang::log::WARNING);
+        EXPECT_EQ((base / "tumble").string(), AppDataFolder::prepare(base.string(), "tumble", "Maker", "Game"));
+        const std::map<std::string, std::string> expected = {
+            {"settings.lua", "on another disk"}, {"sub", "<folder>"}, {"sub/bi_data.lua", "play data"}};
+        EXPECT_EQ(expected, entriesOf(base / "tumble"));
+        EXPECT_EQ(std::vector<std::string>{"Not copied from " + older.string() +
+                                           ", as only regular files and folders are: usr (a link)"},
+                  warnings.lines);
+        EXPECT_TRUE(fs::is_symlink(older));
+        EXPECT_EQ("on another disk", read(base / "disk" / "Game" / "settings.lua"));
+    }
+
+    struct Case
+    {
+        fs::path target;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {base / "disk" / "a-file", "is a link to a file"},
+        {base / "missing", "is a link that cannot be followed (" + std::generic_category().message(ENOENT) + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        fs::remove_all(base / "tumble");
+        fs::remove(older);
+        fs::create_symlink(c.target, older);
+        PriorityLog warnings(lang::log::WARNING);
+        EXPECT_EQ((base / "tumble").string(), AppDataFolder::prepare(base.string(), "tumble", "Maker", "Game"));
+        EXPECT_TRUE(fs::is_empty(base / "tumble"));
+        EXPECT_EQ(std::vector<std::string>{"Not copied: the older folder " + older.string() + " " + c.warning},
+                  warnings.lines);
+    }
+}
+
+namespace
+{
+
+// While it lives, the calling thread opens files as their permissions say,
+// root too: root's capabilities to read and search anything are taken out of
+// the thread's effective set and given back at the end. held() is false
+// when that cannot be done.
+class PermissionsHold
+{
+public:
+    PermissionsHold()
+    {
+        if (::geteuid() != 0) {
+            m_held = true;
+            return;
+        }
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_header.pid = 0;
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct dropped[2] = {m_saved[0], m_saved[1]};
+        dropped[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_dropped = m_held = ::syscall(SYS_capset, &m_header, dropped) == 0;
+    }
+    ~PermissionsHold()
+    {
+        if (m_dropped)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    PermissionsHold(const PermissionsHold&) = delete;
+    PermissionsHold& operator=(const PermissionsHold&) = delete;
+
+    bool held() const { return m_held; }
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_held = false;
+    bool m_dropped = false;
+};
+
+} // namespace
+
+// What the user may not read in the older folder (a file, a folder, a file
+// in a folder that may be listed but not searched) is left out and named
+// with the system's reason; the rest is copied and the folder is made, so
+// the game saves as usual. An older folder that cannot be read at all gives
+// an empty folder.
+TEST_F(AppData, WhatCannotBeReadIsLeftOutAndNamed)
+{
+    const fs::path older = base / "Maker" / "Game";
+    write(older / "settings.lua", "old settings");
+    write(older / "locked.lua", "not for the game");
+    write(older / "private" / "diary.txt", "not for the game either");
+    write(older / "notes" / "level1.txt", "an old note");
+    write(older / "notes" / "locked.txt", "a locked note");
+    write(older / "listed" / "hidden.txt", "listed, not reachable");
+    fs::create_directory_symlink("/etc/ssl", older / "ssl");
+    ASSERT_EQ(0, ::mkfifo((older / "pipe").c_str(), 0600));
+    ASSERT_EQ(0, ::chmod((older / "locked.lua").c_str(), 0));
+    ASSERT_EQ(0, ::chmod((older / "notes" / "locked.txt").c_str(), 0));
+    ASSERT_EQ(0, ::chmod((older / "private").c_str(), 0));
+    ASSERT_EQ(0, ::chmod((older / "listed").c_str(), 0400));
+    const auto unlock = [&] {
+        for (const fs::path& path : {older / "locked.lua", older / "notes" / "locked.txt"})
+            ::chmod(path.c_str(), 0600);
+        for (const fs::path& path : {older, older / "private", older / "listed"})
+            ::chmod(path.c_str(), 0700);
+    };
+
+    std::string folder;
+    std::vector<std::string> warned;
+    {
+        PermissionsHold hold;
+        const int opened = hold.held() ? ::open((older / "locked.lua").c_str(), O_RDONLY) : -1;
+        if (!hold.held() || opened >= 0) {
+            if (opened >= 0)
+                ::close(opened);
+            unlock();
+            GTEST_SKIP() << "this process reads files its permissions refuse, and cannot stop doing so";
+        }
+        PriorityLog warnings(lang::log::WARNING);
+        folder = AppDataFolder::prepare(base.string(), "tumble", "Maker", "Game");
+        warned = warnings.lines;
+    }
+    unlock();
+    EXPECT_EQ((base / "tumble").string(), folder);
+    const std::map<std::string, std::string> expected = {
+        {"settings.lua", "old settings"}, {"notes", "<folder>"}, {"notes/level1.txt", "an old note"},
+        {"listed", "<folder>"},
+    };
+    EXPECT_EQ(expected, entriesOf(base / "tumble"));
+    const std::string denied = " (" + std::generic_category().message(EACCES) + ")";
+    EXPECT_EQ((std::vector<std::string>{
+                  "Not copied from " + older.string() +
+                      ", as only regular files and folders are: pipe (a named pipe), ssl (a link)",
+                  "Not copied from " + older.string() + ", as they could not be read: listed/hidden.txt" + denied +
+                      ", locked.lua" + denied + ", notes/locked.txt" + denied + ", private" + denied,
+              }),
+              warned);
+    EXPECT_FALSE(fs::exists(base / "tumble.copying"));
+    EXPECT_EQ("not for the game", read(older / "locked.lua"));
+
+    // The older folder itself unreadable: an empty folder.
+    fs::remove_all(base / "tumble");
+    ASSERT_EQ(0, ::chmod(older.c_str(), 0));
+    {
+        PermissionsHold hold;
+        PriorityLog warnings(lang::log::WARNING);
+        folder = AppDataFolder::prepare(base.string(), "tumble", "Maker", "Game");
+        warned = warnings.lines;
+    }
+    unlock();
+    EXPECT_EQ((base / "tumble").string(), folder);
     EXPECT_TRUE(fs::is_empty(base / "tumble"));
-    EXPECT_EQ(std::vector<std::string>{"Not copied: the older folder " + (base / "Maker" / "Game").string() +
-                                       " is a link"},
-              warnings.lines);
+    EXPECT_EQ(std::vector<std::string>{"Not copied: the older folder " + older.string() + " could not be read" +
+                                       denied},
+              warned);
+    EXPECT_FALSE(fs::exists(base / "tumble.copying"));
 }
 
 // A copy that fails (here a file larger than the process may write, which

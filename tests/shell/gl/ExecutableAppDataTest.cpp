@@ -3,16 +3,18 @@
 // folder it tried and runs without saving; a user's own settings.lua in the
 // working directory stays as it was, and nothing new appears there or in
 // the home folder. The saves at exit go past whatever stands at their
-// temporary names, and the older folder is copied without following links.
+// temporary names. The older folder is copied without following links,
+// leaving out what cannot be read, and synced before it is published.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,6 +28,7 @@
 // Last: it brings Xlib, whose macros (None, Bool, Status) break the headers
 // above.
 #include "GameProcess.h"
+#include "XCallReports.h"
 
 namespace fs = std::filesystem;
 using shelltest::GameProcess;
@@ -162,11 +165,17 @@ namespace
 
 // Runs the game with its data under dataHome until its title screen shows,
 // then quits it as a terminal's Ctrl+C does; the exit code (-1 when it did
-// not end in time) and the log.
-std::pair<int, std::string> runToTitle(const char* name, const fs::path& dataHome)
+// not end in time) and the log. env is set over the defaults; executable,
+// when given, starts the game instead.
+std::pair<int, std::string> runToTitle(const char* name, const fs::path& dataHome,
+                                       std::map<std::string, std::string> env = {},
+                                       const fs::path& executable = fs::path())
 {
     GameProcess game(name);
-    if (!game.start(std::string(), {{"XDG_DATA_HOME", dataHome.string()}}))
+    if (!executable.empty())
+        game.setExecutable(executable);
+    env["XDG_DATA_HOME"] = dataHome.string();
+    if (!game.start(std::string(), env))
         return {-2, "not started"};
     if (!game.waitForOutput("Screen title", std::chrono::seconds(120)))
         return {-3, game.output()};
@@ -239,31 +248,237 @@ TEST(ExecutableAppData, ExitSavesGoPastWhatStandsAtTheirTemporaryNames)
 
 // The older folder (Tarnwick/Pelmora under the data home) holds links to
 // system folders: its regular files and folders are copied, the links are
-// left out and named in a warning.
+// left out and named in a warning. An older folder that is itself a link
+// (saves kept on another disk) is copied from where it points, the links
+// inside it left out all the same.
 TEST(ExecutableAppData, TheOlderFolderIsCopiedWithoutFollowingLinks)
 {
     const fs::path root = fs::temp_directory_path() / ("tumble-olderdata-" + std::to_string(getpid()));
     fs::remove_all(root);
     const RemovedAtEnd removed{root};
     const fs::path older = root / "data" / "Tarnwick" / "Pelmora";
-    fs::create_directories(older / "notes");
-    std::ofstream(older / "notes" / "level1.txt") << "an old note";
-    std::ofstream(root / "elsewhere.txt") << "not the game's";
-    fs::create_directory_symlink("/etc/ssl", older / "ssl");
-    fs::create_directory_symlink("/usr", older / "notes" / "usr");
-    fs::create_symlink(root / "elsewhere.txt", older / "elsewhere.txt");
+    for (const bool olderIsALink : {false, true}) {
+        SCOPED_TRACE(olderIsALink ? "the older folder a link to another disk" : "the older folder");
+        fs::remove_all(root / "data");
+        const fs::path content = olderIsALink ? root / "disk" / "Pelmora" : older;
+        fs::create_directories(content / "notes");
+        std::ofstream(content / "notes" / "level1.txt") << "an old note";
+        std::ofstream(root / "elsewhere.txt") << "not the game's";
+        fs::create_directory_symlink("/etc/ssl", content / "ssl");
+        fs::create_directory_symlink("/usr", content / "notes" / "usr");
+        fs::create_symlink(root / "elsewhere.txt", content / "elsewhere.txt");
+        if (olderIsALink) {
+            fs::create_directories(older.parent_path());
+            fs::create_directory_symlink(content, older);
+        }
 
-    const auto [exitCode, log] = runToTitle("older", root / "data");
+        const auto [exitCode, log] = runToTitle("older", root / "data");
+        EXPECT_EQ(0, exitCode) << log;
+        const std::map<std::string, std::string> copied = listing(root / "data" / "tumble");
+        std::vector<std::string> names;
+        for (const auto& [name, text] : copied)
+            names.push_back(name);
+        EXPECT_EQ((std::vector<std::string>{"bi_data.lua", "notes", "notes/level1.txt", "settings.lua"}), names);
+        EXPECT_EQ("an old note", copied.count("notes/level1.txt") ? copied.at("notes/level1.txt") : "");
+        const std::vector<std::string> warned = linesWith(log, "Not copied");
+        ASSERT_EQ(1u, warned.size()) << log;
+        EXPECT_NE(std::string::npos, warned[0].find("Not copied from " + older.string())) << warned[0];
+        for (const char* entry : {"ssl (a link)", "notes/usr (a link)", "elsewhere.txt (a link)"})
+            EXPECT_NE(std::string::npos, warned[0].find(entry)) << warned[0];
+        EXPECT_TRUE(fs::is_symlink(content / "ssl"));
+        EXPECT_EQ(olderIsALink, fs::is_symlink(older));
+        EXPECT_EQ("an old note", readFile(content / "notes" / "level1.txt"));
+    }
+}
+
+namespace
+{
+
+// The variables that preload the file-call hooks (filecalls/FileCallHooks.cpp)
+// into the game, with more of their own: as the X call hooks are preloaded,
+// another library.
+std::map<std::string, std::string> fileCallHooks(const std::map<std::string, std::string>& more)
+{
+    std::map<std::string, std::string> env = shelltest::xcallHooks();
+    env["LD_PRELOAD"] = TUMBLE_FILECALL_HOOKS;
+    for (const auto& [name, value] : more)
+        env[name] = value;
+    return env;
+}
+
+// What starts the game so that it opens files as their permissions say: the
+// game itself for a user, and for root (who reads any file) a script that
+// starts it through setpriv without the capabilities to read and search
+// anything. Empty when locked (a file nobody may read) can still be read
+// that way.
+fs::path gameThatKeepsToPermissions(const fs::path& folder, const fs::path& locked)
+{
+    if (geteuid() != 0) {
+        const int fd = open(locked.c_str(), O_RDONLY);
+        if (fd >= 0)
+            close(fd);
+        return fd >= 0 ? fs::path() : fs::path(TUMBLE_EXECUTABLE);
+    }
+    const std::string setpriv =
+        "setpriv --bounding-set -dac_override,-dac_read_search --inh-caps -dac_override,-dac_read_search -- ";
+    if (std::system((setpriv + "cat '" + locked.string() + "' >/dev/null 2>&1").c_str()) == 0)
+        return fs::path();
+    const fs::path script = folder / "tumble-as-permissions-say";
+    std::ofstream(script) << "#!/bin/sh\nexec " << setpriv << "'" << TUMBLE_EXECUTABLE << "'\n";
+    fs::permissions(script, fs::perms::owner_all);
+    return script;
+}
+
+} // namespace
+
+// What the player may not read in the older folder (a file, a folder) and a
+// file whose read fails half-way are left out, named in one warning with the
+// system's reasons; the rest is copied, the game reads the older saves and
+// saves as usual, and the next start keeps that folder.
+TEST(ExecutableAppData, WhatTheOlderFolderHoldsThatCannotBeReadIsLeftOutAndTheGameSaves)
+{
+    const fs::path root = fs::temp_directory_path() / ("tumble-unreadable-older-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    const RemovedAtEnd removed{root};
+    const fs::path older = root / "data" / "Tarnwick" / "Pelmora";
+    fs::create_directories(older / "notes");
+    fs::create_directories(older / "private");
+    std::ofstream(older / "locked.lua") << "not for the game";
+    std::ofstream(older / "private" / "diary.txt") << "not for the game either";
+    std::ofstream(older / "notes" / "level1.txt") << "an old note";
+    std::ofstream(older / "replay.dat") << std::string(size_t(200) << 10, 'r');
+    chmod((older / "locked.lua").c_str(), 0);
+    chmod((older / "private").c_str(), 0);
+    const fs::path game = gameThatKeepsToPermissions(root, older / "locked.lua");
+    if (game.empty()) {
+        chmod((older / "private").c_str(), 0700);
+        GTEST_SKIP() << "a file without read permission can still be read by the game here";
+    }
+
+    // Saves of an earlier version: those of a first run elsewhere.
+    auto [exitCode, log] = runToTitle("unreadable-earlier", root / "earlier");
+    ASSERT_EQ(0, exitCode) << log;
+    for (const char* name : {"settings.lua", "bi_data.lua"})
+        fs::copy_file(root / "earlier" / "tumble" / name, older / name);
+
+    std::tie(exitCode, log) =
+        runToTitle("unreadable", root / "data", fileCallHooks({{"TUMBLE_FILECALLS_READ_FAILS", "replay.dat"}}), game);
+    chmod((older / "private").c_str(), 0700);
     EXPECT_EQ(0, exitCode) << log;
+    const std::string denied = " (" + std::generic_category().message(EACCES) + ")";
+    EXPECT_EQ(std::vector<std::string>{"[WARNING] (Shell): Not copied from " + older.string() +
+                                       ", as they could not be read: locked.lua" + denied + ", private" + denied +
+                                       ", replay.dat (" + std::generic_category().message(EIO) + ")"},
+              linesWith(log, "Not copied"));
+    EXPECT_TRUE(linesWith(log, "without saving").empty()) << log;
+    EXPECT_EQ(1u, linesWith(log, ", session 2,").size()) << log;
     const std::map<std::string, std::string> copied = listing(root / "data" / "tumble");
     std::vector<std::string> names;
-    for (const auto& [name, content] : copied)
+    for (const auto& [name, text] : copied)
         names.push_back(name);
     EXPECT_EQ((std::vector<std::string>{"bi_data.lua", "notes", "notes/level1.txt", "settings.lua"}), names);
-    EXPECT_EQ("an old note", copied.at("notes/level1.txt"));
-    const std::vector<std::string> warned = linesWith(log, "Not copied from " + older.string());
-    ASSERT_EQ(1u, warned.size()) << log;
-    for (const char* entry : {"ssl (a link)", "notes/usr (a link)", "elsewhere.txt (a link)"})
-        EXPECT_NE(std::string::npos, warned[0].find(entry)) << warned[0];
-    EXPECT_TRUE(fs::is_symlink(older / "ssl"));
+    EXPECT_EQ("an old note", readFile(root / "data" / "tumble" / "notes" / "level1.txt"));
+    EXPECT_FALSE(fs::exists(root / "data" / "tumble.copying"));
+    EXPECT_EQ(size_t(200) << 10, fs::file_size(older / "replay.dat"));
+
+    std::tie(exitCode, log) = runToTitle("unreadable-next", root / "data");
+    EXPECT_EQ(0, exitCode) << log;
+    EXPECT_TRUE(linesWith(log, "Not copied").empty()) << log;
+    EXPECT_EQ(1u, linesWith(log, ", session 3,").size()) << log;
+}
+
+// Before the rename that publishes the copy, each of its files and folders
+// is synced to the device, and its parent after: a power cut leaves either
+// no copy (made again at the next start) or a whole one. A folder the file
+// system refuses to sync does not stop the copy; a run killed half-way
+// leaves no folder, and the next start copies the older folder whole.
+TEST(ExecutableAppData, TheCopyOfTheOlderFolderIsSyncedBeforeItIsPublished)
+{
+    const fs::path root = fs::temp_directory_path() / ("tumble-synced-older-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    const RemovedAtEnd removed{root};
+    const fs::path data = root / "data";
+    const fs::path staging = data / "tumble.copying";
+    const fs::path folder = data / "tumble";
+    const std::vector<std::string> entries = {"notes", "notes/deeper", "notes/deeper/level2.txt", "notes/level1.txt",
+                                              "readme.txt"};
+    const auto makeOlder = [&] {
+        fs::remove_all(data);
+        fs::create_directories(data / "Tarnwick" / "Pelmora" / "notes" / "deeper");
+        for (const std::string& entry : entries)
+            if (entry.find(".txt") != std::string::npos)
+                std::ofstream(data / "Tarnwick" / "Pelmora" / entry) << "the text of " << entry;
+    };
+    const auto expectWhole = [&] {
+        const std::map<std::string, std::string> copied = listing(folder);
+        for (const std::string& entry : entries) {
+            ASSERT_TRUE(copied.count(entry)) << entry;
+            if (entry.find(".txt") != std::string::npos) {
+                EXPECT_EQ("the text of " + entry, copied.at(entry));
+            }
+        }
+        EXPECT_FALSE(fs::exists(staging));
+    };
+    const fs::path calls = root / "calls.txt";
+
+    struct Case
+    {
+        const char* what;
+        std::map<std::string, std::string> env;
+    };
+    const Case cases[] = {
+        {"folders synced", {}},
+        {"folder syncs refused", {{"TUMBLE_FILECALLS_FOLDER_SYNC", "EINVAL"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeOlder();
+        fs::remove(calls);
+        std::map<std::string, std::string> env = c.env;
+        env["TUMBLE_FILECALLS_LOG"] = calls.string();
+        const auto [exitCode, log] = runToTitle("synced", data, fileCallHooks(env));
+        EXPECT_EQ(0, exitCode) << log;
+        expectWhole();
+
+        // The calls in order, up to and after the rename that publishes.
+        std::vector<std::string> before, after;
+        bool renamed = false;
+        const std::string rename = "rename " + staging.string() + " " + folder.string();
+        std::istringstream in(readFile(calls));
+        for (std::string line; std::getline(in, line);) {
+            if (line == rename)
+                renamed = true;
+            else
+                (renamed ? after : before).push_back(line);
+        }
+        ASSERT_TRUE(renamed) << readFile(calls);
+        const bool foldersRefused = !c.env.empty();
+        const auto synced = [&](const std::string& entry, bool isFolder) {
+            const std::string path = entry.empty() ? staging.string() : (staging / entry).string();
+            const std::string line = (isFolder && foldersRefused ? "refused fsync " : "fsync ") + path;
+            return std::find(before.begin(), before.end(), line) != before.end();
+        };
+        for (const std::string& entry : entries)
+            EXPECT_TRUE(synced(entry, entry.find(".txt") == std::string::npos)) << entry;
+        EXPECT_TRUE(synced("", true));
+        const std::string parentSynced = (foldersRefused ? "refused fsync " : "fsync ") + data.string();
+        EXPECT_NE(after.end(), std::find(after.begin(), after.end(), parentSynced)) << readFile(calls);
+    }
+
+    // Killed once its first file is synced: no folder, the half-made copy
+    // apart, and the next start copies the older folder whole.
+    makeOlder();
+    {
+        GameProcess game("synced-killed");
+        ASSERT_TRUE(game.start(std::string(),
+                               fileCallHooks({{"XDG_DATA_HOME", data.string()},
+                                              {"TUMBLE_FILECALLS_KILL_AFTER_SYNC", "level2.txt"}})));
+        EXPECT_EQ(128 + SIGKILL, game.exitStatus(std::chrono::seconds(120))) << game.output();
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+    EXPECT_TRUE(fs::exists(staging / "notes" / "deeper" / "level2.txt"));
+    const auto [exitCode, log] = runToTitle("synced-after-kill", data);
+    EXPECT_EQ(0, exitCode) << log;
+    expectWhole();
+    EXPECT_TRUE(linesWith(log, "Not copied").empty()) << log;
 }
