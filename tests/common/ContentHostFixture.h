@@ -191,6 +191,15 @@ protected:
     {
         float left = 0, top = 0, scale = 1;
         float toWindowX(float metres) const { return (metres * 20 - left) * scale; }
+    // A press and its release between two frames (a tap, a quick click):
+    // the frame sees the button pressed and released, and not held.
+    void quickClick(float x, float y)
+    {
+        pointAt(x, y);
+        m_app->keyDown(framework::App::KEY_LBUTTON);
+        m_app->keyUp(framework::App::KEY_LBUTTON);
+        step();
+    }
         float toWindowY(float metres) const { return (metres * 20 - top) * scale; }
     };
     LevelCamera levelCamera();

@@ -267,13 +267,16 @@ local Input = { x = 0, y = 0, down = false, pressed = false, released = false }
 
 function Input.update()
     local down = keyHold.LBUTTON == true
+    -- A press let go before the frame (a tap, a quick click) leaves the
+    -- button up: it is a press and a release in this one frame.
+    local tap = not down and keyPressed.LBUTTON == true and keyReleased.LBUTTON == true
     local x, y = cursor.x or 0, cursor.y or 0
     if (touchcount or 0) > 0 then
         for _, t in pairs(touches) do x, y = t.x, t.y; break end
-        down = true
+        down, tap = true, false
     end
-    Input.pressed = down and not Input.down
-    Input.released = Input.down and not down
+    Input.pressed = (down or tap) and not Input.down
+    Input.released = (Input.down and not down) or tap
     Input.down, Input.x, Input.y = down, x, y
 end
 
@@ -1167,7 +1170,7 @@ function Screens.settings.update()
     UI.drawButton(s.back)
     Text.draw("settings.keys", cx, screenHeight - 40)
     if UI.clicked(s.sound) then Sound.setEnabled(not settings.audioEnabled) end
-    if Input.down and Util.inRect(Input.x, Input.y, s.track) then
+    if (Input.down or Input.pressed) and Util.inRect(Input.x, Input.y, s.track) then
         Sound.setVolume((Input.x - s.track.x) / s.track.w)
     end
     if UI.clicked(s.fullscreen) or Input.key("F") then toggleFullScreen() end
