@@ -707,22 +707,54 @@ function Launcher.updateAim()
     end
 end
 
--- The start of the predicted path, dot by dot every other physics step (as
--- the engine integrates: velocity, then position), from the edge of the shot,
--- the dots half as large again as the flight's.
-function Launcher.drawPathStart(vx, vy)
-    local x, y = Launcher.restX + Launcher.pullX, Launcher.restY + Launcher.pullY
-    local clear = Launcher.currentShot().radius + 0.3
-    local ox, oy, dt = x, y, 1 / 30
-    local g = Level.data.worldGravity or 20
-    local k = 1.5
+-- The place of a shot launched from (x0, y0) at (vx, vy) after a physics
+-- steps of 1/30 s (a may be fractional): the engine integrates velocity,
+-- then position, each step; between steps the path is taken as straight.
+function Launcher.pathAt(x0, y0, vx, vy, g, a)
+    local function at(k)
+        local fall = (k * k + k) / 2
+        return x0 + k * vx / 30, y0 + k * vy / 30 + fall * g / 900
+    end
+    local n = math.floor(a)
+    local xa, ya = at(n)
+    local xb, yb = at(n + 1)
+    return xa + (xb - xa) * (a - n), ya + (yb - ya) * (a - n)
+end
+
+-- One dot of the preview at (x, y) in metres, k times the sprite's size.
+local function previewDot(x, y, k)
     setRenderState(-Camera.left / k, -Camera.top / k, Camera.scale * k, Camera.scale * k)
-    for step = 1, 12 do
-        vy = vy + g * dt
-        x, y = x + vx * dt, y + vy * dt
-        if step % 2 == 0 and Util.length(x - ox, y - oy) > clear then
-            res.drawSprite("PARTICLE_SLINGDOT", x * PX / k, y * PX / k)
-        end
+    res.drawSprite("PARTICLE_SLINGDOT", x * PX / k, y * PX / k)
+end
+
+-- The predicted flight from where the pulled shot sits, as the shot will
+-- fly it: first a dot every other physics step of the first 12, half as
+-- large again, clear of the shot; then a dot every PREVIEW_GAP seconds of
+-- the first PREVIEW_TIME, sliding along the path (g_sling_scope_animation)
+-- and shrinking towards its end, but never below PREVIEW_SMALLEST of its
+-- size, so that each stays larger than a trail's dot. The water slows and
+-- lifts a shot in ways no dot can promise: the dots end where the shot's
+-- centre would go under the surface, and a shot pulled under it shows none.
+Launcher.PREVIEW_TIME, Launcher.PREVIEW_GAP, Launcher.PREVIEW_SMALLEST = 3, 0.2, 0.6
+
+function Launcher.drawPreview(vx, vy)
+    local x0, y0 = Launcher.restX + Launcher.pullX, Launcher.restY + Launcher.pullY
+    local g = Level.data.worldGravity or 20
+    local surface = type(objects.waterLevel) == "number" and -objects.waterLevel or math.huge
+    if y0 > surface then return end
+    local clear = Launcher.currentShot().radius + 0.3
+    for step = 2, 12, 2 do
+        local x, y = Launcher.pathAt(x0, y0, vx, vy, g, step)
+        if y > surface then break end
+        if Util.length(x - x0, y - y0) > clear then previewDot(x, y, 1.5) end
+    end
+    local last, gap = Launcher.PREVIEW_TIME, Launcher.PREVIEW_GAP
+    local t = (g_sling_scope_animation * gap) % gap
+    while t < last do
+        local x, y = Launcher.pathAt(x0, y0, vx, vy, g, t * 30)
+        if y > surface then break end
+        previewDot(x, y, 1 - (1 - Launcher.PREVIEW_SMALLEST) * t / last)
+        t = t + gap
     end
     Camera.worldState()
 end
@@ -750,6 +782,9 @@ function Launcher.launch()
     local shot = Launcher.currentShot()
     local vx, vy = Launcher.velocity()
     Level.shotIndex = Level.shotIndex + 1
+    -- The host keeps the trails of the last two flights; the game shows
+    -- only the last one's, so a new flight empties both.
+    startNewTrajectory()
     startNewTrajectory()
     Launcher.spawn(shot, Launcher.restX + Launcher.pullX, Launcher.restY + Launcher.pullY, vx, vy)
     Sound.play("launch", 0.8)
@@ -849,8 +884,7 @@ function Launcher.draw()
     if ready then res.drawSprite(Launcher.currentShot().sprite, px * PX, py * PX) end
     if Launcher.aiming then
         local vx, vy = Launcher.velocity()
-        Launcher.drawPathStart(vx, vy)
-        drawSlingScopeNative(vx, vy, 0)
+        Launcher.drawPreview(vx, vy)
     end
 end
 
