@@ -1060,6 +1060,10 @@ local function drawMenuScenery(top, bottom)
     for x = 0, screenWidth, 256 do
         res.drawSprite("GROUND", x, ground, "TOP", "LEFT")
     end
+    -- The title's sparkles (and what is left of a level's bursts) drift
+    -- behind the texts and buttons, on every screen they reach.
+    drawMenuParticlesInAdvance()
+    Util.screenState()
 end
 
 -- The menus' clear colour and particle scale; a level's theme sets its own
@@ -1214,6 +1218,9 @@ end
 -- Playing ------------------------------------------------------------------
 Screens.play = {}
 
+-- The pause panel, centred.
+local PAUSE_W, PAUSE_H = 400, 340
+
 function Screens.play.enter(index)
     local p = Screens.play
     if index then
@@ -1226,8 +1233,9 @@ function Screens.play.enter(index)
         resume = UI.button(cx, cy - 40, "pause.resume"),
         restart = UI.button(cx, cy + 30, "pause.restart"),
         levels = UI.button(cx, cy + 100, "pause.menu"),
-        sound = UI.button(cx + 150, cy - 110, nil, "BUTTON_SOUND_ON"),
     }
+    -- The sound switch in the panel's top right corner, a margin inside it.
+    p.menu.sound = UI.button(cx + PAUSE_W / 2 - PANEL_MARGIN - 32, cy - 110, nil, "BUTTON_SOUND_ON")
     p.done = {
         next = UI.button(cx + 90, cy + 130, nil, "BUTTON_NEXT"),
         retry = UI.button(cx, cy + 130, nil, "BUTTON_RESTART"),
@@ -1255,15 +1263,21 @@ end
 
 -- Below the shots still to come (their row at y = 100, 40 high at most).
 local HINT_Y, HINT_GAP = 144, 28
+-- Between a label and its number.
+local LABEL_GAP = 8
 
 function Screens.play.drawHud()
     Util.screenState()
     Text.draw("label.score", 24, 34, FONT, "LEFT")
-    Text.number(Score.get(), 24 + Text.width("label.score") + 8, 34, FONT, "LEFT")
+    Text.number(Score.get(), 24 + Text.width("label.score") + LABEL_GAP, 34, FONT, "LEFT")
     Text.draw("label.best", 24, 62, FONT, "LEFT")
-    Text.number(Save.best(Level.id), 24 + Text.width("label.best") + 8, 62, FONT, "LEFT")
-    Text.draw("label.level", screenWidth / 2 - 10, 34, FONT, "RIGHT")
-    Text.number(Level.index, screenWidth / 2, 34, FONT, "LEFT")
+    Text.number(Save.best(Level.id), 24 + Text.width("label.best") + LABEL_GAP, 62, FONT, "LEFT")
+    -- "Level 3" centred, a word's gap between the two as after the score.
+    local labelWidth = Text.width("label.level")
+    local _, numberWidth = Text.digits(Level.index, FONT)
+    local levelX = (screenWidth - (labelWidth + LABEL_GAP + numberWidth)) / 2
+    Text.draw("label.level", levelX, 34, FONT, "LEFT")
+    Text.number(Level.index, levelX + labelWidth + LABEL_GAP, 34, FONT, "LEFT")
     -- The shots still to come, the next one first.
     for i = Level.shotIndex, #Level.shots do
         local shot = blockTable.shots[Level.shots[i]]
@@ -1281,8 +1295,10 @@ end
 
 function Screens.play.drawPause()
     local p = Screens.play
-    UI.panel(screenWidth / 2 - 170, screenHeight / 2 - 160, 340, 330)
-    Text.fit("pause.title", screenWidth / 2, screenHeight / 2 - 110, 340 - 2 * PANEL_MARGIN - 64, FONT_BIG)
+    local cx, cy = screenWidth / 2, screenHeight / 2
+    UI.panel(cx - PAUSE_W / 2, cy - PAUSE_H / 2, PAUSE_W, PAUSE_H)
+    -- The title, centred, keeps clear of the sound switch.
+    Text.fit("pause.title", cx, cy - 110, 2 * (p.menu.sound.x - 16 - cx), FONT_BIG)
     p.menu.sound.icon = settings.audioEnabled and "BUTTON_SOUND_ON" or "BUTTON_SOUND_OFF"
     for _, key in ipairs({ "resume", "restart", "levels", "sound" }) do UI.drawButton(p.menu[key]) end
 end
