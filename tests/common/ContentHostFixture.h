@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace contenttest
@@ -191,6 +192,11 @@ protected:
         press(true);
         press(false);
     }
+    void key(framework::App::KeyType code)
+    {
+        m_app->keyDown(code);
+        step();
+    }
     // A press and its release between two frames (a tap, a quick click):
     // the frame sees the button pressed and released, and not held.
     void quickClick(float x, float y)
@@ -237,6 +243,22 @@ protected:
     {
         run("probeNumber = " + expression);
         return host().getNumber("probeNumber");
+    }
+};
+
+// The game started in a window of the parameter's size (width, height),
+// every level open, its drawing recorded (DRAW_RECORDER).
+class SizedContentHostTest : public ContentHostTest, public ::testing::WithParamInterface<std::pair<int, int>>
+{
+protected:
+    void SetUp() override
+    {
+        ContentHostTest::SetUp();
+        m_content.contextWidth = GetParam().first;
+        m_content.contextHeight = GetParam().second;
+        openEveryLevel();
+        startGame();
+        run(DRAW_RECORDER);
     }
 };
 

@@ -295,10 +295,12 @@ TEST_F(GameContentAimTest, OnTheLakeThePreviewPromisesNoFlightTheShotDoesNotMake
                 << "a dot at (" << d.at.x << ", " << d.at.y << ") off the flight, whose top is at " << flightTop;
             ++compared;
         }
-        if (compared > 0)
+        if (compared > 0) {
             EXPECT_GE(previewTop, flightTop - 0.05f) << "the preview rises above the flight";
-        if (!pull.dipped)
+        }
+        if (!pull.dipped) {
             EXPECT_GE(compared, 8u) << "too few dots above the water";
+        }
         quitGame();
     }
 }

@@ -33,26 +33,14 @@ drawBoxNative = function(pieces, x, y, w, h, ...)
 end
 )lua";
 
-class GameContentLayoutTest : public contenttest::ContentHostTest,
-                              public ::testing::WithParamInterface<std::pair<int, int>>
+class GameContentLayoutTest : public contenttest::SizedContentHostTest
 {
 protected:
     void SetUp() override
     {
-        ContentHostTest::SetUp();
-        m_content.contextWidth = GetParam().first;
-        m_content.contextHeight = GetParam().second;
-        openEveryLevel();
-        startGame();
-        run(contenttest::DRAW_RECORDER);
+        SizedContentHostTest::SetUp();
         run(contenttest::SCALED_TEXTS);
         run(PANEL_RECORDER);
-    }
-
-    void key(framework::App::KeyType code)
-    {
-        m_app->keyDown(code);
-        step();
     }
 
     // One frame, recorded.
