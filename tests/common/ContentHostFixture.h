@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace contenttest
@@ -105,6 +106,30 @@ R.drawString = function(set, id, x, y, ...)
 end
 )lua";
 
+// Run after DRAW_RECORDER: follows the scripts' render state (a text drawn
+// smaller is drawn at x / s under the scale s), so that the recorded texts'
+// rectangles are the window's.
+const char* const SCALED_TEXTS = R"lua(
+local set = setRenderState
+renderScale = { tx = 0, ty = 0, s = 1 }
+setRenderState = function(...)
+    local a = { ... }
+    if #a >= 2 then renderScale.tx, renderScale.ty = a[1], a[2] end
+    if #a >= 4 then renderScale.s = a[3] end
+    return set(...)
+end
+local drawString = _G.res.drawString
+_G.res.drawString = function(...)
+    local before = #drawn
+    drawString(...)
+    local d = drawn[before + 1]
+    if d and d.kind == "text" then
+        local r = renderScale
+        d.x, d.y, d.w, d.h = (d.x + r.tx) * r.s, (d.y + r.ty) * r.s, d.w * r.s, d.h * r.s
+    end
+end
+)lua";
+
 class ContentHostTest : public hosttest::HostTest
 {
 protected:
@@ -167,6 +192,20 @@ protected:
         press(true);
         press(false);
     }
+    void key(framework::App::KeyType code)
+    {
+        m_app->keyDown(code);
+        step();
+    }
+    // A press and its release between two frames (a tap, a quick click):
+    // the frame sees the button pressed and released, and not held.
+    void quickClick(float x, float y)
+    {
+        pointAt(x, y);
+        m_app->keyDown(framework::App::KEY_LBUTTON);
+        m_app->keyUp(framework::App::KEY_LBUTTON);
+        step();
+    }
 
     // Return on the title opens the level selection; a level's tile is in a
     // grid 3 wide, 110 pixels apart.
@@ -204,6 +243,22 @@ protected:
     {
         run("probeNumber = " + expression);
         return host().getNumber("probeNumber");
+    }
+};
+
+// The game started in a window of the parameter's size (width, height),
+// every level open, its drawing recorded (DRAW_RECORDER).
+class SizedContentHostTest : public ContentHostTest, public ::testing::WithParamInterface<std::pair<int, int>>
+{
+protected:
+    void SetUp() override
+    {
+        ContentHostTest::SetUp();
+        m_content.contextWidth = GetParam().first;
+        m_content.contextHeight = GetParam().second;
+        openEveryLevel();
+        startGame();
+        run(DRAW_RECORDER);
     }
 };
 

@@ -10,7 +10,9 @@
 #include "objects/GameObject.h"
 #include "physics/b2Body.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -80,8 +82,9 @@ protected:
     };
 
     // The preview's dots of the next frame, each with its flight time (from
-    // its size) and its place in the world.
-    std::vector<Dot> previewDots()
+    // its size; -1 for the larger dots at the start of the path) and its
+    // place in the world.
+    std::vector<Dot> allPreviewDots()
     {
         m_content.quads.clear();
         step();
@@ -91,12 +94,20 @@ protected:
             if (!dot || q.uv != dot->getTextureCoordinates())
                 continue;
             const float s = q.state.sx / m_scale;
-            // The preview's own dots shrink (s = 1 - t / 3); the script's
-            // larger dots at the start of the path are half as large again.
-            if (s > 1.0001f)
-                continue;
-            dots.push_back({3 * (1 - s), math::float2((q.x + dot->getPivotX()) * s / 20, (q.y + dot->getPivotY()) * s / 20)});
+            // The dots along the path shrink from full size at its start to
+            // six tenths at 3 s; those at the start of the path are half as
+            // large again.
+            const float t = s > 1.0001f ? -1 : 3 * (1 - s) / 0.4f;
+            dots.push_back({t, math::float2((q.x + dot->getPivotX()) * s / 20, (q.y + dot->getPivotY()) * s / 20)});
         }
+        return dots;
+    }
+    std::vector<Dot> previewDots()
+    {
+        std::vector<Dot> dots;
+        for (const Dot& d : allPreviewDots())
+            if (d.t >= 0)
+                dots.push_back(d);
         return dots;
     }
 
@@ -193,4 +204,164 @@ TEST_F(GameContentAimTest, AFullPullDownwardsLaunchesClearOfTheGround)
         EXPECT_GE(trails.points(trails.base()).size(), 5u) << "no trail";
         quitGame();
     }
+}
+
+namespace
+{
+
+// The shortest distance from p to the path through the given points.
+float distanceToPath(const math::float2& p, const std::vector<math::float2>& path)
+{
+    float best = 1e9f;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        const math::float2 a = path[i], d = path[i + 1] - path[i];
+        const float len2 = d.x * d.x + d.y * d.y;
+        float u = len2 > 0 ? ((p.x - a.x) * d.x + (p.y - a.y) * d.y) / len2 : 0;
+        u = std::max(0.0f, std::min(1.0f, u));
+        const math::float2 q = a + d * u;
+        best = std::min(best, std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y)));
+    }
+    return best;
+}
+
+} // namespace
+
+// At 1228x691 on level 4, a pull that dipped the shot into the lake showed
+// a preview whose highest point stood at window y 88 while the shot, slowed
+// by the water, rose to y 183 only and came down some 150 pixels short.
+// Every dot lies on the path the shot then flies, above the water: the dots
+// end where that path goes under the surface.
+TEST_F(GameContentAimTest, OnTheLakeThePreviewPromisesNoFlightTheShotDoesNotMake)
+{
+    m_content.contextWidth = 1228;
+    m_content.contextHeight = 691;
+    const struct
+    {
+        const char* what;
+        // The pointer's place in the window, or (with relative) its offset
+        // from the shot in fractions of the full pull.
+        bool relative;
+        float x, y;
+        bool dipped;
+    } pulls[] = {
+        {"dipped into the lake: dragged to (150, 600)", false, 150, 600, true},
+        {"from above the water, landing short in the lake", true, -0.28f, 0.28f, false},
+        {"a high lob over the towers", true, -0.6f, 0.75f, false},
+    };
+    for (const auto& pull : pulls) {
+        SCOPED_TRACE(pull.what);
+        openAndSettle(4);
+        const float surface = -host().getTable("objects").getNumber("waterLevel");
+        ASSERT_GT(surface, 0.0f) << "level 4 has no lake";
+        const math::float2 rest = launchPoint();
+        if (pull.relative)
+            pullBy(pull.x * fullPull(), pull.y * fullPull());
+        else
+            pullBy(pull.x - toWindowX(rest.x), pull.y - toWindowY(rest.y));
+        EXPECT_EQ(launchPoint().y > surface, pull.dipped) << "the shot at " << launchPoint().y << " m";
+        const std::vector<Dot> dots = allPreviewDots();
+        press(false);
+        const std::string name = host().getString("currentVorpName");
+        ASSERT_NE(host().objects().findObject(name), nullptr) << "no shot launched";
+        // The flight, step by step, until it comes down into the water
+        // again or meets something.
+        hosttest::LogRecorder log;
+        std::vector<math::float2> path;
+        for (int frame = 0; frame < 4 * 90 && !log.contains("Shot " + name + " hit"); ++frame) {
+            GameObject* shot = host().objects().findObject(name);
+            if (!shot || !shot->body)
+                break;
+            const b2Vec2 p = shot->body->GetPosition();
+            if (path.empty() || p.x != path.back().x || p.y != path.back().y)
+                path.push_back(math::float2(p.x, p.y));
+            if (path.size() > 1 && p.y > surface && p.y > path[path.size() - 2].y)
+                break;
+            step();
+        }
+        ASSERT_GE(path.size(), 10u);
+        float flightTop = path[0].y;
+        for (const math::float2& p : path)
+            flightTop = std::min(flightTop, p.y);
+        // The flight's end (a hit, or the window's side) ends the comparison.
+        const float flown = float(path.size() - 1) / 30;
+        float previewTop = 1e9f;
+        size_t compared = 0;
+        for (const Dot& d : dots) {
+            EXPECT_LE(d.at.y, surface) << "a dot under the water at (" << d.at.x << ", " << d.at.y << ")";
+            previewTop = std::min(previewTop, d.at.y);
+            if (d.t > flown)
+                continue;
+            EXPECT_LE(distanceToPath(d.at, path), 0.05f)
+                << "a dot at (" << d.at.x << ", " << d.at.y << ") off the flight, whose top is at " << flightTop;
+            ++compared;
+        }
+        if (compared > 0) {
+            EXPECT_GE(previewTop, flightTop - 0.05f) << "the preview rises above the flight";
+        }
+        if (!pull.dipped) {
+            EXPECT_GE(compared, 8u) << "too few dots above the water";
+        }
+        quitGame();
+    }
+}
+
+// While a shot was aimed, the trails of the two flights before it were on
+// screen, and far from the launcher the aim's dots shrank to the trail's
+// size. Only the last flight's trail shows, and every aiming dot, the
+// last one too, is drawn larger than every trail dot.
+TEST_F(GameContentAimTest, WhileAimingOnlyTheLastTrailShowsAndEveryAimDotIsLargerThanItsDots)
+{
+    openAndSettle(3);
+    const Trajectories& trails = host().scene().trajectories();
+    size_t lastTrail = 0;
+    for (int shot = 1; shot <= 2; ++shot) {
+        SCOPED_TRACE(shot);
+        const float full = fullPull();
+        pullBy(-0.3f * full, 0.1f * full);
+        press(false);
+        const std::string name = host().getString("currentVorpName");
+        ASSERT_EQ(name, "shot" + std::to_string(shot));
+        // A short shot onto the ground: it lies still and goes.
+        for (int i = 0; i < 20 * 60 && host().objects().findObject(name); ++i)
+            step();
+        ASSERT_EQ(host().objects().findObject(name), nullptr) << "the shot did not go";
+        lastTrail = trails.points(trails.base()).size();
+        ASSERT_GE(lastTrail, 5u) << "the flight left no trail";
+    }
+    for (int i = 0; i < 10; ++i)
+        step();
+    const float full = fullPull();
+    pullBy(-0.9f * full, 0.4f * full);
+
+    m_content.quads.clear();
+    step();
+    game::Resources& r = *host().resourceManager();
+    std::vector<const math::float2*> trailSprites;
+    for (const char* name : {"TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3"}) {
+        ASSERT_NE(r.getSprite(name), nullptr) << name;
+        trailSprites.push_back(r.getSprite(name)->getTextureCoordinates());
+    }
+    ASSERT_NE(r.getSprite("PARTICLE_SLINGDOT"), nullptr);
+    const math::float2* aimSprite = r.getSprite("PARTICLE_SLINGDOT")->getTextureCoordinates();
+    size_t trailDots = 0, aimDots = 0;
+    float largestTrail = 0, smallestAim = 1e9f, smallestAimScale = 1e9f;
+    for (const contenttest::Quad& q : m_content.quads) {
+        const float size = std::max(q.width, q.height) * q.state.sx;
+        if (std::find(trailSprites.begin(), trailSprites.end(), q.uv) != trailSprites.end()) {
+            ++trailDots;
+            largestTrail = std::max(largestTrail, size);
+            EXPECT_LE(q.state.alpha, 1.0f);
+        } else if (q.uv == aimSprite) {
+            ++aimDots;
+            smallestAim = std::min(smallestAim, size);
+            smallestAimScale = std::min(smallestAimScale, q.state.sx / m_scale);
+            EXPECT_EQ(q.state.alpha, 1.0f);
+        }
+    }
+    EXPECT_EQ(trailDots, lastTrail) << "the trails of more than the last flight are drawn";
+    ASSERT_GE(aimDots, 15u);
+    // The last dot, near 3 s along the path, is the smallest.
+    EXPECT_LT(smallestAimScale, 0.7f) << "the preview's last dot is not drawn";
+    EXPECT_GE(smallestAim, 1.4f * largestTrail)
+        << "an aiming dot of " << smallestAim << " pixels beside trail dots of " << largestTrail;
 }

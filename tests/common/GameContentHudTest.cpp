@@ -9,32 +9,8 @@
 namespace
 {
 
-// Follows the scripts' render state (a text drawn smaller is drawn at x / s
-// under the scale s), so that the recorded texts' rectangles are the
-// window's; then, after a frame, lists in "touching" every hint that meets
-// a shot icon or the pause button (or comes within 8 pixels of one) or
-// leaves the window.
-const char* const SCALED_TEXTS = R"lua(
-local set = setRenderState
-renderScale = { tx = 0, ty = 0, s = 1 }
-setRenderState = function(...)
-    local a = { ... }
-    if #a >= 2 then renderScale.tx, renderScale.ty = a[1], a[2] end
-    if #a >= 4 then renderScale.s = a[3] end
-    return set(...)
-end
-local drawString = _G.res.drawString
-_G.res.drawString = function(...)
-    local before = #drawn
-    drawString(...)
-    local d = drawn[before + 1]
-    if d and d.kind == "text" then
-        local r = renderScale
-        d.x, d.y, d.w, d.h = (d.x + r.tx) * r.s, (d.y + r.ty) * r.s, d.w * r.s, d.h * r.s
-    end
-end
-)lua";
-
+// After a frame, lists in "touching" every hint that meets a shot icon or
+// the pause button (or comes within 8 pixels of one) or leaves the window.
 const char* const CHECK_HINTS = R"lua(
 -- Closer than 8 pixels counts as touching.
 local function overlap(a, b)
@@ -89,7 +65,7 @@ TEST_F(GameContentHudTest, TheHintsOfTheFirstLevelsKeepClearOfTheShotIconsAndThe
             // Level 1 shows the launch hint at its start.
             openLevel(1);
             run(contenttest::DRAW_RECORDER);
-            run(SCALED_TEXTS);
+            run(contenttest::SCALED_TEXTS);
             run("drawn = {}");
             step();
             run(CHECK_HINTS);

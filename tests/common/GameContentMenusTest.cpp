@@ -40,18 +40,12 @@ end
 drawn = {}
 )lua";
 
-class GameContentMenusTest : public contenttest::ContentHostTest,
-                             public ::testing::WithParamInterface<std::pair<int, int>>
+class GameContentMenusTest : public contenttest::SizedContentHostTest
 {
 protected:
     void SetUp() override
     {
-        ContentHostTest::SetUp();
-        m_content.contextWidth = GetParam().first;
-        m_content.contextHeight = GetParam().second;
-        openEveryLevel();
-        startGame();
-        run(contenttest::DRAW_RECORDER);
+        SizedContentHostTest::SetUp();
         run("crossed = ''");
     }
 
@@ -67,12 +61,6 @@ protected:
         }
         EXPECT_GT(host().getNumber("cloudsSeen"), 0.0f) << "no clouds drawn";
         return host().getString("crossed");
-    }
-
-    void key(framework::App::KeyType code)
-    {
-        m_app->keyDown(code);
-        step();
     }
 
     // The text ids of one frame, in the order drawn.

@@ -193,8 +193,8 @@ TEST_F(ContentTest, EverySheetHoldsExactlyItsDescribedSpritesEachWithInk)
 }
 
 // The last shot's trail stays in sight while the player aims the next one:
-// its dots are smaller and fainter than the aiming preview's, or the two
-// read as one path.
+// its dots are smaller and fainter than the aiming preview's, and its puff
+// (where the shot first hit) fainter, or the two read as one path.
 TEST_F(ContentTest, TheFlightTrailsDotsAreSmallerAndFainterThanTheAimingDots)
 {
     lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(&context, "data/images/game.dat");
@@ -220,6 +220,9 @@ TEST_F(ContentTest, TheFlightTrailsDotsAreSmallerAndFainterThanTheAimingDots)
         EXPECT_LT(trail->getWidth(), aim->getWidth());
         EXPECT_LE(strongestAlpha(*trail), strongestAlpha(*aim) * 6 / 10);
     }
+    const game::Sprite* puff = sheet->getSprite("VORP_SPECIAL");
+    ASSERT_NE(puff, nullptr);
+    EXPECT_LE(strongestAlpha(*puff), strongestAlpha(*aim) * 6 / 10) << "the puff";
 }
 
 TEST_F(ContentTest, CompositeSpritesLoadOverTheSheetsWithTheirDescribedParts)

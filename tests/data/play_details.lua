@@ -119,7 +119,8 @@ for _, way in ipairs({ "key", "focus" }) do
     local sx, sy = toScreen(rx, ry)
     local band = last("drawRubberband", nil, from)
     assert(near(band[3], sx) and near(band[4], sy), way .. ": the paused band is drawn stretched")
-    assert(count("drawSlingScopeNative", nil, from) == 0, way .. ": the aim preview shows in the pause")
+    assert(count("res.drawSprite", function(a) return a[1] == "PARTICLE_SLINGDOT" end, from) == 0,
+        way .. ": the aim preview shows in the pause")
     release()
     key("SPACE")
     frames(2)

@@ -189,12 +189,16 @@ for level = 1, 6 do
         host.cursor.x, host.cursor.y = px - full * 0.6, py + full * 0.4
         local before = #calls
         frames(1)
-        local first
+        local first, dots = nil, 0
         for i = before + 1, #calls do
-            if calls[i].name == "res.drawSprite" and calls[i].args[1] == "PARTICLE_SLINGDOT" then first = first or calls[i].args end
+            if calls[i].name == "res.drawSprite" and calls[i].args[1] == "PARTICLE_SLINGDOT" then
+                first = first or calls[i].args
+                dots = dots + 1
+            end
         end
         assert(first, "no dots at the start of the path")
-        assert(last("drawSlingScopeNative"), "no preview of the path")
+        -- Those at its start, then one every 0.2 s of its first 3 s.
+        assert(dots >= 15, "no preview of the path: " .. dots .. " dots")
         local s = last("setWorldScale")[1]
         local bx = rx - full * 0.6 / (s * 20)
         local by = ry + full * 0.4 / (s * 20)

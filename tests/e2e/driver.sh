@@ -126,13 +126,23 @@ e2e_click() {
   sleep "${E2E_STEP:-0.25}"
 }
 
+# A quick click at (x, y), as a touchpad's tap or a fast finger gives it:
+# the press and the release in one go, which mostly reach the game between
+# two of its frames.
+e2e_quick_click() {
+  e2e_move "$1" "$2"
+  xdotool click 1
+  sleep "${E2E_STEP:-0.25}"
+}
+
 # Clicks (x, y) until the log shows one more line matching the pattern
-# (a frame late under load may miss a click).
+# (a frame late under load may miss a click). E2E_CLICK names the click
+# (e2e_click by default, or e2e_quick_click).
 e2e_click_until() {
   local x=$1 y=$2 pattern=$3 tries=0 count
   count=$(e2e_count_log "$pattern")
   while :; do
-    e2e_click "$x" "$y"
+    "${E2E_CLICK:-e2e_click}" "$x" "$y"
     e2e_wait_more "$pattern" "$count" 5 && return 0
     tries=$((tries + 1))
     [ "$tries" -ge 4 ] && e2e_fail "clicking ($x, $y) did not lead to /$pattern/"

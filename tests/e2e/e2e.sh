@@ -3,7 +3,8 @@
 # opens the menu, changes the settings, wins level 1 with one shot, leaves
 # through the level-complete panel and quits, and starts again to find the
 # settings, the play count and level 1's high score kept (in the log, in the
-# saved high scores, and on the level selection). Later runs start on a saved
+# saved high scores, and on the level selection); a quick click (xdotool's
+# press and release in one go) works as a click. Later runs start on a saved
 # language without texts, and win level 1 while its high scores cannot be
 # saved.
 #
@@ -105,8 +106,10 @@ e2e_wait_log "Level level01 best: " 5 > /dev/null
 grep -q "Level level01 best: score $score, stars $stars" "$GAME_LOG" ||
   e2e_fail "the level selection after the win does not show level 1's score $score"
 [ -s "$E2E_DIR/data/tumble/highscores.lua" ] || e2e_fail "the win left no $E2E_DIR/data/tumble/highscores.lua"
+# Back with a quick click: the press and the release in one frame are a
+# click too.
 # shellcheck disable=SC2046
-e2e_click_until $(e2e_select_back) "Screen title"
+E2E_CLICK=e2e_quick_click e2e_click_until $(e2e_select_back) "Screen title"
 # shellcheck disable=SC2046
 e2e_click $(e2e_title_quit)
 e2e_wait_exit 20
@@ -128,9 +131,10 @@ grep -q "Saves read: sound off, volume 30%, full screen off, session 2, 1 high s
 e2e_wait_log "Screen title" 30
 e2e_window
 e2e_windowed
-# The level selection shows level 1's best from the first run.
+# The level selection (a quick click on Play) shows level 1's best from the
+# first run.
 # shellcheck disable=SC2046
-e2e_click_until $(e2e_title_play) "Screen select"
+E2E_CLICK=e2e_quick_click e2e_click_until $(e2e_title_play) "Screen select"
 e2e_wait_log "Level selection: " 5 > /dev/null
 grep -q "Level level01 best: score $score, stars $stars" "$GAME_LOG" ||
   e2e_fail "the level selection of the second start does not show level 1's $score points and $stars stars"

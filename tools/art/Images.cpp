@@ -468,13 +468,14 @@ std::vector<Picture> pictures()
                        [](float, float, float) { return rgb(0x7a4a28); }, rgb(0x3a2010), 1.5f);
     }});
     // Trails, puffs and particles.
-    // The last flight's trail stays beside the next aim: its dots are smaller
-    // and fainter than the aiming dots.
-    list.push_back({"trail_1.png", 6, 6, [](Canvas& c) { drawSoftDot(c, rgb(0xffffff, 0.5f), 0.6f); }});
-    list.push_back({"trail_2.png", 5, 5, [](Canvas& c) { drawSoftDot(c, rgb(0xffffff, 0.5f), 0.6f); }});
-    list.push_back({"trail_3.png", 4, 4, [](Canvas& c) { drawSoftDot(c, rgb(0xffffff, 0.45f), 0.6f); }});
-    list.push_back({"sling_dot.png", 8, 8, [](Canvas& c) { drawSoftDot(c, rgb(0xffffff, 0.9f), 0.7f); }});
-    list.push_back({"puff.png", 20, 20, [](Canvas& c) { drawSoftDot(c, rgb(0xffffff, 0.8f), 0.2f); }});
+    // The last flight's trail stays beside the next aim: its dots and its
+    // puff are fainter than the aiming dots, and its dots smaller than the
+    // smallest the aim draws (six tenths of the aiming dot).
+    list.push_back({"trail_1.png", 4, 4, [](Canvas& c) { drawSoftDot(c, rgb(0xffffff, 0.5f), 0.85f); }});
+    list.push_back({"trail_2.png", 4, 4, [](Canvas& c) { drawSoftDot(c, rgb(0xffffff, 0.5f), 0.85f); }});
+    list.push_back({"trail_3.png", 3, 3, [](Canvas& c) { drawSoftDot(c, rgb(0xffffff, 0.45f), 0.85f); }});
+    list.push_back({"sling_dot.png", 10, 10, [](Canvas& c) { drawSoftDot(c, rgb(0xffffff, 0.9f), 0.7f); }});
+    list.push_back({"puff.png", 20, 20, [](Canvas& c) { drawSoftDot(c, rgb(0xffffff, 0.5f), 0.2f); }});
     list.push_back({"particle_smoke.png", 32, 32, [](Canvas& c) { drawSoftDot(c, rgb(0xe8e8e8, 0.7f), 0.0f); }});
     list.push_back({"particle_spark.png", 8, 8, [](Canvas& c) { drawSoftDot(c, rgb(0xfff4c0, 1.0f), 0.3f); }});
     list.push_back({"particle_splash.png", 10, 10, [](Canvas& c) { drawSoftDot(c, rgb(0xbfe8ff, 0.9f), 0.5f); }});

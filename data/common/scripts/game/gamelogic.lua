@@ -267,13 +267,16 @@ local Input = { x = 0, y = 0, down = false, pressed = false, released = false }
 
 function Input.update()
     local down = keyHold.LBUTTON == true
+    -- A press let go before the frame (a tap, a quick click) leaves the
+    -- button up: it is a press and a release in this one frame.
+    local tap = not down and keyPressed.LBUTTON == true and keyReleased.LBUTTON == true
     local x, y = cursor.x or 0, cursor.y or 0
     if (touchcount or 0) > 0 then
         for _, t in pairs(touches) do x, y = t.x, t.y; break end
-        down = true
+        down, tap = true, false
     end
-    Input.pressed = down and not Input.down
-    Input.released = Input.down and not down
+    Input.pressed = (down or tap) and not Input.down
+    Input.released = (Input.down and not down) or tap
     Input.down, Input.x, Input.y = down, x, y
 end
 
@@ -704,22 +707,54 @@ function Launcher.updateAim()
     end
 end
 
--- The start of the predicted path, dot by dot every other physics step (as
--- the engine integrates: velocity, then position), from the edge of the shot,
--- the dots half as large again as the flight's.
-function Launcher.drawPathStart(vx, vy)
-    local x, y = Launcher.restX + Launcher.pullX, Launcher.restY + Launcher.pullY
-    local clear = Launcher.currentShot().radius + 0.3
-    local ox, oy, dt = x, y, 1 / 30
-    local g = Level.data.worldGravity or 20
-    local k = 1.5
+-- The place of a shot launched from (x0, y0) at (vx, vy) after a physics
+-- steps of 1/30 s (a may be fractional): the engine integrates velocity,
+-- then position, each step; between steps the path is taken as straight.
+function Launcher.pathAt(x0, y0, vx, vy, g, a)
+    local function at(k)
+        local fall = (k * k + k) / 2
+        return x0 + k * vx / 30, y0 + k * vy / 30 + fall * g / 900
+    end
+    local n = math.floor(a)
+    local xa, ya = at(n)
+    local xb, yb = at(n + 1)
+    return xa + (xb - xa) * (a - n), ya + (yb - ya) * (a - n)
+end
+
+-- One dot of the preview at (x, y) in metres, k times the sprite's size.
+local function previewDot(x, y, k)
     setRenderState(-Camera.left / k, -Camera.top / k, Camera.scale * k, Camera.scale * k)
-    for step = 1, 12 do
-        vy = vy + g * dt
-        x, y = x + vx * dt, y + vy * dt
-        if step % 2 == 0 and Util.length(x - ox, y - oy) > clear then
-            res.drawSprite("PARTICLE_SLINGDOT", x * PX / k, y * PX / k)
-        end
+    res.drawSprite("PARTICLE_SLINGDOT", x * PX / k, y * PX / k)
+end
+
+-- The predicted flight from where the pulled shot sits, as the shot will
+-- fly it: first a dot every other physics step of the first 12, half as
+-- large again, clear of the shot; then a dot every PREVIEW_GAP seconds of
+-- the first PREVIEW_TIME, sliding along the path (g_sling_scope_animation)
+-- and shrinking towards its end, but never below PREVIEW_SMALLEST of its
+-- size, so that each stays larger than a trail's dot. The water slows and
+-- lifts a shot in ways no dot can promise: the dots end where the shot's
+-- centre would go under the surface, and a shot pulled under it shows none.
+Launcher.PREVIEW_TIME, Launcher.PREVIEW_GAP, Launcher.PREVIEW_SMALLEST = 3, 0.2, 0.6
+
+function Launcher.drawPreview(vx, vy)
+    local x0, y0 = Launcher.restX + Launcher.pullX, Launcher.restY + Launcher.pullY
+    local g = Level.data.worldGravity or 20
+    local surface = type(objects.waterLevel) == "number" and -objects.waterLevel or math.huge
+    if y0 > surface then return end
+    local clear = Launcher.currentShot().radius + 0.3
+    for step = 2, 12, 2 do
+        local x, y = Launcher.pathAt(x0, y0, vx, vy, g, step)
+        if y > surface then break end
+        if Util.length(x - x0, y - y0) > clear then previewDot(x, y, 1.5) end
+    end
+    local last, gap = Launcher.PREVIEW_TIME, Launcher.PREVIEW_GAP
+    local t = (g_sling_scope_animation * gap) % gap
+    while t < last do
+        local x, y = Launcher.pathAt(x0, y0, vx, vy, g, t * 30)
+        if y > surface then break end
+        previewDot(x, y, 1 - (1 - Launcher.PREVIEW_SMALLEST) * t / last)
+        t = t + gap
     end
     Camera.worldState()
 end
@@ -747,6 +782,9 @@ function Launcher.launch()
     local shot = Launcher.currentShot()
     local vx, vy = Launcher.velocity()
     Level.shotIndex = Level.shotIndex + 1
+    -- The host keeps the trails of the last two flights; the game shows
+    -- only the last one's, so a new flight empties both.
+    startNewTrajectory()
     startNewTrajectory()
     Launcher.spawn(shot, Launcher.restX + Launcher.pullX, Launcher.restY + Launcher.pullY, vx, vy)
     Sound.play("launch", 0.8)
@@ -846,8 +884,7 @@ function Launcher.draw()
     if ready then res.drawSprite(Launcher.currentShot().sprite, px * PX, py * PX) end
     if Launcher.aiming then
         local vx, vy = Launcher.velocity()
-        Launcher.drawPathStart(vx, vy)
-        drawSlingScopeNative(vx, vy, 0)
+        Launcher.drawPreview(vx, vy)
     end
 end
 
@@ -1023,6 +1060,10 @@ local function drawMenuScenery(top, bottom)
     for x = 0, screenWidth, 256 do
         res.drawSprite("GROUND", x, ground, "TOP", "LEFT")
     end
+    -- The title's sparkles (and what is left of a level's bursts) drift
+    -- behind the texts and buttons, on every screen they reach.
+    drawMenuParticlesInAdvance()
+    Util.screenState()
 end
 
 -- The menus' clear colour and particle scale; a level's theme sets its own
@@ -1167,7 +1208,7 @@ function Screens.settings.update()
     UI.drawButton(s.back)
     Text.draw("settings.keys", cx, screenHeight - 40)
     if UI.clicked(s.sound) then Sound.setEnabled(not settings.audioEnabled) end
-    if Input.down and Util.inRect(Input.x, Input.y, s.track) then
+    if (Input.down or Input.pressed) and Util.inRect(Input.x, Input.y, s.track) then
         Sound.setVolume((Input.x - s.track.x) / s.track.w)
     end
     if UI.clicked(s.fullscreen) or Input.key("F") then toggleFullScreen() end
@@ -1176,6 +1217,9 @@ end
 
 -- Playing ------------------------------------------------------------------
 Screens.play = {}
+
+-- The pause panel, centred.
+local PAUSE_W, PAUSE_H = 400, 340
 
 function Screens.play.enter(index)
     local p = Screens.play
@@ -1189,8 +1233,9 @@ function Screens.play.enter(index)
         resume = UI.button(cx, cy - 40, "pause.resume"),
         restart = UI.button(cx, cy + 30, "pause.restart"),
         levels = UI.button(cx, cy + 100, "pause.menu"),
-        sound = UI.button(cx + 150, cy - 110, nil, "BUTTON_SOUND_ON"),
     }
+    -- The sound switch in the panel's top right corner, a margin inside it.
+    p.menu.sound = UI.button(cx + PAUSE_W / 2 - PANEL_MARGIN - 32, cy - 110, nil, "BUTTON_SOUND_ON")
     p.done = {
         next = UI.button(cx + 90, cy + 130, nil, "BUTTON_NEXT"),
         retry = UI.button(cx, cy + 130, nil, "BUTTON_RESTART"),
@@ -1218,15 +1263,21 @@ end
 
 -- Below the shots still to come (their row at y = 100, 40 high at most).
 local HINT_Y, HINT_GAP = 144, 28
+-- Between a label and its number.
+local LABEL_GAP = 8
 
 function Screens.play.drawHud()
     Util.screenState()
     Text.draw("label.score", 24, 34, FONT, "LEFT")
-    Text.number(Score.get(), 24 + Text.width("label.score") + 8, 34, FONT, "LEFT")
+    Text.number(Score.get(), 24 + Text.width("label.score") + LABEL_GAP, 34, FONT, "LEFT")
     Text.draw("label.best", 24, 62, FONT, "LEFT")
-    Text.number(Save.best(Level.id), 24 + Text.width("label.best") + 8, 62, FONT, "LEFT")
-    Text.draw("label.level", screenWidth / 2 - 10, 34, FONT, "RIGHT")
-    Text.number(Level.index, screenWidth / 2, 34, FONT, "LEFT")
+    Text.number(Save.best(Level.id), 24 + Text.width("label.best") + LABEL_GAP, 62, FONT, "LEFT")
+    -- "Level 3" centred, a word's gap between the two as after the score.
+    local labelWidth = Text.width("label.level")
+    local _, numberWidth = Text.digits(Level.index, FONT)
+    local levelX = (screenWidth - (labelWidth + LABEL_GAP + numberWidth)) / 2
+    Text.draw("label.level", levelX, 34, FONT, "LEFT")
+    Text.number(Level.index, levelX + labelWidth + LABEL_GAP, 34, FONT, "LEFT")
     -- The shots still to come, the next one first.
     for i = Level.shotIndex, #Level.shots do
         local shot = blockTable.shots[Level.shots[i]]
@@ -1244,8 +1295,10 @@ end
 
 function Screens.play.drawPause()
     local p = Screens.play
-    UI.panel(screenWidth / 2 - 170, screenHeight / 2 - 160, 340, 330)
-    Text.fit("pause.title", screenWidth / 2, screenHeight / 2 - 110, 340 - 2 * PANEL_MARGIN - 64, FONT_BIG)
+    local cx, cy = screenWidth / 2, screenHeight / 2
+    UI.panel(cx - PAUSE_W / 2, cy - PAUSE_H / 2, PAUSE_W, PAUSE_H)
+    -- The title, centred, keeps clear of the sound switch.
+    Text.fit("pause.title", cx, cy - 110, 2 * (p.menu.sound.x - 16 - cx), FONT_BIG)
     p.menu.sound.icon = settings.audioEnabled and "BUTTON_SOUND_ON" or "BUTTON_SOUND_OFF"
     for _, key in ipairs({ "resume", "restart", "levels", "sound" }) do UI.drawButton(p.menu[key]) end
 end
