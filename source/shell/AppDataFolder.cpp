@@ -4,6 +4,7 @@
 #include "io/IOException.h"
 #include "io/PathName.h"
 #include "io/detail.h"
+#include "lang/String.h"
 #include "lang/log.h"
 
 #include <dirent.h>
@@ -189,8 +190,8 @@ void logSkipped(const fs::path& older, const std::vector<std::string>& skipped)
     if (skipped.size() > SHOWN)
         list += " and " + std::to_string(skipped.size() - SHOWN) + " more";
     lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                   "Not copied from %s, as only regular files and folders are: %s", older.string().c_str(),
-                   list.c_str());
+                   "Not copied from %s, as only regular files and folders are: %s",
+                   lang::string::printable(older.string()).c_str(), lang::string::printable(list).c_str());
 }
 
 } // namespace
@@ -213,9 +214,13 @@ bool AppDataFolder::isPlainName(const std::string& name)
 bool AppDataFolder::holdsFileNames(const std::string& folder)
 {
     // As the streams open a file: joined under the root, then parsed again.
+    // Each path is measured first: an overflow's exception would log itself.
     const std::string name = std::string(FILE_NAME_ROOM - 4, 'x') + ".lua";
+    if (!io::PathName::fits(folder, name) || !io::PathName::fits(folder, std::string()))
+        return false;
     try {
-        return io::PathName(io::detail::pathUnderRoot(folder, name)).path[0] != 0;
+        const std::string joined = io::detail::pathUnderRoot(folder, name);
+        return io::PathName::fits(joined) && io::PathName(joined).path[0] != 0;
     } catch (const io::IOException&) {
         return false;
     }
@@ -272,7 +277,8 @@ std::string AppDataFolder::prepare(const std::string& base, const std::string& i
         }
         if (there) {
             lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                           "Not copied: the older folder %s is %s", older.string().c_str(), io::fileKind(st.st_mode));
+                           "Not copied: the older folder %s is %s", lang::string::printable(older.string()).c_str(),
+                           io::fileKind(st.st_mode));
         }
     }
     error.clear();
