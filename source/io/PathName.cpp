@@ -13,25 +13,45 @@ bool isSlash(char c) { return c == '/' || c == '\\'; }
 
 } // namespace
 
-PathName::PathName() : m_used(0) { parse("", nullptr); }
+PathName::PathName() : m_used(0) { parseOrThrow("", nullptr); }
 
-PathName::PathName(const char* path) : m_used(0) { parse(path ? path : "", nullptr); }
+PathName::PathName(const char* path) : m_used(0) { parseOrThrow(path ? path : "", nullptr); }
 
-PathName::PathName(const std::string& path) : m_used(0) { parse(path.c_str(), nullptr); }
+PathName::PathName(const std::string& path) : m_used(0) { parseOrThrow(path.c_str(), nullptr); }
 
 PathName::PathName(const char* base, const char* relative) : m_used(0)
 {
-    parse(base ? base : "", relative ? relative : "");
+    parseOrThrow(base ? base : "", relative ? relative : "");
 }
 
 PathName::PathName(const std::string& base, const std::string& relative) : m_used(0)
 {
-    parse(base.c_str(), relative.c_str());
+    parseOrThrow(base.c_str(), relative.c_str());
 }
 
 PathName::PathName(const PathName& base, const PathName& relative) : m_used(0)
 {
-    parse(base.path, relative.path);
+    parseOrThrow(base.path, relative.path);
+}
+
+bool PathName::fits(const std::string& path)
+{
+    PathName parsed{Unparsed()};
+    return parsed.parse(path.c_str(), nullptr);
+}
+
+bool PathName::fits(const std::string& base, const std::string& relative)
+{
+    PathName parsed{Unparsed()};
+    return parsed.parse(base.c_str(), relative.c_str());
+}
+
+void PathName::parseOrThrow(const char* base, const char* relative)
+{
+    if (!parse(base, relative)) {
+        throw IOException(lang::Format("Path name buffer overflow, {0} bytes. Initial path name was \"{1}\".",
+                                       static_cast<double>(m_wanted), path));
+    }
 }
 
 PathName::PathName(const PathName& other) : m_used(other.m_used)
@@ -66,8 +86,8 @@ const char* PathName::relocate(const char* part, const PathName& from) const
 char* PathName::take(size_t bytes)
 {
     if (size_t(m_used) + bytes > size_t(CAPACITY)) {
-        throw IOException(lang::Format("Path name buffer overflow, {0} bytes. Initial path name was \"{1}\".",
-                                       static_cast<double>(size_t(m_used) + bytes), path));
+        m_wanted = size_t(m_used) + bytes;
+        return nullptr;
     }
     char* p = m_storage + m_used;
     std::memset(p, 0, bytes);
@@ -75,7 +95,7 @@ char* PathName::take(size_t bytes)
     return p;
 }
 
-void PathName::parse(const char* base, const char* relative)
+bool PathName::parse(const char* base, const char* relative)
 {
     const size_t baseLength = std::strlen(base);
     if (baseLength > 0 && relative && isSlash(relative[0]))
@@ -83,10 +103,14 @@ void PathName::parse(const char* base, const char* relative)
 
     m_used = 0;
     const char* empty = take(1);
+    if (!empty)
+        return false;
     path = drive = folder = basename = extension = empty;
 
     const size_t relativeLength = relative ? std::strlen(relative) : 0;
     char* whole = take(baseLength + relativeLength + 2);
+    if (!whole)
+        return false;
     std::memcpy(whole, base, baseLength);
     if (relative) {
         size_t at = baseLength;
@@ -104,6 +128,8 @@ void PathName::parse(const char* base, const char* relative)
     if (const char* colon = std::strchr(rest, ':')) {
         const int n = int(colon - rest) + 1;
         char* d = take(n + 1);
+        if (!d)
+            return false;
         std::memcpy(d, rest, size_t(n));
         drive = d;
         rest = colon + 1;
@@ -111,6 +137,8 @@ void PathName::parse(const char* base, const char* relative)
     if (const char* slash = std::strrchr(rest, '/')) {
         const int n = int(slash - rest) + 1;
         char* f = take(n + 1);
+        if (!f)
+            return false;
         std::memcpy(f, rest, size_t(n));
         folder = f;
         rest = slash + 1;
@@ -118,18 +146,25 @@ void PathName::parse(const char* base, const char* relative)
     if (const char* dot = std::strrchr(rest, '.')) {
         const int n = int(dot - rest);
         char* b = take(n + 1);
+        if (!b)
+            return false;
         std::memcpy(b, rest, size_t(n));
         basename = b;
         const int e = int(std::strlen(dot));
         char* x = take(e + 1);
+        if (!x)
+            return false;
         std::memcpy(x, dot, size_t(e));
         extension = x;
     } else if (*rest) {
         const int n = int(std::strlen(rest));
         char* b = take(n + 1);
+        if (!b)
+            return false;
         std::memcpy(b, rest, size_t(n));
         basename = b;
     }
+    return true;
 }
 
 void PathName::fold(char* p)

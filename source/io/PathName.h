@@ -31,6 +31,12 @@ public:
     PathName(const PathName& other);
     PathName& operator=(const PathName& other);
 
+    // Whether the storage holds the path (or the join of base and relative,
+    // as the constructors join them) and its parts: what a constructor
+    // would take without throwing, told without making the exception.
+    static bool fits(const std::string& path);
+    static bool fits(const std::string& base, const std::string& relative);
+
     // The containing folder: the path without its last component (and
     // without a trailing "/"); empty when there is no "/" left.
     PathName parent() const;
@@ -50,9 +56,18 @@ public:
 
 private:
     int m_used;
+    // What the part that did not fit would have made m_used.
+    size_t m_wanted = 0;
     char m_storage[CAPACITY];
 
-    void parse(const char* base, const char* relative);
+    struct Unparsed
+    {
+    };
+    explicit PathName(Unparsed) : m_used(0) {}
+    void parseOrThrow(const char* base, const char* relative);
+    // False when the storage does not hold the path and its parts.
+    bool parse(const char* base, const char* relative);
+    // Null when the storage does not hold bytes more (m_wanted tells).
     char* take(size_t bytes);
     const char* relocate(const char* part, const PathName& from) const;
     static void fold(char* path);

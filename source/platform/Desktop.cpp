@@ -3,7 +3,6 @@
 #include "platform/GLWindow.h"
 #include "platform/SdlEvents.h"
 #include "platform/Video.h"
-#include "platform/WindowGeometry.h"
 #include "platform/X11Windows.h"
 
 #include <SDL.h>
@@ -52,15 +51,17 @@ Desktop::~Desktop()
     detail::releaseVideo();
 }
 
-bool Desktop::screenSize(int& width, int& height) const
+bool Desktop::screenArea(int& x, int& y, int& width, int& height) const
 {
-    width = height = 0;
+    x = y = width = height = 0;
     SDL_Rect rect;
-    if (SDL_GetNumVideoDisplays() < 1 || SDL_GetDisplayUsableBounds(0, &rect) != 0)
+    if (SDL_GetNumVideoDisplays() < 1 || SDL_GetDisplayUsableBounds(0, &rect) != 0 || rect.w <= 0 || rect.h <= 0)
         return false;
+    x = rect.x;
+    y = rect.y;
     width = rect.w;
     height = rect.h;
-    return width > 0 && height > 0;
+    return true;
 }
 
 bool Desktop::waitEvent(WindowEvent& event, int timeoutMs, GLWindow* window)
@@ -110,12 +111,12 @@ bool Desktop::setRelativeMouse(bool on) { return SDL_SetRelativeMouseMode(on ? S
 
 void Desktop::pointerPosition(const GLWindow& window, int& x, int& y) const
 {
-    SDL_Window* native = static_cast<SDL_Window*>(window.nativeWindow());
     // Asked of the X server: SDL's window position is the display's origin
     // after a full-screen switch no window manager carried out, and its
     // global pointer position is cached between its events.
-    if (detail::x11PointerPosition(native, x, y))
+    if (window.queryPointer(x, y))
         return;
+    SDL_Window* native = static_cast<SDL_Window*>(window.nativeWindow());
     int gx = 0, gy = 0, wx = 0, wy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     SDL_GetWindowPosition(native, &wx, &wy);

@@ -22,9 +22,10 @@ public:
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
-    // Size of the primary display's usable desktop; false (and 0, 0) when
-    // there is none.
-    bool screenSize(int& width, int& height) const;
+    // The primary display's usable desktop (the work area a window manager
+    // leaves beside its panels), its origin and size; false (and 0, 0, 0, 0)
+    // when there is none.
+    bool screenArea(int& x, int& y, int& width, int& height) const;
 
     // Waits up to timeoutMs (-1: no limit) for the next event the shell uses;
     // false when none came. Resize events carry the window's drawable size,

@@ -66,15 +66,17 @@ class GLWindow::Impl
 {
 public:
     SDL_Window* window = nullptr;
+    // Its X handles, looked up once.
+    detail::X11Window x11;
     std::unique_ptr<detail::GLXSurface> surface;
     bool glewReady = false;
     // The largest drawable the renderer takes (0: no limit).
     int maxWidth = 0;
     int maxHeight = 0;
 
-    // The window's size as the X server has it: from its size events, or
-    // asked once after another event of the window or a change made here.
-    // The drawable follows it, within the limit.
+    // The window's size as the X server has it: from its size events, and
+    // asked once after a change made here. The drawable follows it, within
+    // the limit. The getters only read it.
     mutable std::mutex sizeLock;
     bool sizeKnown = false;
     int width = 0;
@@ -83,16 +85,12 @@ public:
     bool resized = false;
     bool exposed = false;
 
-    void forgetSize()
-    {
-        std::lock_guard<std::mutex> guard(sizeLock);
-        sizeKnown = false;
-    }
-
     // With sizeLock held: the drawable made as large as the window, within
     // the limit.
     void fit()
     {
+        if (!sizeKnown)
+            return;
         const int w = maxWidth > 0 ? std::min(width, maxWidth) : width;
         const int h = maxHeight > 0 ? std::min(height, maxHeight) : height;
         int drawnW = 0, drawnH = 0;
@@ -103,28 +101,19 @@ public:
         resized = true;
     }
 
-    // The window's size, asked of the server when not known; the drawable
-    // follows it.
-    bool size(int& w, int& h)
-    {
-        std::lock_guard<std::mutex> guard(sizeLock);
-        if (!sizeKnown) {
-            if (!detail::x11WindowSize(window, width, height))
-                return false;
-            sizeKnown = true;
-            fit();
-        }
-        w = width;
-        h = height;
-        return true;
-    }
-
-    // Main thread, after a change made here.
+    // Main thread, after a change made here: the window's size asked of the
+    // server, and the drawable fitted to it.
     void refit()
     {
-        forgetSize();
         int w = 0, h = 0;
-        size(w, h);
+        const bool known = detail::x11WindowSize(x11, w, h);
+        std::lock_guard<std::mutex> guard(sizeLock);
+        if (known) {
+            width = w;
+            height = h;
+            sizeKnown = true;
+        }
+        fit();
     }
 
     // Runs where the events are pumped, before they are queued: the drawable
@@ -134,7 +123,7 @@ public:
     {
         Impl* impl = static_cast<Impl*>(data);
         int w = 0, h = 0;
-        if (detail::configureNotifySize(*event, impl->window, w, h)) {
+        if (detail::configureNotifySize(*event, impl->x11.window, w, h)) {
             std::lock_guard<std::mutex> guard(impl->sizeLock);
             impl->width = w;
             impl->height = h;
@@ -143,8 +132,6 @@ public:
         } else if (detail::exposeNotify(*event, impl->surface->id())) {
             std::lock_guard<std::mutex> guard(impl->sizeLock);
             impl->exposed = true;
-        } else if (event->type == SDL_WINDOWEVENT && event->window.windowID == SDL_GetWindowID(impl->window)) {
-            impl->forgetSize();
         }
         return 0;
     }
@@ -178,7 +165,8 @@ GLWindow::GLWindow(const Config& config) : m_impl(new Impl)
     {
         if (!m_impl->window)
             throw lang::Exception(lang::Format("Unable to create OpenGL window: {0}", SDL_GetError()));
-        m_impl->surface.reset(new detail::GLXSurface(m_impl->window, config.width, config.height));
+        m_impl->x11 = detail::x11WindowOf(m_impl->window);
+        m_impl->surface.reset(new detail::GLXSurface(m_impl->x11, config.width, config.height));
     }
     catch (...)
     {
@@ -191,7 +179,7 @@ GLWindow::GLWindow(const Config& config) : m_impl(new Impl)
         throw;
     }
     GLDriver::keepLoaded();
-    detail::watchWindow(m_impl->window, m_impl->surface->id());
+    detail::watchWindow(m_impl->x11, m_impl->surface->id());
     SDL_AddEventWatch(&Impl::watch, m_impl);
     m_impl->refit();
 }
@@ -201,7 +189,7 @@ GLWindow::~GLWindow()
     SDL_DelEventWatch(&Impl::watch, m_impl);
     m_impl->surface->releaseCurrent();
     m_impl->surface.reset();
-    detail::destroyWindow(m_impl->window);
+    detail::destroyWindow(m_impl->window, m_impl->x11);
     delete m_impl;
     releaseVideo();
 }
@@ -210,7 +198,7 @@ void GLWindow::makeCurrent()
 {
     if (!m_impl->surface->makeCurrent()) {
         // So that destroyed() tells a window that is gone from a failing context.
-        detail::checkWindowExists(m_impl->window);
+        detail::checkWindowExists(m_impl->x11);
         throw lang::Exception(lang::Format("Unable to make OpenGL context current"));
     }
     if (!m_impl->glewReady)
@@ -267,7 +255,7 @@ void GLWindow::setSize(int width, int height)
     // In full screen SDL keeps the size for later; a full-screen switch that
     // no window manager carried out left an ordinary X window to resize.
     if (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_FULLSCREEN)
-        detail::x11ResizeWindow(m_impl->window, width, height);
+        detail::x11ResizeWindow(m_impl->x11, width, height);
     m_impl->refit();
 }
 
@@ -291,12 +279,7 @@ int GLWindow::height() const
     return h;
 }
 
-void GLWindow::getDrawableSize(int& width, int& height) const
-{
-    int w = 0, h = 0;
-    m_impl->size(w, h);
-    m_impl->surface->size(width, height);
-}
+void GLWindow::getDrawableSize(int& width, int& height) const { m_impl->surface->size(width, height); }
 
 void* GLWindow::nativeWindow() const { return m_impl->window; }
 
@@ -306,12 +289,27 @@ void GLWindow::raise() { SDL_RaiseWindow(m_impl->window); }
 
 void GLWindow::setPosition(int x, int y) { SDL_SetWindowPosition(m_impl->window, x, y); }
 
+bool GLWindow::frameExtents(int& top, int& left, int& bottom, int& right) const
+{
+    top = left = bottom = right = 0;
+    return SDL_GetWindowBordersSize(m_impl->window, &top, &left, &bottom, &right) == 0 &&
+           (top > 0 || left > 0 || bottom > 0 || right > 0);
+}
+
 void GLWindow::getSize(int& width, int& height) const
 {
-    if (m_impl->size(width, height))
-        return;
+    {
+        std::lock_guard<std::mutex> guard(m_impl->sizeLock);
+        if (m_impl->sizeKnown) {
+            width = m_impl->width;
+            height = m_impl->height;
+            return;
+        }
+    }
     SDL_GetWindowSize(m_impl->window, &width, &height);
 }
+
+bool GLWindow::queryPointer(int& x, int& y) const { return detail::x11PointerPosition(m_impl->x11, x, y); }
 
 bool GLWindow::setFullscreen(bool fullscreen)
 {
@@ -358,7 +356,7 @@ WindowEvent::Type GLWindow::takeDrawableEvent()
     return type;
 }
 
-bool GLWindow::destroyed() const { return detail::windowDestroyed(m_impl->window); }
+bool GLWindow::destroyed() const { return detail::windowDestroyed(m_impl->x11); }
 
 bool GLWindow::isFullscreen() const
 {

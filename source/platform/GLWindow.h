@@ -60,7 +60,9 @@ public:
     void setMinimumSize(int width, int height);
     // Size of the drawable in pixels: the window's size as the display
     // server has it (a full-screen switch that no window manager carried out
-    // leaves it as it was, whatever SDL reports), within the limit.
+    // leaves it as it was, whatever SDL reports), within the limit. The
+    // getters read what the window's size events and the changes made here
+    // left; they never ask the server.
     int width() const;
     int height() const;
     void getDrawableSize(int& width, int& height) const;
@@ -68,7 +70,14 @@ public:
     // The window's size in points, as the display server has it; X11 has no
     // scale between points and pixels.
     void getSize(int& width, int& height) const;
+    // Asks the display server where the pointer is relative to the window's
+    // top left; false when it cannot tell (another screen, not an X11
+    // window).
+    bool queryPointer(int& x, int& y) const;
     void setPosition(int x, int y);
+    // The frame a window manager put around the window (_NET_FRAME_EXTENTS,
+    // as SDL keeps it from the window's events); false when it tells none.
+    bool frameExtents(int& top, int& left, int& bottom, int& right) const;
     // Puts the window in front and gives it the keyboard.
     void raise();
     // Desktop full screen (the window covers its display at the display's

@@ -4,9 +4,8 @@
 
 #include "lang/Exception.h"
 #include "lang/Format.h"
+#include "lang/log.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 // GLX itself, not GLEW's: its GLX 1.3 entry points are set only once a
 // context is current.
 #include <GL/glx.h>
@@ -66,6 +65,13 @@ bool hasExtension(const char* list, const char* name)
     return false;
 }
 
+// The driver offers no format the window can be drawn in: said as such
+// before the reason the start ends with.
+void logNoPixelFormat()
+{
+    lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::ERROR, "No OpenGL pixel format");
+}
+
 lang::Exception notHad(const std::string& why)
 {
     return lang::Exception(lang::Format("OpenGL 2 could not be had: {0}", why));
@@ -73,29 +79,31 @@ lang::Exception notHad(const std::string& why)
 
 } // namespace
 
-GLXSurface::GLXSurface(SDL_Window* window, int width, int height)
+GLXSurface::GLXSurface(const X11Window& window, int width, int height)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!window)
         throw lang::Exception(lang::Format("Unable to create OpenGL window: not an X11 window"));
-    Display* display = info.info.x11.display;
-    const ::Window parent = info.info.x11.window;
+    Display* display = xdisplay(window.display);
+    const ::Window parent = window.window;
     m_display = display;
     width = std::max(width, 1);
     height = std::max(height, 1);
 
-    WindowMaking making(display);
+    KeptDisplayErrors errors(display);
+    BrokenConnectionFaults faults(display);
     int errorBase = 0, eventBase = 0;
-    if (!glXQueryExtension(display, &errorBase, &eventBase))
+    if (!glXQueryExtension(display, &errorBase, &eventBase)) {
+        logNoPixelFormat();
         throw notHad("the display has no GLX");
+    }
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, parent, &attributes))
         throw lang::Exception(lang::Format("Unable to create OpenGL window: the window is gone"));
     m_screen = XScreenNumberOfScreen(attributes.screen);
     const GLXFBConfig config = chooseConfig(display, m_screen, attributes.depth);
     if (!config) {
-        const std::string error = making.error();
+        logNoPixelFormat();
+        const std::string error = errors.error();
         throw notHad(error.empty() ? std::string("the driver has no double-buffered 24-bit colour format")
                                    : "the display refused it (" + error + ")");
     }
@@ -120,7 +128,7 @@ GLXSurface::GLXSurface(SDL_Window* window, int width, int height)
     m_context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
     // The server's answers to all of it, errors included.
     XSync(display, False);
-    const std::string error = making.error();
+    const std::string error = errors.error();
     if (!m_context || !error.empty()) {
         destroy();
         throw notHad(error.empty() ? std::string("the driver made no context")

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <atomic>
+#include "platform/X11Windows.h"
 
-struct SDL_Window;
+#include <atomic>
 
 namespace platform
 {
@@ -18,9 +18,10 @@ namespace detail
 class GLXSurface
 {
 public:
-    // Main thread. Throws lang::Exception when the window is not an X11 one
-    // or no OpenGL context can be had on it; the message says why.
-    GLXSurface(SDL_Window* window, int width, int height);
+    // Main thread, inside the X window parent. Throws lang::Exception when
+    // there is none (not an X11 window) or no OpenGL context can be had on
+    // it; the message says why.
+    GLXSurface(const X11Window& parent, int width, int height);
     ~GLXSurface();
 
     GLXSurface(const GLXSurface&) = delete;

@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
@@ -19,6 +20,21 @@ namespace platform
 {
 
 void Process::ignoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
+
+void Process::openClosedStandardStreams()
+{
+    // In ascending order: open takes the lowest free descriptor, which is
+    // then the closed one.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
 
 bool Process::spawnDetached(const std::string& program, const std::vector<std::string>& arguments)
 {

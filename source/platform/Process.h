@@ -29,6 +29,13 @@ public:
     // started later get the default back.
     static void ignoreBrokenPipes();
 
+    // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed
+    // (a launcher that started the program with `>&-`): otherwise the next
+    // file or connection opened takes it, and what is written to standard
+    // output or error goes into that (the display connection's stream). First
+    // thing in main, before anything opens a file.
+    static void openClosedStandardStreams();
+
     // Starts program (looked up on PATH when it has no "/") with the given
     // arguments, each passed as one argument exactly as it stands: no shell
     // sees them. Does not wait for the program: a background thread reaps it.

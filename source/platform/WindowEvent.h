@@ -33,6 +33,7 @@ struct WindowEvent
         RESTORED,
         EXPOSED,    // the window is to be drawn anew; a window manager that gave it
                     // the size SDL already reported sends only this
+        SHOWN,      // the window was mapped (again): shown after it was hidden
     };
 
     // Modifier bits, as held after the event.

@@ -1,7 +1,5 @@
 #include "platform/WindowGeometry.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 namespace platform
@@ -12,52 +10,38 @@ namespace detail
 namespace
 {
 
-bool x11Handles(SDL_Window* window, Display*& display, ::Window& xwindow)
-{
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return false;
-    display = info.info.x11.display;
-    xwindow = info.info.x11.window;
-    return display && xwindow;
-}
+Display* xdisplay(const X11Window& window) { return static_cast<Display*>(window.display); }
 
 } // namespace
 
-bool x11WindowSize(SDL_Window* window, int& width, int& height)
+bool x11WindowSize(const X11Window& window, int& width, int& height)
 {
-    Display* display = nullptr;
-    ::Window xwindow = 0, root = 0;
+    ::Window root = 0;
     int x = 0, y = 0;
     unsigned int w = 0, h = 0, border = 0, depth = 0;
-    if (!x11Handles(window, display, xwindow) || !XGetGeometry(display, xwindow, &root, &x, &y, &w, &h, &border, &depth))
+    if (!window || !XGetGeometry(xdisplay(window), window.window, &root, &x, &y, &w, &h, &border, &depth))
         return false;
     width = int(w);
     height = int(h);
     return true;
 }
 
-bool x11ResizeWindow(SDL_Window* window, int width, int height)
+bool x11ResizeWindow(const X11Window& window, int width, int height)
 {
-    Display* display = nullptr;
-    ::Window xwindow = 0;
-    if (width <= 0 || height <= 0 || !x11Handles(window, display, xwindow))
+    if (width <= 0 || height <= 0 || !window)
         return false;
-    XResizeWindow(display, xwindow, unsigned(width), unsigned(height));
-    XFlush(display);
+    XResizeWindow(xdisplay(window), window.window, unsigned(width), unsigned(height));
+    XFlush(xdisplay(window));
     return true;
 }
 
-bool x11PointerPosition(SDL_Window* window, int& x, int& y)
+bool x11PointerPosition(const X11Window& window, int& x, int& y)
 {
-    Display* display = nullptr;
-    ::Window xwindow = 0, root = 0, child = 0;
+    ::Window root = 0, child = 0;
     int rootX = 0, rootY = 0, wx = 0, wy = 0;
     unsigned int buttons = 0;
     // False also when the pointer is on another screen.
-    if (!x11Handles(window, display, xwindow) ||
-        !XQueryPointer(display, xwindow, &root, &child, &rootX, &rootY, &wx, &wy, &buttons))
+    if (!window || !XQueryPointer(xdisplay(window), window.window, &root, &child, &rootX, &rootY, &wx, &wy, &buttons))
         return false;
     x = wx;
     y = wy;

@@ -1,5 +1,7 @@
 #include "platform/X11Windows.h"
 
+#include "lang/Exception.h"
+#include "lang/Format.h"
 #include "lang/log.h"
 
 #include <SDL.h>
@@ -56,8 +58,8 @@ struct Registry
     Display* display = nullptr;
     XErrorHandler previous = nullptr;
     std::function<void()> connectionLost;
-    // A window being made on this display (WindowMaking), and the first error
-    // kept meanwhile.
+    // The display whose other errors are kept (KeptDisplayErrors), and the
+    // first error kept meanwhile.
     Display* making = nullptr;
     bool kept = false;
     XErrorEvent keptError{};
@@ -67,17 +69,6 @@ Registry& registry()
 {
     static Registry* s_registry = new Registry;
     return *s_registry;
-}
-
-XID x11Window(SDL_Window* window, Display** display = nullptr)
-{
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return 0;
-    if (display)
-        *display = info.info.x11.display;
-    return info.info.x11.window;
 }
 
 bool saysGone(const XErrorEvent& error, int glxFirstError)
@@ -179,12 +170,23 @@ void setConnectionLost(std::function<void()> lost)
     r.connectionLost = std::move(lost);
 }
 
-void watchWindow(SDL_Window* window, unsigned long child)
+X11Window x11WindowOf(SDL_Window* window)
 {
-    Display* display = nullptr;
-    const XID xwindow = x11Window(window, &display);
-    if (!xwindow)
+    X11Window x11;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return x11;
+    x11.display = info.info.x11.display;
+    x11.window = info.info.x11.window;
+    return x11;
+}
+
+void watchWindow(const X11Window& window, unsigned long child)
+{
+    if (!window)
         return;
+    Display* display = static_cast<Display*>(window.display);
     int opcode = 0, firstEvent = 0, firstError = -1;
     const bool glx = XQueryExtension(display, "GLX", &opcode, &firstEvent, &firstError);
     Registry& r = registry();
@@ -192,49 +194,44 @@ void watchWindow(SDL_Window* window, unsigned long child)
     r.display = display;
     if (glx)
         r.glxFirstError = firstError;
-    if (Watched* watched = find(r, xwindow)) {
+    if (Watched* watched = find(r, window.window)) {
         watched->child = child;
         watched->state = State::LIVE;
     } else {
-        r.windows.push_back({xwindow, child, State::LIVE});
+        r.windows.push_back({window.window, child, State::LIVE});
     }
 }
 
-void destroyWindow(SDL_Window* window)
+void destroyWindow(SDL_Window* window, const X11Window& x11)
 {
-    Display* display = nullptr;
-    const XID xwindow = x11Window(window, &display);
     {
         Registry& r = registry();
         std::lock_guard<std::mutex> guard(r.lock);
-        if (Watched* watched = find(r, xwindow))
+        if (Watched* watched = find(r, x11.window))
             watched->state = State::RELEASED;
     }
     SDL_DestroyWindow(window);
-    if (display)
-        XSync(display, False);
+    if (x11)
+        XSync(static_cast<Display*>(x11.display), False);
 }
 
-bool windowDestroyed(SDL_Window* window)
+bool windowDestroyed(const X11Window& window)
 {
-    const XID xwindow = x11Window(window);
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
-    const Watched* watched = find(r, xwindow);
+    const Watched* watched = window ? find(r, window.window) : nullptr;
     return watched && watched->state == State::DESTROYED;
 }
 
-void checkWindowExists(SDL_Window* window)
+void checkWindowExists(const X11Window& window)
 {
-    Display* display = nullptr;
-    const XID xwindow = x11Window(window, &display);
     XWindowAttributes attributes;
     // Its BadWindow reaches the handler above.
-    if (!xwindow || XGetWindowAttributes(display, xwindow, &attributes))
+    if (!window || XGetWindowAttributes(static_cast<Display*>(window.display), window.window, &attributes))
         return;
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
-    Watched* watched = find(r, xwindow);
+    Watched* watched = find(r, window.window);
     if (watched && watched->state == State::LIVE)
         watched->state = State::DESTROYED;
 }
@@ -255,13 +252,13 @@ bool noteDestroyNotify(const SDL_Event& event)
     return true;
 }
 
-bool configureNotifySize(const SDL_Event& event, SDL_Window* window, int& width, int& height)
+bool configureNotifySize(const SDL_Event& event, unsigned long window, int& width, int& height)
 {
     if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
         return false;
     const XEvent& xevent = event.syswm.msg->msg.x11.event;
     // A window manager's own (send_event) may tell a size it asked for.
-    if (xevent.type != ConfigureNotify || xevent.xconfigure.send_event || xevent.xconfigure.window != x11Window(window))
+    if (xevent.type != ConfigureNotify || xevent.xconfigure.send_event || xevent.xconfigure.window != window)
         return false;
     width = xevent.xconfigure.width;
     height = xevent.xconfigure.height;
@@ -276,80 +273,33 @@ bool exposeNotify(const SDL_Event& event, unsigned long window)
     return xevent.type == Expose && xevent.xexpose.window == window && xevent.xexpose.count == 0;
 }
 
-namespace
+KeptDisplayErrors::KeptDisplayErrors(void* display) : m_display(display)
 {
-
-// The connection of the window being made (-1: none), and the fault
-// handling that was there before.
-std::atomic<int> s_makingConnection{-1};
-struct sigaction s_previousSegv;
-struct sigaction s_previousBus;
-
-bool connectionBroken(int fd)
-{
-    pollfd polled = {fd, short(POLLRDHUP), 0};
-    return poll(&polled, 1, 0) > 0 && (polled.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL));
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (r.making)
+        throw lang::Exception(lang::Format("X errors are kept for one display at a time"));
+    r.making = static_cast<Display*>(display);
+    r.kept = false;
 }
 
-void onFault(int signal, siginfo_t*, void*)
+KeptDisplayErrors::~KeptDisplayErrors()
 {
-    const int fd = s_makingConnection;
-    if (fd >= 0 && connectionBroken(fd)) {
-        Registry& r = registry();
-        std::function<void()> lost;
-        if (r.lock.try_lock()) {
-            lost = r.connectionLost;
-            r.lock.unlock();
-        }
-        if (lost)
-            lost();
-        endLost("The connection to the display was lost while the window was made\n");
-    }
-    // Not ours: the fault comes again on return, handled as before.
-    sigaction(signal, signal == SIGBUS ? &s_previousBus : &s_previousSegv, nullptr);
-}
-
-} // namespace
-
-WindowMaking::WindowMaking(void* display)
-{
-    Display* xdisplay = static_cast<Display*>(display);
-    {
-        Registry& r = registry();
-        std::lock_guard<std::mutex> guard(r.lock);
-        r.making = xdisplay;
-        r.kept = false;
-    }
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_sigaction = &onFault;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGSEGV, &action, &s_previousSegv);
-    sigaction(SIGBUS, &action, &s_previousBus);
-    s_makingConnection = ConnectionNumber(xdisplay);
-}
-
-WindowMaking::~WindowMaking()
-{
-    s_makingConnection = -1;
-    sigaction(SIGSEGV, &s_previousSegv, nullptr);
-    sigaction(SIGBUS, &s_previousBus, nullptr);
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     r.making = nullptr;
+    r.kept = false;
 }
 
-std::string WindowMaking::error() const
+std::string KeptDisplayErrors::error() const
 {
-    Display* display = nullptr;
+    Display* display = static_cast<Display*>(m_display);
     XErrorEvent error;
     {
         Registry& r = registry();
         std::lock_guard<std::mutex> guard(r.lock);
         if (!r.kept)
             return std::string();
-        display = r.making;
         error = r.keptError;
     }
     char text[256] = "";
@@ -358,6 +308,79 @@ std::string WindowMaking::error() const
     const bool fromGlx = XQueryExtension(display, "GLX", &glx, &event, &firstError) && glx == error.request_code;
     return std::string(text) + (fromGlx ? " in GLX request " : " in request " + std::to_string(error.request_code) + ".") +
            std::to_string(error.minor_code);
+}
+
+namespace
+{
+
+// What the fault handler reads: the watched connections' descriptors (-1:
+// a free slot) and the handlers that were there before ours. Changed only
+// under the lock, never in the handler; initialised before main, so that
+// no first use happens inside a handler.
+struct FaultState
+{
+    std::atomic<int> connections[BrokenConnectionFaults::SLOTS] = {{-1}, {-1}, {-1}, {-1}};
+    struct sigaction previousSegv = {};
+    struct sigaction previousBus = {};
+    std::mutex lock;
+    int users = 0;
+};
+static_assert(BrokenConnectionFaults::SLOTS == 4, "one -1 for each slot above");
+FaultState s_faults;
+
+const char FAULT_LINE[] = "The connection to the display was lost while the window was made\n";
+
+bool connectionBroken(int fd)
+{
+    pollfd polled = {fd, short(POLLRDHUP), 0};
+    return poll(&polled, 1, 0) > 0 && (polled.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL));
+}
+
+// Only what is safe in a signal handler: poll, write, _exit, sigaction.
+void onFault(int signal, siginfo_t*, void*)
+{
+    for (const std::atomic<int>& connection : s_faults.connections) {
+        const int fd = connection.load();
+        if (fd >= 0 && connectionBroken(fd)) {
+            (void)!write(2, FAULT_LINE, sizeof FAULT_LINE - 1);
+            _exit(1);
+        }
+    }
+    // Not ours: the fault comes again on return, handled as before.
+    sigaction(signal, signal == SIGBUS ? &s_faults.previousBus : &s_faults.previousSegv, nullptr);
+}
+
+} // namespace
+
+BrokenConnectionFaults::BrokenConnectionFaults(void* display)
+{
+    const int fd = ConnectionNumber(static_cast<Display*>(display));
+    std::lock_guard<std::mutex> guard(s_faults.lock);
+    for (int i = 0; i < SLOTS && m_slot < 0; ++i) {
+        int free = -1;
+        if (s_faults.connections[i].compare_exchange_strong(free, fd))
+            m_slot = i;
+    }
+    if (s_faults.users++ > 0)
+        return;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_sigaction = &onFault;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &s_faults.previousSegv);
+    sigaction(SIGBUS, &action, &s_faults.previousBus);
+}
+
+BrokenConnectionFaults::~BrokenConnectionFaults()
+{
+    std::lock_guard<std::mutex> guard(s_faults.lock);
+    if (m_slot >= 0)
+        s_faults.connections[m_slot] = -1;
+    if (--s_faults.users > 0)
+        return;
+    sigaction(SIGSEGV, &s_faults.previousSegv, nullptr);
+    sigaction(SIGBUS, &s_faults.previousBus, nullptr);
 }
 
 } // namespace detail

@@ -33,52 +33,85 @@ void installX11ErrorHandler();
 // line of our own and exit code 1. Any thread.
 void setConnectionLost(std::function<void()> lost);
 
+// The X display (a Display*) and window (an XID) of an SDL window: looked up
+// once, when the window is made, and handed on to what needs them. Both
+// empty for a window of another kind.
+struct X11Window
+{
+    void* display = nullptr;
+    unsigned long window = 0;
+
+    explicit operator bool() const { return display && window; }
+};
+X11Window x11WindowOf(SDL_Window* window);
+
 // Watches an X11 window from its creation on (nothing for another kind),
 // with the window of our own inside it (0: none), which goes with it.
-void watchWindow(SDL_Window* window, unsigned long child = 0);
-// Destroys the window (SDL_DestroyWindow). Errors naming it or its child are
-// still taken: the server answers the destruction of a window that is gone
-// with one, which is waited for here, before the video subsystem may stop
-// and take the handler away.
-void destroyWindow(SDL_Window* window);
+void watchWindow(const X11Window& window, unsigned long child = 0);
+// Destroys the window (SDL_DestroyWindow), whose X handles are x11. Errors
+// naming it or its child are still taken: the server answers the
+// destruction of a window that is gone with one, which is waited for here,
+// before the video subsystem may stop and take the handler away.
+void destroyWindow(SDL_Window* window, const X11Window& x11);
 // True once the server destroyed the watched window without our asking.
-bool windowDestroyed(SDL_Window* window);
+bool windowDestroyed(const X11Window& window);
 // Asks the server whether the watched window still exists, and marks it
 // destroyed when not; for a failure that tells no more (the driver refusing
 // to make a context current).
-void checkWindowExists(SDL_Window* window);
+void checkWindowExists(const X11Window& window);
 
 // For an SDL_SYSWMEVENT (enabled by the desktop session): true when it tells
 // that a watched window of ours was destroyed, which it marks so.
 bool noteDestroyNotify(const SDL_Event& event);
-// For an SDL_SYSWMEVENT: true when the server tells that window changed size
-// (a real event, not one a window manager sends), which is then in width and
-// height.
-bool configureNotifySize(const SDL_Event& event, SDL_Window* window, int& width, int& height);
+// For an SDL_SYSWMEVENT: true when the server tells that the X window (an
+// XID) changed size (a real event, not one a window manager sends), which
+// is then in width and height.
+bool configureNotifySize(const SDL_Event& event, unsigned long window, int& width, int& height);
 // For an SDL_SYSWMEVENT: true when it ends an exposure of the X window
 // (an XID) of ours, which SDL does not know.
 bool exposeNotify(const SDL_Event& event, unsigned long window);
 
 // While one lives, on the thread that makes a window and its OpenGL context
-// on display (an X Display*):
-// - an X error that names no window of ours is kept (the first one) rather
-//   than passed on to Xlib's handler, which ends the process: a display
-//   without a usable OpenGL driver on our side refuses the driver's context
-//   so;
-// - a fault once the connection to the display broke (the driver reads xcb
-//   replies that then come back empty, without checking them) ends the run as
-//   a lost connection does (setConnectionLost), or with a line of its own and
-//   exit code 1, not a crash. Any other fault goes on as it would have.
-class WindowMaking
+// on display (an X Display*), an X error on that display that names no
+// window of ours is kept (the first one) rather than passed on to Xlib's
+// handler, which ends the process: a display without a usable OpenGL driver
+// on our side refuses the driver's context so. One display at a time: a
+// second one made while one lives throws lang::Exception.
+class KeptDisplayErrors
 {
 public:
-    explicit WindowMaking(void* display);
-    ~WindowMaking();
-    WindowMaking(const WindowMaking&) = delete;
-    WindowMaking& operator=(const WindowMaking&) = delete;
+    explicit KeptDisplayErrors(void* display);
+    ~KeptDisplayErrors();
+    KeptDisplayErrors(const KeptDisplayErrors&) = delete;
+    KeptDisplayErrors& operator=(const KeptDisplayErrors&) = delete;
 
     // The first error kept so far, in words (empty: none).
     std::string error() const;
+
+private:
+    void* m_display;
+};
+
+// While one lives, the process's SIGSEGV and SIGBUS handlers are ours: the
+// GL driver reads replies of the display connection (an X Display*) that
+// come back empty once the connection broke, without checking them. A fault
+// while a watched connection is broken ends the process with a fixed line
+// on standard error and exit code 1, not a crash; any other fault goes on to
+// the handlers that were there before. They may nest, on any threads: the
+// first installs the handlers, the last puts the earlier ones back.
+class BrokenConnectionFaults
+{
+public:
+    explicit BrokenConnectionFaults(void* display);
+    ~BrokenConnectionFaults();
+    BrokenConnectionFaults(const BrokenConnectionFaults&) = delete;
+    BrokenConnectionFaults& operator=(const BrokenConnectionFaults&) = delete;
+
+    // How many connections can be watched at once; more are not watched.
+    static const int SLOTS = 4;
+
+private:
+    int m_slot = -1;
 };
 
 } // namespace detail

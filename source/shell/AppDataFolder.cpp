@@ -4,6 +4,7 @@
 #include "io/IOException.h"
 #include "io/PathName.h"
 #include "io/detail.h"
+#include "lang/String.h"
 #include "lang/log.h"
 
 #include <dirent.h>
@@ -248,9 +249,12 @@ Copied copyOlderFolder(const fs::path& older, const fs::path& staging, LeftOut& 
     return ok ? Copied::WHOLE : Copied::FAILED;
 }
 
+// Paths and names in it may come from the environment or the older folder:
+// their control bytes are escaped, so that the warning stays one line.
 void warn(const std::string& message)
 {
-    lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING, "%s", message.c_str());
+    lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING, "%s",
+                   lang::string::printable(message).c_str());
 }
 
 // The one line that names the entries the copy left out for one reason, in
@@ -332,9 +336,13 @@ bool AppDataFolder::isPlainName(const std::string& name)
 bool AppDataFolder::holdsFileNames(const std::string& folder)
 {
     // As the streams open a file: joined under the root, then parsed again.
+    // Each path is measured first: an overflow's exception would log itself.
     const std::string name = std::string(FILE_NAME_ROOM - 4, 'x') + ".lua";
+    if (!io::PathName::fits(folder, name) || !io::PathName::fits(folder, std::string()))
+        return false;
     try {
-        return io::PathName(io::detail::pathUnderRoot(folder, name)).path[0] != 0;
+        const std::string joined = io::detail::pathUnderRoot(folder, name);
+        return io::PathName::fits(joined) && io::PathName(joined).path[0] != 0;
     } catch (const io::IOException&) {
         return false;
     }

@@ -4,6 +4,7 @@
 #include "io/LoadingFile.h"
 #include "io/detail.h"
 #include "lang/Exception.h"
+#include "lang/String.h"
 #include "lang/System.h"
 #include "lang/log.h"
 #include "pf/AlertBox.h"
@@ -88,15 +89,19 @@ void AppDelegate::startUp()
     io::detail::setBundlePath(m_paths.bundleRoot);
     if (m_game.preload)
         m_game.preload();
-    int screenWidth = 0, screenHeight = 0;
-    if (!m_platform.screenSize(screenWidth, screenHeight)) {
+    WindowPlacement::Rect& area = m_screenArea;
+    if (!m_platform.screenArea(area.x, area.y, area.width, area.height)) {
         // No screen to measure: 80% of this is the minimum window.
-        screenWidth = 1000;
-        screenHeight = 750;
+        area = WindowPlacement::Rect{0, 0, 1000, 750};
     }
-    const int width = int(screenWidth * 0.8f);
-    const int height = int(screenHeight * 0.8f);
-    m_window = m_platform.createWindow(int(screenWidth * 0.1f), int(screenHeight * 0.1f), width, height);
+    // Its frame, if a window manager puts one around it, is known once it
+    // is shown.
+    const WindowPlacement placement = WindowPlacement::centred(area, {}, MIN_WIDTH, MIN_HEIGHT);
+    const int width = placement.content.width;
+    const int height = placement.content.height;
+    m_minWidth = placement.minWidth;
+    m_minHeight = placement.minHeight;
+    m_window = m_platform.createWindow(placement.content.x, placement.content.y, width, height);
     m_supportsProperFullscreenMode = true;
 
     m_view.reset(new OpenGLView(m_platform, *m_window, this));
@@ -131,13 +136,30 @@ void AppDelegate::startUp()
             m_app = m_game.init(m_os.get(), m_context.get());
     });
 
-    m_window->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
+    m_window->setMinimumSize(m_minWidth, m_minHeight);
     m_window->show();
+    placeWithinFrame();
     m_window->raise();
     if (m_config.fullscreen)
         m_goFullScreenAfterActive = true;
     // The window manager may have given the window another size than asked.
     m_view->reshape();
+}
+
+void AppDelegate::placeWithinFrame()
+{
+    WindowPlacement::Frame frame;
+    if (!m_window->frameExtents(frame.top, frame.left, frame.bottom, frame.right))
+        return;
+    const WindowPlacement placement = WindowPlacement::centred(m_screenArea, frame, MIN_WIDTH, MIN_HEIGHT);
+    m_minWidth = placement.minWidth;
+    m_minHeight = placement.minHeight;
+    m_window->setMinimumSize(m_minWidth, m_minHeight);
+    int width = 0, height = 0;
+    m_window->getSize(width, height);
+    if (width != placement.content.width || height != placement.content.height)
+        m_window->setSize(placement.content.width, placement.content.height);
+    m_window->setPosition(placement.content.x, placement.content.y);
 }
 
 void AppDelegate::keepMinimumSize()
@@ -148,9 +170,9 @@ void AppDelegate::keepMinimumSize()
         return;
     int width = 0, height = 0;
     m_window->getSize(width, height);
-    if (width >= MIN_WIDTH && height >= MIN_HEIGHT)
+    if (width >= m_minWidth && height >= m_minHeight)
         return;
-    m_window->setSize(std::max(width, int(MIN_WIDTH)), std::max(height, int(MIN_HEIGHT)));
+    m_window->setSize(std::max(width, m_minWidth), std::max(height, m_minHeight));
 }
 
 void AppDelegate::setUpAppData()
@@ -170,10 +192,12 @@ void AppDelegate::setUpAppData()
                        "No application-data folder: neither XDG_DATA_HOME nor HOME names an absolute folder; the "
                        "game runs without saving");
     } else {
-        lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::ERROR,
-                       "Unable to make the application-data folder %s (%s); the game runs without saving",
-                       (std::filesystem::path(m_paths.appDataBase) / m_game.identifier).string().c_str(),
-                       failure.c_str());
+        // Both from the environment: a line end in them stays in the line.
+        lang::log::log(
+            "Shell", __FILE__, __func__, __LINE__, lang::log::ERROR,
+            "Unable to make the application-data folder %s (%s); the game runs without saving",
+            lang::string::printable((std::filesystem::path(m_paths.appDataBase) / m_game.identifier).string()).c_str(),
+            lang::string::printable(failure).c_str());
     }
 }
 
@@ -207,7 +231,18 @@ void AppDelegate::handleEvent(const WindowEvent& event)
         keepMinimumSize();
         // Also on an exposure: a window manager that gives the window the size
         // SDL already reported (a full-screen switch) sends no resize.
-        m_view->reshape();
+        if (!m_view->reshape())
+            showPicture();
+        break;
+    case WindowEvent::SHOWN:
+        // Shown again (a workspace switch, a restore, a window manager that
+        // took the window over): an active application goes on with its
+        // frames, an inactive one still shows its picture.
+        if (m_active && !m_outcome.ending() && !m_view->frames().isRunning() && m_os && !m_os->userDisabledUpdate() &&
+            !m_isMiniaturized)
+            startUpdate();
+        else
+            showPicture();
         break;
     case WindowEvent::CLOSE:
         windowWillClose();
@@ -238,6 +273,14 @@ bool AppDelegate::handleMenuKey(const WindowEvent& event)
     else
         return false;
     return true;
+}
+
+void AppDelegate::showPicture()
+{
+    // Running frames draw it anyway.
+    if (m_outcome.ending() || m_view->frames().isRunning())
+        return;
+    m_view->redraw();
 }
 
 void AppDelegate::post(std::function<void()> task)

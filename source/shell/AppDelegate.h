@@ -6,6 +6,7 @@
 #include "shell/DisplayLoss.h"
 #include "shell/Platform.h"
 #include "shell/RunOutcome.h"
+#include "shell/WindowPlacement.h"
 
 #include <atomic>
 #include <cstdint>
@@ -167,14 +168,22 @@ public:
     // current on this thread (main thread, outside a frame).
     void withContext(const std::function<void()>& fn);
 
-    // The smallest window the game lays out for.
+    // The smallest window the game lays out for; a smaller screen gives a
+    // smaller window.
     static const int MIN_WIDTH = 800, MIN_HEIGHT = 600;
 
 private:
     void startUp();
+    // Once the window is shown: with a window manager's frame around it,
+    // the window is placed and kept so that the frame is on the screen too.
+    void placeWithinFrame();
     // A window made smaller than the minimum with no window manager to
     // refuse it grows back to the minimum.
     void keepMinimumSize();
+    // Main thread, the window shown or exposed: while no frames run (the
+    // application inactive), the application draws once with dt 0, so that
+    // the window is never left without a picture.
+    void showPicture();
     // The application-data root: the game's folder under appDataBase, made
     // when needed; when it cannot be made, no root at all (said once at
     // ERROR), so that the game runs without saving.
@@ -205,6 +214,10 @@ private:
     bool m_active = false;
     std::unique_ptr<Window> m_window;
     std::unique_ptr<OpenGLView> m_view;
+    // The screen's work area, and the smallest window kept to on it.
+    WindowPlacement::Rect m_screenArea;
+    int m_minWidth = MIN_WIDTH;
+    int m_minHeight = MIN_HEIGHT;
     // The window's size before full screen, restored when leaving it.
     int m_windowedWidth = 0;
     int m_windowedHeight = 0;

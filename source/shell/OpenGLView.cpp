@@ -408,32 +408,50 @@ void OpenGLView::present()
     }
 }
 
-void OpenGLView::reshape()
+bool OpenGLView::reshape()
 {
-    gr::Context* context = nullptr;
     int w = 0, h = 0;
     // Asked again when the locks were let go: the change seen first stays.
     bool changed = false;
+    return drawOnce(
+        [&](gr::Context& context) {
+            int windowWidth = 0, windowHeight = 0;
+            m_window.getSize(windowWidth, windowHeight);
+            keepToDrawableLimit(windowWidth, windowHeight);
+            // The drawable is within the limit whatever the window's size:
+            // the game lays out for what is drawn.
+            m_window.getDrawableSize(w, h);
+            // Only a new drawable size counts: an exposure at the size taken
+            // last keeps a size the game set itself (setResolution).
+            if (w != m_drawableWidth || h != m_drawableHeight)
+                changed = true;
+            m_drawableWidth = w;
+            m_drawableHeight = h;
+            return changed && (context.width() != w || context.height() != h);
+        },
+        [&](gr::Context& context) {
+            context.reset(w, h);
+            if (App::initialized())
+                App::get()->resolutionChanged();
+        });
+}
+
+bool OpenGLView::redraw()
+{
+    return drawOnce([this](gr::Context&) { return !m_frames->isRunning() && App::initialized(); }, nullptr);
+}
+
+bool OpenGLView::drawOnce(const std::function<bool(gr::Context&)>& wanted,
+                          const std::function<void(gr::Context&)>& before)
+{
+    gr::Context* context = nullptr;
+    bool drawn = false;
     bool gone = false;
     enter([&] {
         gone = !useContext(
             [&] {
                 context = m_controller ? m_controller->getContext() : nullptr;
-                if (!context)
-                    return false;
-                int windowWidth = 0, windowHeight = 0;
-                m_window.getSize(windowWidth, windowHeight);
-                keepToDrawableLimit(windowWidth, windowHeight);
-                // The drawable is within the limit whatever the window's size:
-                // the game lays out for what is drawn.
-                m_window.getDrawableSize(w, h);
-                // Only a new drawable size counts: an exposure at the size
-                // taken last keeps a size the game set itself (setResolution).
-                if (w != m_drawableWidth || h != m_drawableHeight)
-                    changed = true;
-                m_drawableWidth = w;
-                m_drawableHeight = h;
-                return changed && (context->width() != w || context->height() != h);
+                return context && wanted(*context);
             },
             [&] {
                 // Gone: the next event tells.
@@ -441,16 +459,18 @@ void OpenGLView::reshape()
                     return;
                 m_window.prepareDrawable();
                 DisplayLoss::InApplication inApplication(displayLoss());
-                context->reset(w, h);
+                if (before)
+                    before(*context);
                 if (App::initialized()) {
-                    App::get()->resolutionChanged();
                     App::get()->update(0.f, context, 1);
+                    drawn = true;
                 }
             },
             UNLESS_GONE, nullptr);
     });
     if (gone && m_controller)
         m_controller->windowDestroyed();
+    return drawn;
 }
 
 void OpenGLView::keepToDrawableLimit(int width, int height)

@@ -84,8 +84,11 @@ public:
     void delegateEvents();
     // The drawable may have changed size (main thread): when it did, and the
     // context's size is another, resets the context and redraws once with
-    // dt 0.
-    void reshape();
+    // dt 0. True when the application drew.
+    bool reshape();
+    // Main thread, while no frames run: the application draws and presents
+    // once with dt 0 (the window was shown or exposed). True when it drew.
+    bool redraw();
 
     // Main thread. startAnimation tells the application it is active and
     // starts the frames; stopAnimation stops them and tells it it is not.
@@ -145,6 +148,10 @@ private:
     };
     bool useContext(const std::function<bool()>& wanted, const std::function<void()>& work, NotCurrent mode,
                     const std::function<void(const lang::Exception&)>& notCurrent);
+    // Main thread: when wanted answers true under the update and context
+    // locks, with the context current here, before runs (when given), then
+    // the application draws and presents once with dt 0. True when it drew.
+    bool drawOnce(const std::function<bool(gr::Context&)>& wanted, const std::function<void(gr::Context&)>& before);
     // The context, current on the frames' thread (or a thread that ran
     // frames and ended without its release), is let go there.
     void releaseFromFrames();

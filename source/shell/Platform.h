@@ -29,6 +29,20 @@ public:
     // The drawable size in pixels: the window's, within the limit
     // (limitDrawable). What is drawn, and what the game lays out for.
     virtual void getDrawableSize(int& width, int& height) const = 0;
+    // The content's top left on the screen, in points; a window manager
+    // places the window as it sees fit.
+    virtual void setPosition(int x, int y)
+    {
+        (void)x;
+        (void)y;
+    }
+    // The frame a window manager put around the window (its title bar and
+    // borders), in points; false when there is none, or it is not known yet.
+    virtual bool frameExtents(int& top, int& left, int& bottom, int& right) const
+    {
+        top = left = bottom = right = 0;
+        return false;
+    }
     // Pixels per point of the window: pointer positions, in points, are
     // scaled by it alone (the drawable may be smaller than the window).
     virtual int pixelsPerPoint() const { return 1; }
@@ -87,6 +101,14 @@ public:
 
     // The usable size of the main screen; false (0, 0) without one.
     virtual bool screenSize(int& width, int& height) = 0;
+    // The usable area of the main screen: the work area a window manager
+    // leaves beside its panels (_NET_WORKAREA), else the whole screen; false
+    // (0, 0, 0, 0) without one.
+    virtual bool screenArea(int& x, int& y, int& width, int& height)
+    {
+        x = y = 0;
+        return screenSize(width, height);
+    }
     // A hidden, titled, resizable window with an OpenGL context.
     virtual std::unique_ptr<Window> createWindow(int x, int y, int width, int height) = 0;
     virtual std::unique_ptr<FrameSource> createFrameSource(std::function<void()> frame, double refreshRate) = 0;

@@ -32,6 +32,11 @@ public:
     void setSize(int width, int height) override { m_window->setSize(width, height); }
     void getSize(int& width, int& height) const override { m_window->getSize(width, height); }
     void getDrawableSize(int& width, int& height) const override { m_window->getDrawableSize(width, height); }
+    void setPosition(int x, int y) override { m_window->setPosition(x, y); }
+    bool frameExtents(int& top, int& left, int& bottom, int& right) const override
+    {
+        return m_window->frameExtents(top, left, bottom, right);
+    }
     void makeCurrent() override { m_window->makeCurrent(); }
     void releaseCurrent() override { m_window->releaseCurrent(); }
     void present() override { m_window->present(); }
@@ -54,7 +59,16 @@ SdlPlatform::SdlPlatform() : m_desktop(new platform::Desktop) {}
 
 SdlPlatform::~SdlPlatform() {}
 
-bool SdlPlatform::screenSize(int& width, int& height) { return m_desktop->screenSize(width, height); }
+bool SdlPlatform::screenSize(int& width, int& height)
+{
+    int x = 0, y = 0;
+    return m_desktop->screenArea(x, y, width, height);
+}
+
+bool SdlPlatform::screenArea(int& x, int& y, int& width, int& height)
+{
+    return m_desktop->screenArea(x, y, width, height);
+}
 
 std::unique_ptr<Window> SdlPlatform::createWindow(int x, int y, int width, int height)
 {

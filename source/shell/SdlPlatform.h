@@ -24,6 +24,7 @@ public:
     ~SdlPlatform() override;
 
     bool screenSize(int& width, int& height) override;
+    bool screenArea(int& x, int& y, int& width, int& height) override;
     std::unique_ptr<Window> createWindow(int x, int y, int width, int height) override;
     std::unique_ptr<FrameSource> createFrameSource(std::function<void()> frame, double refreshRate) override;
     std::vector<gr::gl::RendererFactory> rendererFactories() override;

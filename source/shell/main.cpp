@@ -24,6 +24,7 @@ shell::Game game()
 
 int main(int, char**)
 {
+    platform::Process::openClosedStandardStreams();
     // A reader of the output that has gone (`tumble | head`, a log-out) must
     // not end the run before its saves: the log's writes fail quietly.
     platform::Process::ignoreBrokenPipes();

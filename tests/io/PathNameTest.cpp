@@ -143,6 +143,43 @@ TEST(PathName, CapacityBoundary)
     }
 }
 
+// fits answers as the constructors do, without their exception (each
+// exception logs itself as it is made).
+TEST(PathName, FitsTellsWhetherTheConstructorsWouldThrow)
+{
+    const auto pathOf = [](int length) { return "d/" + std::string(size_t(length - 6), 'n') + ".png"; };
+    const auto throws = [](const std::string& base, const std::string* relative) {
+        try {
+            if (relative)
+                PathName joined(base, *relative);
+            else
+                PathName alone(base);
+            return false;
+        } catch (const io::IOException&) {
+            return true;
+        }
+    };
+    const std::string none;
+    const std::string shortName = "x.lua";
+    const std::string longName = std::string(240, 'r');
+    const struct
+    {
+        std::string base;
+        const std::string* relative;
+    } cases[] = {
+        {pathOf(247), nullptr},           {pathOf(248), nullptr},          {std::string(600, 'x'), nullptr},
+        {"", nullptr},                    {std::string(200, 'b'), &shortName}, {std::string(200, 'b'), &longName},
+        {std::string(245, 'b'), &none},   {std::string(250, 'b'), &none},  {"C:/a/../b", &shortName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base.size());
+        const bool fits = c.relative ? PathName::fits(c.base, *c.relative) : PathName::fits(c.base);
+        EXPECT_EQ(!throws(c.base, c.relative), fits);
+    }
+    EXPECT_TRUE(PathName::fits(pathOf(247)));
+    EXPECT_FALSE(PathName::fits(pathOf(248)));
+}
+
 TEST(FileFormat, GuessAndName)
 {
     struct Case

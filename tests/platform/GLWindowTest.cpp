@@ -217,3 +217,36 @@ TEST(GLWindow, DestroyedByAnotherProgramWhileDrawingTheWindowSaysSo)
     EXPECT_TRUE(window.destroyed());
     window.releaseCurrent();
 }
+
+// The size getters read what the window's events and the changes made to it
+// left: however many events came since, they send the display server no
+// request (no round trip to ask the size, no resize of the drawable).
+TEST(GLWindow, SizeGettersSendTheDisplayServerNothing)
+{
+    platform::Desktop desktop;
+    platform::GLWindow window(smallWindow());
+    window.show();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window.nativeWindow()), &info));
+    Display* display = info.info.x11.display;
+    // The window's own events (its map, its exposure) come in first.
+    bool exposed = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!exposed && std::chrono::steady_clock::now() < end) {
+        platform::WindowEvent event;
+        exposed = desktop.waitEvent(event, 50, &window) && event.type == platform::WindowEvent::EXPOSED;
+    }
+    const unsigned long before = XNextRequest(display);
+    int width = 0, height = 0, drawnWidth = 0, drawnHeight = 0;
+    window.getSize(width, height);
+    window.getDrawableSize(drawnWidth, drawnHeight);
+    const int w = window.width(), h = window.height();
+    EXPECT_EQ(before, XNextRequest(display));
+    EXPECT_EQ(64, width);
+    EXPECT_EQ(48, height);
+    EXPECT_EQ(64, drawnWidth);
+    EXPECT_EQ(48, drawnHeight);
+    EXPECT_EQ(64, w);
+    EXPECT_EQ(48, h);
+}

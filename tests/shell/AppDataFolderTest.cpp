@@ -445,8 +445,24 @@ TEST_F(AppData, ACopyThatFailsMakesNoFolderAndIsTriedAgainAtTheNextStart)
     EXPECT_EQ(size_t(2) << 20, read(base / "tumble" / "replays" / "big.dat").size());
 }
 
+namespace
+{
+
+// Every log line while one lives.
+class AllLog : public lang::log::Listener
+{
+public:
+    AllLog() { lang::log::addListener(this); }
+    ~AllLog() { lang::log::removeListener(this); }
+    void onLogEvent(const lang::log::Event& event) override { lines.push_back(event.message); }
+    std::vector<std::string> lines;
+};
+
+} // namespace
+
 // A data folder whose path leaves no room for the paths of its files would
-// fail every save: it is not made, and the failure says why.
+// fail every save: it is not made, and the failure says why. Its length is
+// measured, not tried: no exception (which logs itself) comes of it.
 TEST_F(AppData, AFolderWhosePathIsTooLongIsNotUsed)
 {
     const auto baseOfFolder = [&](size_t folderLength) {
@@ -470,7 +486,9 @@ TEST_F(AppData, AFolderWhosePathIsTooLongIsNotUsed)
                 longBase += "/" + std::string(std::min<size_t>(200, c.folderLength - 7 - longBase.size() - 1), 'd');
         }
         ASSERT_EQ(c.folderLength, longBase.size() + 7);
+        AllLog logged;
         const std::string folder = AppDataFolder::prepare(longBase, "tumble", "", "", &failure);
+        EXPECT_TRUE(logged.lines.empty()) << logged.lines.front();
         if (c.used) {
             EXPECT_EQ(longBase + "/tumble", folder);
             EXPECT_TRUE(fs::is_directory(folder));

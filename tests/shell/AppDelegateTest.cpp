@@ -644,3 +644,122 @@ TEST_F(Resize, AContextThatCannotBeMadeCurrentEndsTheRunFromAFrameOrTheRedraw)
         shell.reset();
     }
 }
+
+// The window is placed by its final size, wholly on the screen's work area:
+// 80% of it, at least 800x600 but never more than the area holds, which then
+// is the smallest size the window keeps to.
+TEST_F(StartUp, TheWindowIsPlacedWhollyOnTheWorkArea)
+{
+    struct Case
+    {
+        int x, y, width, height;
+        const char* created;
+        const char* configured;
+        const char* minimum;
+    };
+    const Case cases[] = {
+        {0, 0, 2000, 1250, "createWindow 200,125 1600x1000", "configure 1600x1000", "minimumSize 800x600"},
+        {0, 0, 1024, 600, "createWindow 102,0 819x600", "configure 819x600", "minimumSize 800x600"},
+        {0, 0, 819, 614, "createWindow 9,7 800x600", "configure 800x600", "minimumSize 800x600"},
+        {0, 0, 640, 480, "createWindow 0,0 640x480", "configure 640x480", "minimumSize 640x480"},
+        // Beside a panel of 40 at the top.
+        {0, 40, 1024, 560, "createWindow 102,40 819x560", "configure 819x560", "minimumSize 800x560"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.created);
+        log.clear();
+        platform.screenX = c.x;
+        platform.screenY = c.y;
+        platform.screenWidth = c.width;
+        platform.screenHeight = c.height;
+        make();
+        ASSERT_TRUE(shell->start());
+        const std::vector<std::string> expected = {
+            c.created, c.configured, "relativeMouse off", "renderer 3", "init gl", c.minimum, "show"};
+        EXPECT_EQ(expected, log.lines());
+        shell.reset();
+    }
+}
+
+// A window manager's frame (title bar and borders), known once the window is
+// shown, stays on the work area too: the window is made smaller and placed
+// again for it.
+TEST_F(StartUp, AWindowManagersFrameStaysOnTheWorkAreaToo)
+{
+    platform.screenY = 40;
+    platform.screenWidth = 1024;
+    platform.screenHeight = 560;
+    // Top, left, bottom, right.
+    platform.windowFrame[0] = 24;
+    platform.windowFrame[1] = 2;
+    platform.windowFrame[2] = 2;
+    platform.windowFrame[3] = 2;
+    make();
+    ASSERT_TRUE(shell->start());
+    const std::vector<std::string> expected = {"createWindow 102,40 819x560", "configure 819x560", "relativeMouse off",
+                                               "renderer 3", "init gl", "minimumSize 800x560", "show",
+                                               "minimumSize 800x534", "setSize 819x534", "setPosition 102,64",
+                                               // The game lays out for it.
+                                               "resolutionChanged", "update 0 1"};
+    EXPECT_EQ(expected, log.lines());
+    // That smaller window is not grown back.
+    log.clear();
+    shell->handleEvent(resized(819, 534));
+    EXPECT_EQ(0, log.count("setSize 819x534") + log.count("setSize 819x560"));
+    EXPECT_EQ(534, shell->getContext()->height());
+}
+
+// On a screen smaller than 800x600 the window keeps to the screen's size,
+// not to one that would hang off it.
+TEST_F(Resize, OnAScreenSmallerThanTheMinimumTheWindowKeepsToTheScreen)
+{
+    platform.screenWidth = 640;
+    platform.screenHeight = 480;
+    running();
+    shell->handleEvent(resized(500, 400));
+    EXPECT_EQ(640, platform.window->width);
+    EXPECT_EQ(480, platform.window->height);
+    shell->handleEvent(resized(640, 480));
+    EXPECT_EQ(640, shell->getContext()->width());
+    EXPECT_EQ(480, shell->getContext()->height());
+}
+
+// A window shown again or exposed while its frames are stopped (the game
+// paused without the keyboard focus) gets its picture: the application
+// draws once with dt 0 for each. Running frames draw it anyway.
+TEST_F(Lifecycle, AWindowShownOrExposedWithoutFramesStillGetsItsPicture)
+{
+    running();
+    shell->handleEvent(simple(WindowEvent::SHOWN));
+    shell->handleEvent(simple(WindowEvent::EXPOSED));
+    EXPECT_TRUE(log.lines().empty());
+    shell->handleEvent(simple(WindowEvent::FOCUS_LOST));
+    log.clear();
+    shell->handleEvent(simple(WindowEvent::SHOWN));
+    shell->handleEvent(simple(WindowEvent::EXPOSED));
+    const std::vector<std::string> expected = {"update 0 1", "update 0 1"};
+    EXPECT_EQ(expected, log.lines());
+    EXPECT_FALSE(platform.frames->isRunning());
+    // A resize draws once, for its new size.
+    log.clear();
+    shell->handleEvent(resized(1200, 900));
+    const std::vector<std::string> resizedOnce = {"resolutionChanged", "update 0 1"};
+    EXPECT_EQ(resizedOnce, log.lines());
+}
+
+// Shown again while the application is active, the window goes on with
+// frames that were stopped; not while the game stopped them itself.
+TEST_F(Lifecycle, AnActiveApplicationShownAgainGoesOnWithItsFrames)
+{
+    running();
+    platform.frames->stop();
+    shell->handleEvent(simple(WindowEvent::SHOWN));
+    EXPECT_TRUE(platform.frames->isRunning());
+    EXPECT_TRUE(frame());
+    shell->osInterface()->stopUpdate();
+    log.clear();
+    shell->handleEvent(simple(WindowEvent::SHOWN));
+    EXPECT_FALSE(platform.frames->isRunning());
+    const std::vector<std::string> drawn = {"update 0 1"};
+    EXPECT_EQ(drawn, log.lines());
+}

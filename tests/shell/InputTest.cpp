@@ -210,6 +210,7 @@ TEST_F(Input, WindowEventsAreTranslated)
         {windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), platform::WindowEvent::FOCUS_LOST},
         {windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 640, 480), platform::WindowEvent::RESIZED},
         {windowEvent(SDL_WINDOWEVENT_EXPOSED), platform::WindowEvent::EXPOSED},
+        {windowEvent(SDL_WINDOWEVENT_SHOWN), platform::WindowEvent::SHOWN},
         {windowEvent(SDL_WINDOWEVENT_CLOSE), platform::WindowEvent::CLOSE},
         {quit, platform::WindowEvent::QUIT},
         {user, platform::WindowEvent::WAKE},
@@ -219,7 +220,7 @@ TEST_F(Input, WindowEventsAreTranslated)
         ASSERT_TRUE(platform::translateEvent(c.event, e));
         EXPECT_EQ(c.type, e.type);
     }
-    SDL_Event ignored[] = {windowEvent(SDL_WINDOWEVENT_MOVED, 5, 5), windowEvent(SDL_WINDOWEVENT_SHOWN)};
+    SDL_Event ignored[] = {windowEvent(SDL_WINDOWEVENT_MOVED, 5, 5), windowEvent(SDL_WINDOWEVENT_HIDDEN)};
     ignored[0].type = SDL_WINDOWEVENT;
     SDL_Event text;
     SDL_zero(text);

@@ -161,6 +161,23 @@ public:
         w = width;
         h = height;
     }
+    void setPosition(int x, int y) override
+    {
+        m_log.add("setPosition " + std::to_string(x) + "," + std::to_string(y));
+    }
+    // The frame a window manager puts around the window once it is shown
+    // (top, left, bottom, right; none when all are 0).
+    int frame[4] = {0, 0, 0, 0};
+    bool frameExtents(int& top, int& left, int& bottom, int& right) const override
+    {
+        if (!shown)
+            return false;
+        top = frame[0];
+        left = frame[1];
+        bottom = frame[2];
+        right = frame[3];
+        return top > 0 || left > 0 || bottom > 0 || right > 0;
+    }
     void getDrawableSize(int& w, int& h) const override
     {
         w = maxWidth > 0 ? std::min(width * pixelScale, maxWidth) : width * pixelScale;
@@ -307,7 +324,11 @@ class FakePlatform : public shell::Platform
 public:
     explicit FakePlatform(CallLog& log) : m_log(log) {}
 
+    // The screen's work area.
+    int screenX = 0, screenY = 0;
     int screenWidth = 2000, screenHeight = 1250;
+    // The frame the windows made get once shown (see FakeWindow::frame).
+    int windowFrame[4] = {0, 0, 0, 0};
     // Renderer types that fail, with the reason.
     std::vector<std::pair<gr::Context::PlatformType, std::string>> failing;
     FakeWindow* window = nullptr;
@@ -334,6 +355,12 @@ public:
         h = screenHeight;
         return w > 0;
     }
+    bool screenArea(int& x, int& y, int& w, int& h) override
+    {
+        x = screenX;
+        y = screenY;
+        return screenSize(w, h);
+    }
     std::unique_ptr<shell::Window> createWindow(int x, int y, int w, int h) override
     {
         m_log.add("createWindow " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
@@ -344,6 +371,7 @@ public:
         made->height = h;
         made->limitWidth = limitWidth;
         made->limitHeight = limitHeight;
+        std::copy(std::begin(windowFrame), std::end(windowFrame), made->frame);
         window = made;
         return std::unique_ptr<shell::Window>(made);
     }

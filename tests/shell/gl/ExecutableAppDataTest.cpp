@@ -87,7 +87,21 @@ TEST(ExecutableAppData, WithoutItsDataFolderTheGameRunsWithoutSavingAndSaysSoOnc
     while (longHome.size() < 4037)
         longHome += "/" + std::string(std::min<size_t>(200, 4037 - longHome.size() - 1), 'd');
     const std::string longFolder = longHome + "/tumble";
+    // The shortest whose folder leaves no room for its files: 215 characters.
+    const std::string shortestTooLong = (root / std::string(215 - 7 - root.string().size() - 1, 'e')).string();
+    // A name with a line end, from the environment: it stays in its line.
+    const fs::path fileWithLineEnd = root / "a\nfile";
     const Case cases[] = {
+        {"XDG_DATA_HOME of 208 characters",
+         {{"HOME", home.string()}, {"XDG_DATA_HOME", shortestTooLong}},
+         false,
+         "[ERROR] (Shell): Unable to make the application-data folder " + shortestTooLong +
+             "/tumble (its path of 215 characters is too long for the paths of its files)"},
+        {"XDG_DATA_HOME is a file whose name has a line end",
+         {{"HOME", home.string()}, {"XDG_DATA_HOME", fileWithLineEnd.string()}},
+         false,
+         "[ERROR] (Shell): Unable to make the application-data folder " + (root / "a\\x0afile" / "tumble").string() +
+             " (" + notAFolder + "); the game runs without saving"},
         {"XDG_DATA_HOME of 4,037 characters",
          {{"HOME", home.string()}, {"XDG_DATA_HOME", longHome}},
          false,
@@ -117,6 +131,7 @@ TEST(ExecutableAppData, WithoutItsDataFolderTheGameRunsWithoutSavingAndSaysSoOnc
         fs::remove_all(home);
         fs::create_directories(home);
         std::ofstream(root / "a-file") << "a file";
+        std::ofstream(fileWithLineEnd) << "a file";
         if (c.unwritableHome) {
             if (canMakeReadOnly)
                 chmod(home.c_str(), 0500);
@@ -143,6 +158,8 @@ TEST(ExecutableAppData, WithoutItsDataFolderTheGameRunsWithoutSavingAndSaysSoOnc
             << log;
         EXPECT_TRUE(linesWith(log, "settings.lua").empty()) << log;
         EXPECT_TRUE(linesWith(log, "Save file").empty()) << log;
+        // Measured, not tried: no exception of the path's length on the way.
+        EXPECT_TRUE(linesWith(log, "buffer overflow").empty()) << log;
 
         const std::map<std::string, std::string> expected = {{"settings.lua", ownSettings}};
         EXPECT_EQ(expected, listing(root / "cwd"));

@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <random>
+#include <string>
+#include <vector>
 
 // Last: it brings Xlib, whose macros (None, Bool, Status) break the headers
 // above.
@@ -71,10 +74,8 @@ TEST(ExecutableDisplay, ManyFramesDrawnWithoutHoldingTheServer)
     ASSERT_TRUE(game.start(server.display(), calls.env()));
     ASSERT_TRUE(game.waitForOutput("First frame presented")) << game.output();
     // A frame's swap puts its image on the server.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (calls.count("ps") < 300 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_GE(calls.count("ps"), 300u) << "no 300 frames within 120 s\n" << game.output();
+    ASSERT_TRUE(calls.waitForCount("ps", 300, std::chrono::seconds(120))) << "no 300 frames within 120 s\n"
+                                                                        << game.output();
     kill(game.pid(), SIGTERM);
     EXPECT_EQ(0, game.exitStatus()) << game.output();
     EXPECT_EQ(0u, calls.count("G")) << calls.count("ps") << " frames";
@@ -174,16 +175,41 @@ TEST(ExecutableDisplay, ADisplayLostWhileTheWindowIsMadeEndsTheRunWithAMessage)
 }
 
 // A display whose OpenGL driver the game cannot load (here: not found on
-// the game's side, so that the server is asked for a context it refuses).
+// the game's side, so that the server is asked for a context it refuses),
+// or that offers no OpenGL at all (no GLX, so no pixel format either: said
+// first, in the words of the view).
 TEST(ExecutableDisplay, WithoutAnOpenGLDriverTheGameSaysSoInALineOfItsOwn)
 {
-    OwnXServer server;
-    ASSERT_FALSE(server.display().empty()) << "no Xvfb";
-    GameProcess game("no-driver");
-    ASSERT_TRUE(game.start(server.display(), {{"LIBGL_DRIVERS_PATH", "/nonexistent"}}));
-    EXPECT_EQ(1, game.exitStatus()) << game.output();
-    const std::string output = game.output();
-    // In the log, and in the alert (here on standard error).
-    EXPECT_NE(std::string::npos, output.find("Error while initializing: OpenGL 2 could not be had")) << output;
-    EXPECT_EQ(std::string::npos, output.find("X Error of failed request")) << output;
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> serverArguments;
+        std::map<std::string, std::string> env;
+        bool pixelFormat;
+        const char* reason;
+    } cases[] = {
+        {"no driver on the game's side", {}, {{"LIBGL_DRIVERS_PATH", "/nonexistent"}}, true,
+         "Error while initializing: OpenGL 2 could not be had"},
+        {"a display without GLX", {"-extension", "GLX"}, {}, false,
+         "Error while initializing: OpenGL 2 could not be had: the display has no GLX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnXServer server("1024x768x24", c.serverArguments);
+        ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+        GameProcess game("no-driver");
+        ASSERT_TRUE(game.start(server.display(), c.env));
+        EXPECT_EQ(1, game.exitStatus()) << game.output();
+        const std::string output = game.output();
+        // In the log, and in the alert (here on standard error).
+        const size_t reason = output.find(c.reason);
+        EXPECT_NE(std::string::npos, reason) << output;
+        const size_t noFormat = output.find("[ERROR] (Shell): No OpenGL pixel format\n");
+        if (c.pixelFormat) {
+            EXPECT_EQ(std::string::npos, noFormat) << output;
+        } else {
+            EXPECT_LT(noFormat, reason) << output;
+        }
+        EXPECT_EQ(std::string::npos, output.find("X Error of failed request")) << output;
+    }
 }

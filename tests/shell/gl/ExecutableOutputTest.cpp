@@ -2,6 +2,7 @@
 // (`tumble | head`, the terminal of a session that ended): from then on its
 // log's writes fail, quietly, and the run goes on to its usual end, the saves
 // written and exit code 0, not to a death by SIGPIPE.
+// Nor does a start with its standard streams closed hang or lose the saves.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 // Last: it brings Xlib, whose macros (None, Bool, Status) break the headers
 // above.
@@ -83,6 +85,38 @@ TEST(ExecutableOutput, AReaderThatGoesAwayCostsOnlyTheLog)
             kill(game.pid(), SIGINT);
         }
         EXPECT_EQ(0, game.exitStatus()) << read;
+        EXPECT_TRUE(game.saved("settings.lua"));
+        EXPECT_TRUE(game.saved("bi_data.lua"));
+    }
+}
+
+// Started with standard output, error or input closed (`tumble >&-`, as some
+// launchers do), the game does not write its log into whatever it opens
+// next (the display connection, which then never answers): it shows its
+// window, ends on SIGTERM with exit code 0 and saves.
+TEST(ExecutableOutput, ClosedStandardStreamsNeitherHangTheStartNorCostTheSaves)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<int> closed;
+    } cases[] = {{"standard output closed", {1}},
+                 {"standard error closed", {2}},
+                 {"all three closed", {0, 1, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnXServer server;
+        ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+        GameProcess game("closed-streams");
+        game.closeStandard(c.closed);
+        ASSERT_TRUE(game.start(server.display()));
+        Display* display = XOpenDisplay(server.display().c_str());
+        ASSERT_NE(nullptr, display);
+        const ::Window window = game.waitForWindow(display);
+        XCloseDisplay(display);
+        EXPECT_NE(0u, window) << "the game ended or showed no window within 60 s\n" << game.output();
+        kill(game.pid(), SIGTERM);
+        EXPECT_EQ(0, game.exitStatus()) << game.output();
         EXPECT_TRUE(game.saved("settings.lua"));
         EXPECT_TRUE(game.saved("bi_data.lua"));
     }

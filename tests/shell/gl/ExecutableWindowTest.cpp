@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
 
 #include "XCallReports.h"
 
@@ -14,6 +18,8 @@
 // above.
 #include "GameProcess.h"
 #include "KioskWindowManager.h"
+
+#include <X11/Xutil.h>
 
 using namespace shelltest;
 
@@ -175,11 +181,8 @@ TEST(ExecutableWindow, AWindowKeptLargerThanTheRendererDrawsIsToldOnceAndLaidOut
     const std::string layout = "Layout for " + std::to_string(width) + "x" + std::to_string(height);
     ASSERT_TRUE(game.waitForOutput(layout)) << game.output();
     // Many frames later, with the window still as the manager keeps it.
-    const size_t frames = calls.count("ps");
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (calls.count("ps") < frames + 30 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_GE(calls.count("ps"), frames + 30) << "the game drew no 30 frames within 120 s";
+    ASSERT_TRUE(calls.waitForCount("ps", calls.count("ps") + 30, std::chrono::seconds(120)))
+        << "the game drew no 30 frames within 120 s";
     EXPECT_GE(manager.refusals(), 1);
 
     kill(game.pid(), SIGTERM);
@@ -195,4 +198,184 @@ TEST(ExecutableWindow, AWindowKeptLargerThanTheRendererDrawsIsToldOnceAndLaidOut
     ASSERT_NE(std::string::npos, last);
     EXPECT_EQ(0u, output.compare(last, layout.size(), layout)) << output.substr(last, 40);
     EXPECT_EQ(0u, calls.count("G"));
+}
+
+namespace
+{
+
+// The window's top left on the screen and its size, as the X server has it.
+struct Geometry
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Geometry geometryOf(Display* display, ::Window window)
+{
+    Geometry g;
+    ::Window root = 0, child = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    int x = 0, y = 0;
+    if (!XGetGeometry(display, window, &root, &x, &y, &w, &h, &border, &depth) ||
+        !XTranslateCoordinates(display, window, root, 0, 0, &g.x, &g.y, &child))
+        return Geometry();
+    g.width = int(w);
+    g.height = int(h);
+    return g;
+}
+
+// How many colours the screen shows where the window is: 1 for a window
+// left black (or of any one colour).
+size_t coloursShown(Display* display, ::Window window)
+{
+    const Geometry g = geometryOf(display, window);
+    if (g.width <= 0 || g.height <= 0)
+        return 0;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), g.x, g.y, unsigned(g.width), unsigned(g.height),
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    std::set<unsigned long> colours;
+    for (int y = 0; y < g.height; y += 4)
+        for (int x = 0; x < g.width; x += 4)
+            colours.insert(XGetPixel(image, x, y));
+    XDestroyImage(image);
+    return colours.size();
+}
+
+// Waits until the window shows a picture (more than one colour); false
+// when the deadline came first.
+bool waitForPicture(Display* display, ::Window window, std::chrono::seconds deadline = std::chrono::seconds(60))
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (coloursShown(display, window) <= 1) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// Waits until the frames (the swaps that put them on the server) stop:
+// none for two seconds. Only so that what follows comes while they are
+// stopped, as it does for a user; a busy machine that pauses the frames
+// meanwhile only makes the test weaker, never failing. False when they still
+// came at the deadline.
+bool waitForFramesToStop(const XCallLog& calls, std::chrono::seconds deadline = std::chrono::seconds(120))
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    size_t before = calls.count("ps");
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const size_t now = calls.count("ps");
+        if (now == before)
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        before = now;
+    }
+}
+
+} // namespace
+
+// The window hidden and shown again (a workspace switch, a minimise and a
+// restore, a window manager that starts and takes the window over): the game
+// lost the keyboard focus with it and pauses, its frames stopped, but the
+// window shows its picture again at once, not black; with the focus back
+// its frames go on.
+TEST(ExecutableWindow, AWindowShownAgainShowsItsPictureThoughItsFramesStopped)
+{
+    OwnXServer server;
+    ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+    GameProcess game("shown-again");
+    XCallLog calls("shown-again");
+    ASSERT_TRUE(game.start(server.display(), calls.env()));
+    Display* display = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(nullptr, display);
+    const ::Window window = game.waitForWindow(display);
+    ASSERT_NE(0u, window) << game.output();
+    ASSERT_TRUE(game.waitForOutput("First frame presented")) << game.output();
+    ASSERT_TRUE(waitForPicture(display, window)) << "no picture at the start";
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("shown again, time " + std::to_string(round));
+        // As xdotool windowunmap and windowmap do.
+        XUnmapWindow(display, window);
+        XSync(display, False);
+        ASSERT_TRUE(waitForFramesToStop(calls)) << "the frames went on with the window hidden";
+        XMapWindow(display, window);
+        XSync(display, False);
+        EXPECT_TRUE(waitForPicture(display, window)) << "the window stayed black for 60 s";
+    }
+    // Given the keyboard focus (as a click does under a window manager).
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    EXPECT_TRUE(calls.waitForCount("ps", calls.count("ps") + 30, std::chrono::seconds(120)))
+        << "no 30 frames within 120 s with the focus back";
+    XCloseDisplay(display);
+
+    kill(game.pid(), SIGTERM);
+    EXPECT_EQ(0, game.exitStatus()) << game.output();
+}
+
+// On a screen too small for the window of 80% with its minimum of 800x600
+// (or a work area a window manager leaves that small), the window is placed
+// by its final size, wholly on the screen, and takes the screen's size where
+// the screen is smaller than the minimum; the game lays out for it. A window
+// manager's title bar stays on the screen too.
+TEST(ExecutableWindow, OnASmallScreenTheWindowIsWhollyOnIt)
+{
+    struct Case
+    {
+        const char* screen;
+        // The kiosk window manager's layout; none without a title bar.
+        bool manager;
+        KioskWindowManager::Layout layout;
+        Geometry expected;
+    };
+    const Case cases[] = {
+        {"1024x600x24", false, {}, {102, 0, 819, 600}},
+        {"819x614x24", false, {}, {9, 7, 800, 600}},
+        {"640x480x24", false, {}, {0, 0, 640, 480}},
+        // A panel of 40 pixels at the top, and a title bar of 24.
+        {"1024x600x24", true, {0, 40, 1024, 560, 24}, {0, 64, 1024, 536}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + (c.manager ? " with a window manager" : ""));
+        OwnXServer server(c.screen);
+        ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+        std::unique_ptr<KioskWindowManager> manager;
+        if (c.manager) {
+            manager.reset(new KioskWindowManager(server.display(), c.layout));
+            ASSERT_TRUE(manager->running());
+        }
+        GameProcess game("small-screen");
+        ASSERT_TRUE(game.start(server.display()));
+        Display* display = XOpenDisplay(server.display().c_str());
+        ASSERT_NE(nullptr, display);
+        const ::Window window = game.waitForWindow(display);
+        ASSERT_NE(0u, window) << game.output();
+        const std::string layout =
+            "Layout for " + std::to_string(c.expected.width) + "x" + std::to_string(c.expected.height);
+        EXPECT_TRUE(game.waitForOutput(layout)) << game.output();
+        ASSERT_TRUE(game.waitForOutput("First frame presented")) << game.output();
+        const Geometry g = geometryOf(display, window);
+        EXPECT_EQ(c.expected.x, g.x);
+        EXPECT_EQ(c.expected.y, g.y);
+        EXPECT_EQ(c.expected.width, g.width);
+        EXPECT_EQ(c.expected.height, g.height);
+        XCloseDisplay(display);
+        if (manager) {
+            // Nothing asked that would hang off the work area.
+            EXPECT_LE(manager->largestWidthAsked(), c.layout.width);
+            EXPECT_LE(manager->largestHeightAsked(), c.layout.height);
+        }
+
+        kill(game.pid(), SIGTERM);
+        EXPECT_EQ(0, game.exitStatus()) << game.output();
+        // Laid out for that size, and for no other since.
+        const std::string output = game.output();
+        const size_t last = output.rfind("Layout for ");
+        ASSERT_NE(std::string::npos, last) << output;
+        EXPECT_EQ(0u, output.compare(last, layout.size(), layout)) << output.substr(last, 40);
+    }
 }

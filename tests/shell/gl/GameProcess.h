@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Last: Xlib's macros (None, Bool, Status) break the headers above.
 #include <X11/Xatom.h>
@@ -109,6 +110,10 @@ public:
     // end, which the test then closes) instead of the file that output()
     // reads.
     void outputInto(int fd) { m_outputFd = fd; }
+    // Before start: the game starts with these of its standard descriptors
+    // (0, 1, 2) closed, as `tumble >&-` does; output() reads what goes to
+    // the others.
+    void closeStandard(std::vector<int> fds) { m_closed = std::move(fds); }
 
     // Starts the game on display (empty: the test's own DISPLAY), with the
     // variables of env set over the defaults (an empty value unsets one), in
@@ -141,6 +146,8 @@ public:
         }
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(126);
+        for (int fd : m_closed)
+            close(fd);
         execl(m_executable.c_str(), m_executable.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -205,6 +212,7 @@ private:
     std::string m_executable = TUMBLE_EXECUTABLE;
     pid_t m_pid = -1;
     int m_outputFd = -1;
+    std::vector<int> m_closed;
 };
 
 // A virtual X server of the test's own on a free display number, which the
@@ -212,7 +220,8 @@ private:
 class OwnXServer
 {
 public:
-    explicit OwnXServer(const char* screen = "1024x768x24")
+    // With the further arguments of the server (an extension left out).
+    explicit OwnXServer(const char* screen = "1024x768x24", std::vector<std::string> arguments = {})
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -224,8 +233,13 @@ public:
             const std::string fd = std::to_string(fds[1]);
             if (!freopen("/dev/null", "w", stderr))
                 _exit(126);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen,
-                   static_cast<char*>(nullptr));
+            std::vector<std::string> all = {"Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", screen};
+            all.insert(all.end(), arguments.begin(), arguments.end());
+            std::vector<char*> argv;
+            for (std::string& argument : all)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execvp("Xvfb", argv.data());
             _exit(127);
         }
         close(fds[1]);

@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace shelltest
 {
@@ -60,6 +61,19 @@ public:
         const std::string all = text.str();
         return size_t(std::count_if(all.begin(), all.end(),
                                     [&](char c) { return letters.find(c) != std::string::npos; }));
+    }
+
+    // Waits until the calls with these letters were made count times in
+    // all; false when the deadline came first.
+    bool waitForCount(const std::string& letters, size_t count, std::chrono::seconds deadline) const
+    {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        while (this->count(letters) < count) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
     }
 
 private:
