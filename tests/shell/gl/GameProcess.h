@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +111,10 @@ public:
     // reads.
     void outputInto(int fd) { m_outputFd = fd; }
 
+    // Before start: the game may write files of at most bytes (RLIMIT_FSIZE,
+    // as `ulimit -f` sets it), its output file too (pipes are not limited).
+    void limitFileSize(rlim_t bytes) { m_fileSizeLimit = bytes; }
+
     // Starts the game on display (empty: the test's own DISPLAY), with the
     // variables of env set over the defaults (an empty value unsets one), in
     // the folder cwd (empty: the test's own).
@@ -141,6 +146,11 @@ public:
         }
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(126);
+        if (m_fileSizeLimit != RLIM_INFINITY) {
+            const rlimit limit = {m_fileSizeLimit, m_fileSizeLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(126);
+        }
         execl(m_executable.c_str(), m_executable.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -205,6 +215,7 @@ private:
     std::string m_executable = TUMBLE_EXECUTABLE;
     pid_t m_pid = -1;
     int m_outputFd = -1;
+    rlim_t m_fileSizeLimit = RLIM_INFINITY;
 };
 
 // A virtual X server of the test's own on a free display number, which the
