@@ -259,18 +259,10 @@ void ScriptFiles::saveLuaTable(const std::string& file, lua::LuaTable& table, bo
 
 void ScriptFiles::writeAppDataFile(const std::string& file, const std::vector<unsigned char>& bytes)
 {
-    // Refuses names that climb out of the folder before anything is made.
-    const std::string root = io::detail::appdataPath();
-    io::detail::pathUnderRoot(root, file);
-    // The folders a name like "levels/x.lua" needs, below the root only.
-    const size_t first = file.find_first_not_of('/');
-    const std::string relative = first == std::string::npos ? "" : io::PathName(file.substr(first)).path;
-    for (size_t at = relative.find('/'); at != std::string::npos; at = relative.find('/', at + 1))
-        ::mkdir(io::detail::pathUnderRoot(root, relative.substr(0, at)).c_str(), 0755);
-
     // Through a temporary file and a rename: a save cut short leaves the
-    // previous one whole.
-    io::AppDataOutputStream out(file);
+    // previous one whole. The folders a name like "levels/x.lua" needs are
+    // made below the root only, never through a link.
+    io::AppDataOutputStream out(file, io::SafeFileOutputStream::MAKE_FOLDERS);
     if (!bytes.empty())
         out.write(bytes.data(), int(bytes.size()));
     // Publishing the file can fail too (a full disk at fsync); close() says so.

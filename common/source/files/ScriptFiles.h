@@ -70,7 +70,8 @@ public:
     // throwing, so the next exit save still runs.
     void saveAtExit(const char* name, const char* file);
     // Writes bytes safely to file in the application-data folder, making the
-    // folders its name needs there; names that climb out are refused.
+    // folders its name needs there; names that climb out are refused, and no
+    // folder of the name is reached through a link (io::SafeFileOutputStream).
     void writeAppDataFile(const std::string& file, const std::vector<unsigned char>& bytes);
 
     // Native "loadParticleFile": the particle table of scriptPath.
