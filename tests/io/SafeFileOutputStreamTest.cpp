@@ -34,16 +34,7 @@ namespace
 
 using io::AppDataOutputStream;
 using io::SafeFileOutputStream;
-
-std::string messageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const io::IOException& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
+using testing_io::messageOf;
 
 // Log messages, from whichever thread logs them.
 class CollectLog : public lang::log::Listener

@@ -29,6 +29,7 @@
 
 namespace fs = std::filesystem;
 using shelltest::GameProcess;
+using shelltest::linesWith;
 using shelltest::readFile;
 
 namespace
@@ -45,16 +46,6 @@ std::map<std::string, std::string> listing(const fs::path& folder)
         files[name] = it->is_regular_file() ? readFile(it->path()) : "<" + std::to_string(int(it->status().type())) + ">";
     }
     return files;
-}
-
-std::vector<std::string> linesWith(const std::string& text, const std::string& part)
-{
-    std::vector<std::string> found;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.find(part) != std::string::npos)
-            found.push_back(line);
-    return found;
 }
 
 } // namespace

@@ -34,20 +34,11 @@
 
 namespace fs = std::filesystem;
 using shelltest::GameProcess;
+using shelltest::linesWith;
 using shelltest::readFile;
 
 namespace
 {
-
-std::vector<std::string> linesWith(const std::string& text, const std::string& part)
-{
-    std::vector<std::string> found;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.find(part) != std::string::npos)
-            found.push_back(line);
-    return found;
-}
 
 // The variables that preload the file call hooks.
 std::map<std::string, std::string> fileCallHooks()
