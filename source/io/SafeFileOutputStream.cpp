@@ -45,7 +45,7 @@ public:
     // Takes the lock of the folder open as folder (its path for messages),
     // waiting up to SafeFileOutputStream::LOCK_WAIT_SECONDS while another
     // program holds it; throws IOException naming target when it does not
-    // come. A file system without locks is written unlocked, as before.
+    // come. On a file system without locks the write goes on without one.
     FolderLock(int folder, const std::string& path, const std::string& target);
     ~FolderLock();
 

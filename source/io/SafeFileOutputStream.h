@@ -46,10 +46,10 @@ public:
     };
 
     // How long a stream waits for another program's write below its root: a
-    // write holds the lock for one file of at most a few MiB, which a slow
-    // disk writes and flushes in a few seconds; a program that holds it
-    // longer is stuck (stopped, or on a file system that hangs), and waiting
-    // on would only hold up this program's exit.
+    // write holds the lock for one file (a save is at most 16 MiB, the game's
+    // are a few KiB), which even a slow disk writes and flushes in seconds; a
+    // program that holds it longer is stuck (stopped, or on a file system
+    // that hangs), and waiting on would only hold up this program's exit.
     static const int LOCK_WAIT_SECONDS = 10;
 
     // Throws io::IOException "Failed to open {0} for writing, with errno {1}"
