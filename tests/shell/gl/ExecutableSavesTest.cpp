@@ -115,10 +115,14 @@ TEST(ExecutableSaves, TwoGamesOnOneDataFolderNeverInterleaveTheirSaves)
     EXPECT_EQ(0, first.exitStatus(std::chrono::seconds(120))) << first.output();
     EXPECT_EQ(0, second.exitStatus(std::chrono::seconds(120))) << second.output();
     EXPECT_TRUE(waited) << second.output();
-    for (const GameProcess* game : {&first, &second}) {
-        EXPECT_TRUE(linesWith(game->output(), "Failed to save").empty()) << game->output();
-        EXPECT_TRUE(linesWith(game->output(), "Unable to save").empty()) << game->output();
-    }
+    // The second's save may only have given up waiting (on a machine so busy
+    // that the first took the whole wait to finish), which leaves the
+    // first's save in place.
+    EXPECT_TRUE(linesWith(first.output(), "Failed to save").empty()) << first.output();
+    EXPECT_TRUE(linesWith(first.output(), "Unable to save").empty()) << first.output();
+    EXPECT_TRUE(linesWith(second.output(), "Failed to save").empty()) << second.output();
+    for (const std::string& line : linesWith(second.output(), "Unable to save"))
+        EXPECT_NE(std::string::npos, line.find(" busy for ")) << line;
     expectNoTemporaryFiles(folder);
 
     // The next start reads both saves whole.
