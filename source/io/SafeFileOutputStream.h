@@ -50,7 +50,7 @@ public:
     // are a few KiB), which even a slow disk writes and flushes in seconds; a
     // program that holds it longer is stuck (stopped, or on a file system
     // that hangs), and waiting on would only hold up this program's exit.
-    static const int LOCK_WAIT_SECONDS = 10;
+    static constexpr int LOCK_WAIT_SECONDS = 10;
 
     // Throws io::IOException "Failed to open {0} for writing, with errno {1}"
     // ({0} = the target) when the temporary file cannot be created, "Failed
