@@ -36,6 +36,8 @@ void Process::openClosedStandardStreams()
     }
 }
 
+void Process::ignoreFileSizeLimit() { signal(SIGXFSZ, SIG_IGN); }
+
 bool Process::spawnDetached(const std::string& program, const std::vector<std::string>& arguments)
 {
     if (program.empty())
@@ -47,13 +49,14 @@ bool Process::spawnDetached(const std::string& program, const std::vector<std::s
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    // An ignored SIGPIPE would pass on to the program.
+    // An ignored SIGPIPE or SIGXFSZ would pass on to the program.
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0)
         return false;
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;

@@ -36,6 +36,11 @@ public:
     // thing in main, before anything opens a file.
     static void openClosedStandardStreams();
 
+    // From now on a write past the file-size limit (`ulimit -f`) fails with
+    // EFBIG, as one on a full disk fails with ENOSPC, instead of ending the
+    // process with SIGXFSZ. Programs started later get the default back.
+    static void ignoreFileSizeLimit();
+
     // Starts program (looked up on PATH when it has no "/") with the given
     // arguments, each passed as one argument exactly as it stands: no shell
     // sees them. Does not wait for the program: a background thread reaps it.

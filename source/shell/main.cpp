@@ -28,6 +28,9 @@ int main(int, char**)
     // A reader of the output that has gone (`tumble | head`, a log-out) must
     // not end the run before its saves: the log's writes fail quietly.
     platform::Process::ignoreBrokenPipes();
+    // Under a file-size limit a write past it fails as on a full disk: the
+    // save is refused, not the run (nor the sound library's start).
+    platform::Process::ignoreFileSizeLimit();
     framework::StdoutLogger logger;
     shell::ShellPaths paths;
     paths.bundleRoot = (std::filesystem::path(platform::Process::executablePath()).parent_path() / "content").string();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 using hosttest::HostTest;
 using hosttest::exists;
@@ -248,8 +249,11 @@ TEST(GameLuaLevelName, OnlyPlainNamesUnderTheLevelsLink)
         EXPECT_FALSE(Levels::isLevelName(name)) << name;
 }
 
+// The export is a plain file beside the content's data folder name, under
+// the working directory (App::path), not among the saves.
 TEST_F(GameLuaLevelTest, SaveLevelExportsTheLevelFieldsOfTheObjectsTable)
 {
+    enterWorkFolder();
     startWithTables();
     run(R"(
 objects.theme = 'forest'
@@ -273,7 +277,9 @@ objects.world[3] = { name = 'third' }
 saveLevel('levels/edited')
 )");
     lua::LuaState state;
-    const lua::LuaTable level = readPlain(state, m_appdata + "/levels/edited.lua");
+    const lua::LuaTable level = readPlain(state, m_plain + "/levels/edited.lua");
+    EXPECT_FALSE(exists(m_appdata + "/levels"));
+    EXPECT_FALSE(exists(m_plain + "/levels/edited.lua.tmp"));
     EXPECT_EQ(level.getString("theme"), "forest");
     EXPECT_EQ(level.getTable("vorpCameraData").getNumber("y"), 2.0f);
     EXPECT_EQ(level.getTable("castleCameraData").getNumber("zoom"), 0.5f);
@@ -314,10 +320,11 @@ saveLevel('levels/edited')
 
 TEST_F(GameLuaLevelTest, SaveLevelWithoutAWorldWritesAnEmptyOneAndOnlyPresentFields)
 {
+    enterWorkFolder();
     startWithTables();
     run("objects.world = nil\nobjects.theme = 5\nobjects.joints = 'none'\nsaveLevel('bare')");
     lua::LuaState state;
-    const lua::LuaTable level = readPlain(state, m_appdata + "/bare.lua");
+    const lua::LuaTable level = readPlain(state, m_plain + "/bare.lua");
     EXPECT_EQ(level.size(), 1);
     EXPECT_EQ(level.getTable("world").size(), 0);
 }
@@ -325,9 +332,10 @@ TEST_F(GameLuaLevelTest, SaveLevelWithoutAWorldWritesAnEmptyOneAndOnlyPresentFie
 // An export becomes a level once it is named and enciphered.
 TEST_F(GameLuaLevelTest, AnExportNamedAndEncipheredLoadsAsALevel)
 {
+    enterWorkFolder();
     startWithTables();
     run("objects.theme = 'desert'\nobjects.world.crate = { x = 2, name = 'crate' }\nsaveLevel('made')");
-    const std::vector<unsigned char> text = hosttest::readFile(m_appdata + "/made.lua");
+    const std::vector<unsigned char> text = hosttest::readFile(m_plain + "/made.lua");
     writeContent("levels/made.lua", levelText("made.lua", std::string(text.begin(), text.end())));
     run("loadLevel('/levels/made', '')");
     const lua::LuaTable loaded = host().getTable("loadedObjects");
@@ -335,10 +343,12 @@ TEST_F(GameLuaLevelTest, AnExportNamedAndEncipheredLoadsAsALevel)
     EXPECT_EQ(loaded.getTable("world").getTable("crate").getNumber("x"), 2.0f);
 }
 
-// Scripts write only inside the application-data folder: names that climb
-// out are refused, and absolute names stay below it.
-TEST_F(GameLuaLevelTest, FileWritingNativesStayInsideTheApplicationDataFolder)
+// Scripts write only inside their folders, the application-data folder for
+// enciphered saves and the data folder of App::path for plain files: names
+// that climb out are refused, and absolute names stay below them.
+TEST_F(GameLuaLevelTest, FileWritingNativesStayInsideTheirFolders)
 {
+    enterWorkFolder();
     startWithTables();
     run("highscores.best = 1\nobjects.theme = 'x'");
     for (const char* code : {"saveLuaFile('../escaped.lua', 'highscores', false)",
@@ -346,10 +356,60 @@ TEST_F(GameLuaLevelTest, FileWritingNativesStayInsideTheApplicationDataFolder)
                              "saveLuaFile('a/../../escaped.lua', 'highscores', false)", "saveLevel('../escaped')"}) {
         EXPECT_NE(nativeFailure(code), "<no exception>") << code;
         EXPECT_FALSE(exists(m_root + "/escaped.lua")) << code;
+        EXPECT_FALSE(exists(m_root + "/work/escaped.lua")) << code;
     }
     run("saveLuaFile('" + m_root + "/absolute.lua', 'highscores', false)");
+    run("saveLuaFile('" + m_root + "/enciphered.lua', 'highscores', true)");
     EXPECT_FALSE(exists(m_root + "/absolute.lua"));
-    EXPECT_TRUE(exists(m_appdata + m_root + "/absolute.lua"));
+    EXPECT_TRUE(exists(m_plain + m_root + "/absolute.lua"));
+    EXPECT_TRUE(exists(m_appdata + m_root + "/enciphered.lua"));
+}
+
+// A link among the folders of a name, in either folder, is never written,
+// made or looked through: the save fails (logged) and nothing appears where
+// the link leads.
+TEST_F(GameLuaLevelTest, FileWritingNativesNeverWriteThroughALink)
+{
+    enterWorkFolder();
+    hosttest::makeFolders(m_root + "/outside");
+    ASSERT_EQ(0, symlink((m_root + "/outside").c_str(), (m_appdata + "/lnk").c_str()));
+    ASSERT_EQ(0, symlink((m_root + "/outside").c_str(), (m_plain + "/lnk").c_str()));
+    startWithTables();
+    run("highscores.best = 1\nobjects.theme = 'x'");
+    const char* codes[] = {"saveLuaFile('lnk/x.lua', 'highscores', true)",
+                           "saveLuaFile('lnk/deeper/x.lua', 'highscores', true)",
+                           "saveLuaFile('lnk/x.lua', 'highscores', false)",
+                           "saveLuaFile('lnk/deeper/x.lua', 'highscores', false)"};
+    for (const char* code : codes) {
+        EXPECT_EQ(nativeFailure(code), "<no exception>") << code;
+        EXPECT_TRUE(std::filesystem::is_empty(m_root + "/outside")) << code;
+    }
+    // A level export that cannot be written is the script's error.
+    for (const char* code : {"saveLevel('lnk/x')", "saveLevel('lnk/deeper/x')"}) {
+        EXPECT_NE(nativeFailure(code), "<no exception>") << code;
+        EXPECT_TRUE(std::filesystem::is_empty(m_root + "/outside")) << code;
+    }
+}
+
+// A plain file of a save's name is the scripts' own export: it goes to the
+// data folder of App::path and the enciphered save stays as it was, read
+// whole at the next start.
+TEST_F(GameLuaLevelTest, APlainFileOfASavesNameLeavesTheSaveAlone)
+{
+    enterWorkFolder();
+    writeSave("highscores.lua", "best = 7");
+    start();
+    run("highscores.best = 9\nsaveLuaFile('highscores.lua', 'highscores', false)");
+    {
+        lua::LuaState state;
+        EXPECT_EQ(readPlain(state, m_plain + "/highscores.lua").getNumber("best"), 9.0f);
+    }
+    EXPECT_EQ(readSave("highscores.lua"), "best = 7");
+    m_app.reset();
+    start();
+    EXPECT_EQ(host().getTable("highscores").getNumber("best"), 7.0f);
+    EXPECT_FALSE(host().getTable("nuked").getBoolean("highscores.lua"));
+    EXPECT_FALSE(exists(m_appdata + "/highscores.lua.broken"));
 }
 
 // A stream that hands out a few bytes per read and does not know its size,
@@ -397,6 +457,7 @@ TEST(GameLuaReadWhole, ReadsToTheEndHoweverTheStreamDelivers)
 
 TEST_F(GameLuaLevelTest, SavesRoundTripThroughARestart)
 {
+    enterWorkFolder();
     start();
     run(R"(
 highscores.best = 42
@@ -411,12 +472,13 @@ saveLuaFile('nothing.lua', 'noSuchName', false)
     EXPECT_FALSE(exists(m_appdata + "/number.lua"));
     EXPECT_FALSE(exists(m_appdata + "/nothing.lua"));
     EXPECT_FALSE(exists(m_appdata + "/highscores.lua.tmp"));
-    EXPECT_FALSE(exists(m_appdata + "/plain.lua.tmp"));
+    EXPECT_FALSE(exists(m_plain + "/plain.lua.tmp"));
     EXPECT_FALSE(exists(m_bundle + "/data/plain.lua"));
+    EXPECT_FALSE(exists(m_appdata + "/plain.lua"));
     // The plain copy is Lua text, not ciphertext.
     {
         lua::LuaState state;
-        EXPECT_EQ(readPlain(state, m_appdata + "/plain.lua").getNumber("best"), 42.0f);
+        EXPECT_EQ(readPlain(state, m_plain + "/plain.lua").getNumber("best"), 42.0f);
     }
     m_app.reset();
     writeSave("bi_data.lua", "playtime = = 3");

@@ -47,7 +47,7 @@ protected:
 
     std::string plain(const std::string& name)
     {
-        const std::vector<unsigned char> bytes = hosttest::readFile(m_appdata + "/" + name);
+        const std::vector<unsigned char> bytes = hosttest::readFile(m_plain + "/" + name);
         return std::string(bytes.begin(), bytes.end());
     }
 
@@ -85,6 +85,7 @@ protected:
 
 TEST_F(GameLuaSaveKillTest, AKilledSaveNeverLosesThePreviousOne)
 {
+    enterWorkFolder();
     start();
     run("highscores.gen = 0\nhighscores.rows = {}\nfor i = 1, " + std::to_string(ENTRIES) +
         " do highscores.rows[i] = 0 end\n"

@@ -216,19 +216,17 @@ TEST_F(GameLuaSaveTest, AMissingSaveFileGivesAnEmptyTableAndNothingKeptAside)
 
 // Plain tables go where the enciphered ones go, the application-data folder,
 // and never under the working folder's data path.
-TEST_F(GameLuaSaveTest, SaveLuaTableWritesPlainTextIntoTheApplicationDataFolder)
+// Plain tables are the scripts' exports, at App::path (data/ under the
+// working directory), not among the saves.
+TEST_F(GameLuaSaveTest, SaveLuaTableWritesPlainTextAtTheAppPath)
 {
+    enterWorkFolder();
     start();
     run("export = { a = 1, name = 'x' }");
     lua::LuaTable table = host().getTable("export");
-    hosttest::makeFolders(m_root + "/data");
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
-    ASSERT_EQ(::chdir(m_root.c_str()), 0);
     host().files().saveLuaTable("plain.lua", table, false);
-    ASSERT_EQ(::chdir(cwd), 0);
-    EXPECT_FALSE(exists(m_root + "/data/plain.lua"));
-    const std::vector<unsigned char> text = hosttest::readFile(m_appdata + "/plain.lua");
+    EXPECT_FALSE(exists(m_appdata + "/plain.lua"));
+    const std::vector<unsigned char> text = hosttest::readFile(m_plain + "/plain.lua");
     const std::string s(text.begin(), text.end());
     EXPECT_NE(s.find("name"), std::string::npos) << s;
 }

@@ -168,6 +168,9 @@ public:
     std::string m_root;
     std::string m_bundle;
     std::string m_appdata;
+    // Where plain files of the scripts go (App::path, under the working
+    // directory) once enterWorkFolder() was called.
+    std::string m_plain;
     FakeOS m_os;
     CountingContext m_context;
     std::unique_ptr<GameApp> m_app;
@@ -193,9 +196,25 @@ public:
     void TearDown() override
     {
         m_app.reset();
+        if (!m_savedCwd.empty()) {
+            EXPECT_EQ(0, chdir(m_savedCwd.c_str()));
+        }
         std::system(("rm -rf '" + m_root + "'").c_str());
         io::detail::setBundlePath(".");
         io::detail::setAppdataPath(".");
+    }
+
+    // Makes a fresh folder (with the data folder in it) the working
+    // directory until the end of the test: the scripts' plain files are
+    // written below it, at m_plain.
+    void enterWorkFolder()
+    {
+        char cwd[4096];
+        ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+        m_savedCwd = cwd;
+        makeFolders(m_root + "/work/data");
+        ASSERT_EQ(0, chdir((m_root + "/work").c_str()));
+        m_plain = m_root + "/work/data";
     }
 
     // A bundle file under data/, enciphered with the content key.
@@ -241,6 +260,9 @@ public:
     }
 
     void frame(float dt = 1.0f / 60.0f) { m_app->update(dt, &m_context, 3); }
+
+private:
+    std::string m_savedCwd;
 };
 
 } // namespace hosttest

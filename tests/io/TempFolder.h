@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/IOException.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 
 namespace testing_io
@@ -79,6 +82,17 @@ template <class Open> bool endsWithoutAWriter(const std::string& fifo, Open open
             ::close(writer);
     }
     return false;
+}
+
+// The message of the io::IOException that f throws, or "<no exception>".
+inline std::string messageOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const io::IOException& e) {
+        return e.what();
+    }
+    return "<no exception>";
 }
 
 } // namespace testing_io

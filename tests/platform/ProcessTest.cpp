@@ -15,8 +15,21 @@
 namespace
 {
 
-// The game ignores SIGPIPE; a program it starts (a browser for a link) must
-// not inherit that. In a child process, whose signal setting is its own.
+// The SigIgn mask of a /proc status text in file; all bits set when the file
+// says none.
+unsigned long long ignoredSignals(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    for (std::string name, value; in >> name;) {
+        if (name == "SigIgn:" && in >> value)
+            return std::strtoull(value.c_str(), nullptr, 16);
+    }
+    return ~0ull;
+}
+
+// The game ignores SIGPIPE and SIGXFSZ; a program it starts (a browser for a
+// link) must not inherit that. In a child process, whose signal setting is
+// its own.
 TEST(ProcessTest, ProgramsStartedAfterIgnoringBrokenPipesGetTheDefaultBack)
 {
     const std::filesystem::path file =
@@ -24,6 +37,10 @@ TEST(ProcessTest, ProgramsStartedAfterIgnoringBrokenPipesGetTheDefaultBack)
     std::filesystem::remove(file);
     const auto run = [&file] {
         platform::Process::ignoreBrokenPipes();
+        platform::Process::ignoreFileSizeLimit();
+        const unsigned long long both = (1ull << (SIGPIPE - 1)) | (1ull << (SIGXFSZ - 1));
+        if ((ignoredSignals("/proc/self/status") & both) != both)
+            _exit(5);
         const std::string command =
             "grep SigIgn /proc/self/status > '" + file.string() + ".part' && mv '" + file.string() + ".part' '" +
             file.string() + "'";
@@ -35,11 +52,7 @@ TEST(ProcessTest, ProgramsStartedAfterIgnoringBrokenPipesGetTheDefaultBack)
                 _exit(3);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        std::ifstream in(file);
-        std::string name, mask;
-        in >> name >> mask;
-        const unsigned long long ignored = std::strtoull(mask.c_str(), nullptr, 16);
-        _exit(name == "SigIgn:" && !(ignored & (1ull << (SIGPIPE - 1))) ? 0 : 4);
+        _exit(ignoredSignals(file) & both ? 4 : 0);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
     std::filesystem::remove(file);

@@ -158,5 +158,5 @@ void Levels::saveLevel(std::string name)
 
     io::ByteArrayOutputStream text;
     level.write(text, 0, false);
-    m_files.writeAppDataFile(name + ".lua", text.data());
+    m_files.writePlainFile(name + ".lua", text.data());
 }

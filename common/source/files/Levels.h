@@ -42,8 +42,7 @@ public:
     // "loadedObjects" as it was; the world stays empty either way.
     void loadLevel(std::string name, std::string key);
     // Native "saveLevel": the level fields of the scripts' "objects" table
-    // as plain Lua text, written safely to name + ".lua" in the
-    // application-data folder.
+    // as plain Lua text, written safely to App::path(name + ".lua").
     void saveLevel(std::string name);
     // Whether a level name stays inside the levels link: "/levels/" then
     // plain path components (no "..", ".", empty ones, backslashes, schemes,

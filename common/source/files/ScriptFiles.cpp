@@ -11,6 +11,7 @@
 #include "io/LoadingFile.h"
 #include "io/PathName.h"
 #include "io/ReadAll.h"
+#include "io/SafeFileOutputStream.h"
 #include "io/detail.h"
 #include "lang/Exception.h"
 #include "lang/Throwable.h"
@@ -231,9 +232,9 @@ void ScriptFiles::keepBrokenSaveFile(const std::string& file, const char* reason
 
 void ScriptFiles::saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt)
 {
-    if (io::detail::appdataPath().empty())
+    if (encrypt && io::detail::appdataPath().empty())
         return;
-    if (m_keptBack.count(file)) {
+    if (encrypt && m_keptBack.count(file)) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
                        "Not saving %s: the unreadable file there is kept", file.c_str());
         return;
@@ -254,27 +255,42 @@ void ScriptFiles::saveLuaTable(const std::string& file, lua::LuaTable& table, bo
                        bytes.size(), MAX_SAVE_SIZE);
         return;
     }
-    writeAppDataFile(file, bytes);
+    if (encrypt)
+        writeAppDataFile(file, bytes);
+    else
+        writePlainFile(file, bytes);
 }
+
+namespace
+{
+
+// Through a temporary file and a rename: a save cut short leaves the
+// previous one whole. Publishing the file can fail too (a full disk at
+// fsync); close() says so.
+void writeSafely(io::SafeFileOutputStream& out, const std::vector<unsigned char>& bytes)
+{
+    if (!bytes.empty())
+        out.write(bytes.data(), int(bytes.size()));
+    out.close();
+}
+
+} // namespace
 
 void ScriptFiles::writeAppDataFile(const std::string& file, const std::vector<unsigned char>& bytes)
 {
-    // Refuses names that climb out of the folder before anything is made.
-    const std::string root = io::detail::appdataPath();
-    io::detail::pathUnderRoot(root, file);
-    // The folders a name like "levels/x.lua" needs, below the root only.
-    const size_t first = file.find_first_not_of('/');
-    const std::string relative = first == std::string::npos ? "" : io::PathName(file.substr(first)).path;
-    for (size_t at = relative.find('/'); at != std::string::npos; at = relative.find('/', at + 1))
-        ::mkdir(io::detail::pathUnderRoot(root, relative.substr(0, at)).c_str(), 0755);
+    io::AppDataOutputStream out(file, io::SafeFileOutputStream::MAKE_FOLDERS);
+    writeSafely(out, bytes);
+}
 
-    // Through a temporary file and a rename: a save cut short leaves the
-    // previous one whole.
-    io::AppDataOutputStream out(file);
-    if (!bytes.empty())
-        out.write(bytes.data(), int(bytes.size()));
-    // Publishing the file can fail too (a full disk at fsync); close() says so.
-    out.close();
+std::string ScriptFiles::plainRoot() const
+{
+    return m_app->path("");
+}
+
+void ScriptFiles::writePlainFile(const std::string& file, const std::vector<unsigned char>& bytes)
+{
+    io::SafeFileOutputStream out(plainRoot(), file, io::SafeFileOutputStream::MAKE_FOLDERS);
+    writeSafely(out, bytes);
 }
 
 void ScriptFiles::saveAtExit(const char* name, const char* file)
@@ -318,7 +334,7 @@ void ScriptFiles::saveLuaFile(std::string file, std::string tableName, bool encr
         return;
     lua::LuaTable table = m_env.getTable(tableName);
     // A name that climbs out of the folder is the script's own error.
-    const std::string root = io::detail::appdataPath();
+    const std::string root = encrypt ? io::detail::appdataPath() : plainRoot();
     if (!root.empty())
         io::detail::pathUnderRoot(root, file);
     // A native's error passes through the scripts' pcall: a save that the

@@ -26,9 +26,10 @@ class LuaState;
 
 // The script files and the player's saves. Owns the save key and the save
 // files kept back from being overwritten. Reads the bundle's enciphered
-// scripts and tables into the scripts' environment table (env) and reads and
-// writes the save files of the application-data folder, always through a
-// ".tmp" file and a rename.
+// scripts and tables into the scripts' environment table (env), reads and
+// writes the save files of the application-data folder, and writes the
+// scripts' plain files (level exports, plain tables) in the data folder of
+// App::path; always through a ".tmp" file and a rename.
 class ScriptFiles
 {
 public:
@@ -57,21 +58,26 @@ public:
     lua::LuaTable loadPersistentFile(const std::string& file);
     // The same for the save file file already open as in.
     lua::LuaTable loadPersistentFile(const std::string& file, io::InputStream& in);
-    // Writes the table as Lua text into the application-data folder,
-    // enciphered under the save key or plain, always through a ".tmp" file
-    // and a rename. Names that climb out of the folder and failed writes
-    // throw. A save file that could not be read, or not be moved aside, at
-    // start-up is not replaced, and a table whose file would be larger than
-    // MAX_SAVE_SIZE is not written (both logged). Without an
-    // application-data folder nothing is written, silently: the shell has
-    // said so once.
+    // Writes the table as Lua text: enciphered under the save key into the
+    // application-data folder, or plain at App::path(file) (writePlainFile);
+    // always through a ".tmp" file and a rename. Names that climb out of the
+    // folder and failed writes throw. A table whose file would be larger than
+    // MAX_SAVE_SIZE is not written (logged). For an enciphered save, a save
+    // file that could not be read, or not be moved aside, at start-up is not
+    // replaced (logged), and without an application-data folder nothing is
+    // written, silently: the shell has said so once.
     void saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt);
     // Saves env[name] to file at exit when it is a table; logs instead of
     // throwing, so the next exit save still runs.
     void saveAtExit(const char* name, const char* file);
     // Writes bytes safely to file in the application-data folder, making the
-    // folders its name needs there; names that climb out are refused.
+    // folders its name needs there; names that climb out are refused, and no
+    // folder of the name is reached through a link (io::SafeFileOutputStream).
     void writeAppDataFile(const std::string& file, const std::vector<unsigned char>& bytes);
+    // The same for a plain file of the scripts at App::path(file): below the
+    // data folder of App::path (under the working directory, which must hold
+    // it), never among the saves.
+    void writePlainFile(const std::string& file, const std::vector<unsigned char>& bytes);
 
     // Native "loadParticleFile": the particle table of scriptPath.
     void loadParticleFile();
@@ -82,7 +88,7 @@ public:
     int loadLuaFileToObject(lua::LuaState* state);
     // Native "saveLuaFile": saveLuaTable(file, env[tableName], encrypt) when
     // that entry is a table; otherwise nothing. A name that climbs out of
-    // the folder throws. A save that the file system refuses (a full disk, a
+    // its folder throws. A save that the file system refuses (a full disk, a
     // read-only folder, a folder at the ".tmp" name) is logged at ERROR with
     // the file and the reason, and the native returns: the scripts cannot
     // catch a native's error, and one file must not end the game.
@@ -130,6 +136,8 @@ private:
     lua::LuaTable keepUnreadableSaveFile(const std::string& file, const std::string& reason);
     // The ERROR line of a save that was not written.
     static void logUnsaved(const std::string& file, const std::exception& e);
+    // The folder of the plain files, App::path("").
+    std::string plainRoot() const;
 
     static const int LAST_BROKEN_NUMBER = 999;
 

@@ -32,6 +32,7 @@
 
 namespace fs = std::filesystem;
 using shelltest::GameProcess;
+using shelltest::linesWith;
 using shelltest::readFile;
 
 namespace
@@ -48,16 +49,6 @@ std::map<std::string, std::string> listing(const fs::path& folder)
         files[name] = it->is_regular_file() ? readFile(it->path()) : "<" + std::to_string(int(it->status().type())) + ">";
     }
     return files;
-}
-
-std::vector<std::string> linesWith(const std::string& text, const std::string& part)
-{
-    std::vector<std::string> found;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.find(part) != std::string::npos)
-            found.push_back(line);
-    return found;
 }
 
 } // namespace
@@ -460,7 +451,7 @@ TEST(ExecutableAppData, TheCopyOfTheOlderFolderIsSyncedBeforeItIsPublished)
         // The calls in order, up to and after the rename that publishes.
         std::vector<std::string> before, after;
         bool renamed = false;
-        const std::string rename = "rename " + staging.string() + " " + folder.string();
+        const std::string rename = "rename " + staging.string() + " " + folder.string() + " = 0";
         std::istringstream in(readFile(calls));
         for (std::string line; std::getline(in, line);) {
             if (line == rename)
@@ -472,13 +463,13 @@ TEST(ExecutableAppData, TheCopyOfTheOlderFolderIsSyncedBeforeItIsPublished)
         const bool foldersRefused = !c.env.empty();
         const auto synced = [&](const std::string& entry, bool isFolder) {
             const std::string path = entry.empty() ? staging.string() : (staging / entry).string();
-            const std::string line = (isFolder && foldersRefused ? "refused fsync " : "fsync ") + path;
+            const std::string line = "fsync " + path + (isFolder && foldersRefused ? " = -1" : " = 0");
             return std::find(before.begin(), before.end(), line) != before.end();
         };
         for (const std::string& entry : entries)
             EXPECT_TRUE(synced(entry, entry.find(".txt") == std::string::npos)) << entry;
         EXPECT_TRUE(synced("", true));
-        const std::string parentSynced = (foldersRefused ? "refused fsync " : "fsync ") + data.string();
+        const std::string parentSynced = "fsync " + data.string() + (foldersRefused ? " = -1" : " = 0");
         EXPECT_NE(after.end(), std::find(after.begin(), after.end(), parentSynced)) << readFile(calls);
     }
 

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +86,17 @@ inline std::string readFile(const std::filesystem::path& path)
     return text.str();
 }
 
+// The lines of text (a game's log) that hold part.
+inline std::vector<std::string> linesWith(const std::string& text, const std::string& part)
+{
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(part) != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
 class GameProcess
 {
 public:
@@ -114,6 +126,10 @@ public:
     // (0, 1, 2) closed, as `tumble >&-` does; output() reads what goes to
     // the others.
     void closeStandard(std::vector<int> fds) { m_closed = std::move(fds); }
+
+    // Before start: the game may write files of at most bytes (RLIMIT_FSIZE,
+    // as `ulimit -f` sets it), its output file too (pipes are not limited).
+    void limitFileSize(rlim_t bytes) { m_fileSizeLimit = bytes; }
 
     // Starts the game on display (empty: the test's own DISPLAY), with the
     // variables of env set over the defaults (an empty value unsets one), in
@@ -148,6 +164,11 @@ public:
             _exit(126);
         for (int fd : m_closed)
             close(fd);
+        if (m_fileSizeLimit != RLIM_INFINITY) {
+            const rlimit limit = {m_fileSizeLimit, m_fileSizeLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(126);
+        }
         execl(m_executable.c_str(), m_executable.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -213,6 +234,7 @@ private:
     pid_t m_pid = -1;
     int m_outputFd = -1;
     std::vector<int> m_closed;
+    rlim_t m_fileSizeLimit = RLIM_INFINITY;
 };
 
 // A virtual X server of the test's own on a free display number, which the
