@@ -181,6 +181,10 @@ TEST(ExecutableContent, DamagedOrSpecialContentEndsTheStartUpNamingTheFile)
          {"Sprite \"BUTTON_R\\x00UND\" not loaded while loading " + at + "images/composites.dat",
           "File being loaded: " + at + "images/composites.dat"}},
     };
+    // A display of the test's own: the rows that fail in the frames need the
+    // game to keep the focus, which another client of a shared display takes.
+    shelltest::OwnXServer server;
+    ASSERT_FALSE(server.display().empty()) << "no Xvfb";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(content);
@@ -189,7 +193,7 @@ TEST(ExecutableContent, DamagedOrSpecialContentEndsTheStartUpNamingTheFile)
 
         GameProcess game("damaged-content");
         game.setExecutable(executable);
-        ASSERT_TRUE(game.start());
+        ASSERT_TRUE(game.start(server.display()));
         // A start-up that waited on a pipe or read without end would not end.
         const int exitCode = game.exitStatus(std::chrono::seconds(120));
         const std::string output = game.output();
