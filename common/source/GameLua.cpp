@@ -90,7 +90,7 @@ GameLua::GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, l
         m_collisions.setupCollisionTable(
             CollisionTable::ContactHandler(&m_damageRule, &DamageRule::basicBeginContact));
 
-        m_particles.create(state, *this, m_camera, m_resourceManager);
+        m_particles.create(state, *this, m_camera, m_resourceManager, &m_files.leftOut());
         m_water.setParticles(m_particles.system());
 
         // Neither the player nor the web view is supported here: the host
@@ -156,10 +156,12 @@ void GameLua::compile(const std::string& path)
         // A script that cannot be read is dropped; the first callback it
         // would have defined then fails where the application reports it,
         // and that report names the script.
-        io::LoadingFile::noteDropped(io::LoadingFile::bundleFile(path), e.getMessage().format());
+        m_files.leftOut().leaveOut(LeftOutFiles::SCRIPT_FUNCTIONS, io::LoadingFile::bundleFile(path),
+                                   e.getMessage().format());
         lang::Throwable::showExceptionDialog();
         return;
     }
+    m_files.leftOut().loaded(LeftOutFiles::SCRIPT_FUNCTIONS);
     // The script's own errors, in its syntax or its top level, pass on with
     // their file, line and message: the start-up fails with them.
     io::ByteArrayInputStream text(plain.data(), int(plain.size()));
@@ -175,7 +177,7 @@ void GameLua::compile(const std::string& path)
 void GameLua::createAssets()
 {
     m_files.loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
-    m_blockTable = getTable("blockTable");
+    m_blockTable = m_files.leftOut().table(*this, "blockTable");
     callScript("createStartUpAssets");
     audio::AudioOutput* output = m_resourceManager ? m_resourceManager->getAudioOutput() : nullptr;
     if (output) {
@@ -191,7 +193,7 @@ Levels::Hooks GameLua::levelHooks()
     hooks.resetClock = [this] { m_frame.resetFrameClock(); };
     hooks.takeTables = [this] {
         m_damageRule.takeLevelTables();
-        m_blockTable = getTable("blockTable");
+        m_blockTable = m_files.leftOut().table(*this, "blockTable");
     };
     hooks.clearScene = [this] {
         m_particles.reset();

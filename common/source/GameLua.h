@@ -169,10 +169,17 @@ public:
 
     // Calls the script function stored under name in the host's table,
     // unprotected. One that is not defined throws lua::LuaException "Script
-    // function {0} is not defined"; what the function raises passes through.
+    // function {0} is not defined" (naming the game script when that was
+    // left out); what the function raises passes through.
     template <class... Args> void callScript(const char* name, const Args&... args)
     {
-        script::callScript(*this, name, args...);
+        try {
+            script::callScript(*this, name, args...);
+        } catch (lang::Exception& e) {
+            if (isNil(name))
+                m_files.leftOut().explain(e, LeftOutFiles::SCRIPT_FUNCTIONS);
+            throw;
+        }
     }
 
     // --- Files (files/ScriptFiles.h) -----------------------------------------

@@ -193,7 +193,7 @@ CompoSpriteSet* Resources::createCompoSpriteSet(const std::string& name, bool fo
             MissingSprites provider(*this);
             try {
                 return lang::Ptr<CompoSpriteSet>(new CompoSpriteSet(whole, &provider));
-            } catch (const lang::Exception& e) {
+            } catch (lang::Exception& e) {
                 if (!provider.missing.empty())
                     noteDamagedSprite(e, path, provider.missing);
                 throw;
@@ -202,7 +202,7 @@ CompoSpriteSet* Resources::createCompoSpriteSet(const std::string& name, bool fo
         &Resources::registerCompoSpriteSet);
 }
 
-void Resources::noteDamagedSprite(const lang::Exception& failure, const std::string& path, const std::string& name)
+void Resources::noteDamagedSprite(lang::Exception& failure, const std::string& path, const std::string& name)
 {
     // A part that no sheet has, while a loaded sheet has a name one byte away
     // from it: the damage is more likely in that sheet than in the set,
@@ -217,7 +217,7 @@ void Resources::noteDamagedSprite(const lang::Exception& failure, const std::str
             sheet = io::LoadingFile::bundleFile(filePath(sheet));
         } catch (const lang::Exception&) {
         }
-        io::LoadingFile::note(failure.getMessage().format(), io::LoadingFile::bundleFile(path),
+        io::LoadingFile::name(failure, io::LoadingFile::bundleFile(path),
             "The sprite may be damaged in " + sheet + ", which has \"" + lang::string::printable(entry.first) +
                 "\" instead");
         return;

@@ -317,9 +317,9 @@ private:
     // The clips of createAudio over the bundle file at path.
     static lang::Ptr<audio::AudioClip> streamedClip(audio::AudioOutput* output, const std::string& path);
     static lang::Ptr<audio::AudioClip> wholeClip(audio::AudioOutput* output, const std::string& path);
-    // Notes for the report of a composite set's failure (a part named name
-    // that no sheet has) the sheet that holds a name one byte away, if any.
-    void noteDamagedSprite(const lang::Exception& failure, const std::string& path, const std::string& name);
+    // Names on a composite set's failure (a part named name that no sheet
+    // has) the sheet that holds a name one byte away, if any.
+    void noteDamagedSprite(lang::Exception& failure, const std::string& path, const std::string& name);
     // Queues name unless a name already queued equals it.
     void queueOnce(const std::string& name, int type);
     audio::AudioOutput* requireOutput(const char* message) const;

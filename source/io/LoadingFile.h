@@ -7,52 +7,43 @@
 namespace io
 {
 
-// Which content file was being loaded when a failure passed out of its
-// loader, for the report that finally shows the failure (the start-up alert):
-// the failure keeps its own message, and the report names the file beside it.
-// The notes are matched by message text, so a failure that was caught and
-// dealt with leaves nothing that a later, different failure would pick up.
-// Any thread.
+// Which content file a failure came from, for the report that finally shows
+// it (the start-up alert, the frame's "Error!"): the failure keeps its own
+// message, and carries the file with it (lang::Throwable::loadingFile,
+// leftOutFile) from the loaders it passed on its way up. Nothing is kept
+// between failures. Any thread.
 class LoadingFile
 {
 public:
-    // Runs load; a lang::Exception that passes out of it is noted against file
-    // and passed on unchanged.
+    // Runs load; a lang::Exception that passes out of it is named as a
+    // failure of file (see name) and passed on.
     template <class Load> static auto run(const std::string& file, Load&& load) -> decltype(load())
     {
         try {
             return load();
-        } catch (const lang::Exception& e) {
-            note(e.getMessage().format(), file);
+        } catch (lang::Exception& e) {
+            name(e, file);
             throw;
         }
     }
 
-    // Notes that the failure with this message came while file was being
-    // loaded; detail, when not empty, is a further line to show. A later note
-    // of the same message replaces the earlier one (an outer loader names its
-    // own file), and only the latest few are kept.
-    static void note(const std::string& message, const std::string& file, const std::string& detail = std::string());
+    // Names file as the one whose reading failed with e; detail, when not
+    // empty, is a further line to show. An outer loader names its own file;
+    // the same file named again keeps the detail it was given first.
+    static void name(lang::Exception& e, const std::string& file, const std::string& detail = std::string());
 
-    // What was noted for a failure whose text is, or holds, a noted message:
-    // "File being loaded: {file}" and the detail line; empty when nothing was.
-    static std::string describe(const std::string& text);
+    // Names file as left out before e (its failure, with this message, was
+    // logged and the work went on without it), when e comes from its absence.
+    static void leftOut(lang::Exception& e, const std::string& file, const std::string& message);
 
-    // Notes a failure that its loader dealt with: file was left out (the
-    // failure logged) and the work went on without it, to fail perhaps later
-    // for want of it.
-    static void noteDropped(const std::string& file, const std::string& message);
-    // The files left out since the last clear, each with its failure's
-    // message: "Not loaded before this: {file}" and the message on the next
-    // line; empty when none was.
-    static std::string dropped();
+    // What e carries for its report: "File being loaded: {file}" and the
+    // detail line, then "Not loaded before this: {file}" and the message of
+    // its failure; empty when it carries neither.
+    static std::string describe(const lang::Exception& e);
 
-    // The full path of a file under the bundle root, as the notes name it
+    // The full path of a file under the bundle root, as the reports name it
     // (path itself when it does not join); never throws.
     static std::string bundleFile(const std::string& path);
-
-    // Forgets every note.
-    static void clear();
 };
 
 } // namespace io

@@ -117,6 +117,10 @@ void b2Body::DestroyFixture(b2Fixture* fixture)
 {
     if (m_world->IsLocked() || !fixture || fixture->m_body != this)
         return;
+    if (!KeepsJointsWithout(fixture)) {
+        m_world->RefuseInput(b2_inputFixtureDestruction);
+        return;
+    }
 
     // Unlink from the fixture list.
     b2Fixture** node = &m_fixtureList;
@@ -254,6 +258,18 @@ bool b2Body::JointsFit(float invMass, float invI, const b2Vec2& center) const
             return false;
     }
     return true;
+}
+
+bool b2Body::KeepsJointsWithout(const b2Fixture* removed) const
+{
+    if (m_type != b2_dynamicBody || !m_jointList)
+        return true;
+    MassSum sum;
+    for (const b2Fixture* f = m_fixtureList; f; f = f->m_next)
+        if (f != removed)
+            sum.Add(f->m_shape, f->m_density);
+    const BodyMass m = Finish(sum, (m_flags & e_fixedRotationFlag) == 0, m_inertiaScale);
+    return JointsFit(m.invMass, m.invI, m.center);
 }
 
 void b2Body::ResetMassData()

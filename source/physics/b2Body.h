@@ -60,7 +60,8 @@ public:
     b2Fixture* CreateFixture(const b2Shape* shape, float density);
     // Destroys the fixture's contacts (EndContact for touching ones), its
     // proxy and the fixture, and recomputes the mass. Ignored while locked and
-    // for a fixture of another body.
+    // for a fixture of another body; refused (see b2Input) when the body's
+    // joints could not take the mass it would keep.
     void DestroyFixture(b2Fixture* fixture);
 
     // Moves the origin to position at angle, resynchronises the proxies and
@@ -240,6 +241,9 @@ private:
     // the joint's effective mass within bounds (b2Joint::ShareFits) with the
     // given inverses and centre of mass (body frame).
     bool JointsFit(float invMass, float invI, const b2Vec2& center) const;
+    // True unless the body is dynamic and its joints could not take the mass
+    // it keeps without removed (JointsFit).
+    bool KeepsJointsWithout(const b2Fixture* removed) const;
 
     b2BodyType m_type;
     std::uint16_t m_flags;

@@ -43,7 +43,8 @@ void b2World::RefuseInput(b2Input input)
 {
     static const char* const names[b2_inputCount] = {
         "gravity", "time step", "body definition", "position or angle", "velocity", "force",
-        "impulse", "torque", "mass data", "damping", "fixture", "joint parameter", "type change"};
+        "impulse", "torque", "mass data", "damping", "fixture", "joint parameter", "type change",
+        "fixture destruction"};
     const unsigned bit = 1u << input;
     if (m_refusedInputs & bit)
         return;

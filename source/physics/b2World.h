@@ -21,8 +21,8 @@ struct b2AABB;
 // centre or inertia that is not finite or an infinite inverse mass or
 // inertia; a joint anchor so far out that a body's share of the joint's
 // effective mass passes b2_maxJointMassShare (when the joint is made, or when
-// a fixture, mass data or a change to dynamic gives the body its mass later);
-// a friction below 0 or beyond
+// a fixture, mass data or a change to dynamic gives the body its mass later,
+// or a fixture destroyed leaves it a mass); a friction below 0 or beyond
 // b2_maxFriction. The call does nothing, and the first refusal of each input
 // is logged as a warning.
 enum b2Input {
@@ -39,6 +39,7 @@ enum b2Input {
     b2_inputFixture,
     b2_inputJoint,
     b2_inputType,
+    b2_inputFixtureDestruction,
     b2_inputCount
 };
 

@@ -67,12 +67,8 @@ int AppDelegate::run()
 
 bool AppDelegate::start()
 {
-    // What the start-up's loaders note is for its own alert only.
-    io::LoadingFile::clear();
-    if (enter([this] { startUp(); }, "Error while initializing")) {
-        io::LoadingFile::clear();
+    if (enter([this] { startUp(); }, "Error while initializing"))
         return true;
-    }
     showFailure();
     return false;
 }
@@ -332,11 +328,9 @@ void AppDelegate::failWithCurrentException(const char* title)
 void AppDelegate::fail(const char* title, const lang::Exception* error)
 {
     std::string message = error ? error->getMessage().format() : std::string();
-    // A failure while a content file was loaded: the alert names the file
-    // too. Otherwise the files left out before it may be why it failed.
-    std::string loading = io::LoadingFile::describe(message);
-    if (loading.empty())
-        loading = io::LoadingFile::dropped();
+    // The content file whose reading failed, or that was left out before and
+    // is why this failed, as the failure carries it.
+    const std::string loading = error ? io::LoadingFile::describe(*error) : std::string();
     if (!loading.empty())
         message += "\n\n" + loading;
     m_outcome.fail(title, error ? &message : nullptr);

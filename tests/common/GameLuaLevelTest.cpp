@@ -224,6 +224,34 @@ TEST_F(GameLuaLevelTest, ALevelThatCannotBeReadKeepsThePreviousLevelAndAnEmptyWo
     }
 }
 
+// A level whose text fails or is refused is named in the failure that the
+// log shows before "Unable to load level.".
+TEST_F(GameLuaLevelTest, ALevelsTextThatFailsNamesTheLevel)
+{
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"reaching", "x = os.time()", "data/levels/reaching.lua:2: attempt to index global 'os'"},
+        {"endless", "while true do end", "data/levels/endless.lua: it runs for more than 50000000 instructions"},
+        {"unfinished", "x = {", "data/levels/unfinished.lua:2: unexpected symbol near '<eof>'"},
+    };
+    for (const Case& c : cases)
+        writeContent(std::string("levels/") + c.name + ".lua", levelText(std::string(c.name) + ".lua", c.body));
+    startWithTables();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hosttest::LogRecorder log;
+        run(std::string("loadLevel('/levels/") + c.name + "', '')");
+        EXPECT_TRUE(log.contains(c.logged));
+        EXPECT_FALSE(log.contains("ByteArrayInputStream"));
+        EXPECT_TRUE(log.contains("Unable to load level.\n"));
+    }
+}
+
 // The tables the damage rule needs must exist; without them the script hears
 // of it, and contacts are not left ignored.
 TEST_F(GameLuaLevelTest, ALevelLoadWithoutItsTablesFailsToTheScript)

@@ -379,6 +379,46 @@ TEST_F(ObjectsTest, MaterialSettersReachTheFixture)
     EXPECT_EQ(GameObject::fromFixture(body("c")->GetFixtureList()), object("c"));
 }
 
+// A value the engine refuses is not kept: the object goes on with what its
+// fixture has, so that a later resize builds the same material (it used to
+// build the refused one, which the engine refused again, leaving the body
+// without a fixture to fall through the world).
+TEST_F(ObjectsTest, ARefusedMaterialIsNotKeptAndTheBodyKeepsItsFixture)
+{
+    struct Case
+    {
+        const char* call;
+        float GameObject::*field;
+        float (b2Fixture::*get)() const;
+        float kept;
+    };
+    const Case cases[] = {
+        {"setFriction('c', -0.5)", &GameObject::friction, &b2Fixture::GetFriction, 0.5f},
+        {"setFriction('c', 0/0)", &GameObject::friction, &b2Fixture::GetFriction, 0.5f},
+        {"setDensity('c', 3e38)", &GameObject::density, &b2Fixture::GetDensity, 2.0f},
+        {"setDensity('c', 1/0)", &GameObject::density, &b2Fixture::GetDensity, 2.0f},
+        {"setRestitution('c', 0/0)", &GameObject::restitution, &b2Fixture::GetRestitution, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        run("createCircle('c', '', 0, 0, 1, 2, 0.5, 0.25, false, 0)");
+        run(c.call);
+        EXPECT_EQ(object("c")->*c.field, c.kept);
+        EXPECT_EQ((body("c")->GetFixtureList()->*c.get)(), c.kept);
+
+        run("resizeCircle('c', 2)");
+        ASSERT_EQ(body("c")->GetFixtureCount(), 1);
+        const b2Fixture* f = body("c")->GetFixtureList();
+        EXPECT_FLOAT_EQ(f->GetShape()->m_radius, 2.0f);
+        EXPECT_EQ((f->*c.get)(), c.kept);
+        EXPECT_EQ(f->GetFriction(), 0.5f);
+        EXPECT_EQ(f->GetDensity(), 2.0f);
+        EXPECT_EQ(f->GetRestitution(), 0.25f);
+        EXPECT_EQ(GameObject::fromFixture(f), object("c"));
+        run("removeObject('c')");
+    }
+}
+
 TEST_F(ObjectsTest, WorldSettings)
 {
     run("setWorldGravity(1, -3)");

@@ -195,11 +195,15 @@ TEST_F(ContentErrorsTest, TheReportOfAFailureNamesTheFileBeingLoaded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bundle.write("data/" + c.file, c.bytes);
-        const std::string message = messageOf([&] { c.load(res); });
-        EXPECT_EQ(message, c.message);
-        EXPECT_EQ(io::LoadingFile::describe(message), c.report);
-        // A caller that wraps the message still finds the file.
-        EXPECT_EQ(io::LoadingFile::describe("Error: " + message + " (while calling x)"), c.report);
+        lang::Exception failure(lang::Format("no exception"));
+        try {
+            c.load(res);
+        } catch (const lang::Exception& e) {
+            failure = e;
+        }
+        EXPECT_EQ(failure.getMessage().format(), c.message);
+        EXPECT_EQ(io::LoadingFile::describe(failure), c.report);
     }
-    EXPECT_EQ(io::LoadingFile::describe("a failure of something else"), "");
+    // A failure of something else, after those, names none of them.
+    EXPECT_EQ(io::LoadingFile::describe(lang::Exception(lang::Format("a failure of something else"))), "");
 }

@@ -10,68 +10,80 @@ namespace
 
 using io::LoadingFile;
 
-class LoadingFileTest : public ::testing::Test
+// Runs a loader of file that fails with message; returns the failure as it
+// passed out, which keeps its type and its message.
+io::IOException failLoading(const std::string& file, const std::string& message)
 {
-protected:
-    void SetUp() override { LoadingFile::clear(); }
-    void TearDown() override { LoadingFile::clear(); }
-
-    // Runs a loader of file that fails with message; the failure passes out
-    // as it was thrown.
-    static void failLoading(const std::string& file, const std::string& message)
-    {
-        try {
-            LoadingFile::run(file, [&] { throw io::IOException(lang::Format(message)); });
-        } catch (const io::IOException& e) {
-            EXPECT_EQ(std::string(e.what()), message);
-            return;
-        }
-        ADD_FAILURE() << "nothing passed out of the loader";
+    try {
+        LoadingFile::run(file, [&] { throw io::IOException(lang::Format(message)); });
+    } catch (const io::IOException& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+        return e;
     }
-};
+    ADD_FAILURE() << "nothing passed out of the loader";
+    return io::IOException();
+}
 
 } // namespace
 
-TEST_F(LoadingFileTest, AFailureIsMatchedToItsFileByItsMessage)
+TEST(LoadingFile, AFailureCarriesTheFileOfItsLoader)
 {
     EXPECT_EQ(LoadingFile::run("a.dat", [] { return 7; }), 7);
-    failLoading("/content/a.dat", "Unexpected end of file in a.dat.");
-    failLoading("/content/b.dat", "Malformed ZQ4T file: b.dat");
-    EXPECT_EQ(LoadingFile::describe("Unexpected end of file in a.dat."), "File being loaded: /content/a.dat");
-    EXPECT_EQ(LoadingFile::describe("Error: Malformed ZQ4T file: b.dat\n"), "File being loaded: /content/b.dat");
-    EXPECT_EQ(LoadingFile::describe("Script function createStartUpAssets is not defined"), "");
-    EXPECT_EQ(LoadingFile::describe(""), "");
+    EXPECT_EQ(LoadingFile::describe(failLoading("/content/a.dat", "Unexpected end of file in a.dat.")),
+              "File being loaded: /content/a.dat");
+    // A failure no loader saw carries nothing.
+    EXPECT_EQ(LoadingFile::describe(lang::Exception(lang::Format("Script function x is not defined"))), "");
 
-    // The same message from another file later: the later file is meant.
-    failLoading("/content/c.dat", "Unexpected end of file in a.dat.");
-    EXPECT_EQ(LoadingFile::describe("Unexpected end of file in a.dat."), "File being loaded: /content/c.dat");
+    // An outer loader names its own file.
+    try {
+        LoadingFile::run("/content/set.dat", [] {
+            LoadingFile::run("/content/inner.dat", [] { throw io::IOException(lang::Format("Malformed ZQ4T file")); });
+        });
+        ADD_FAILURE() << "nothing passed out of the loader";
+    } catch (const lang::Exception& e) {
+        EXPECT_EQ(LoadingFile::describe(e), "File being loaded: /content/set.dat");
+    }
 
-    // A loader that notes a detail of its own keeps it when its file's
-    // loader notes the failure again on the way out.
-    LoadingFile::note("Sprite \"X\" not loaded", "/content/set.dat", "The sprite may be damaged in y.dat");
-    LoadingFile::note("Sprite \"X\" not loaded", "/content/set.dat");
-    EXPECT_EQ(LoadingFile::describe("Sprite \"X\" not loaded"),
-              "File being loaded: /content/set.dat\nThe sprite may be damaged in y.dat");
-
-    // Only the latest notes are kept.
-    for (int i = 0; i < 100; ++i)
-        LoadingFile::note("failure " + std::to_string(i) + ".", "f" + std::to_string(i));
-    EXPECT_EQ(LoadingFile::describe("failure 99."), "File being loaded: f99");
-    EXPECT_EQ(LoadingFile::describe("failure 0."), "");
-
-    LoadingFile::clear();
-    EXPECT_EQ(LoadingFile::describe("failure 99."), "");
+    // A loader that names a detail of its own keeps it when its file's loader
+    // names the failure again on the way out.
+    try {
+        LoadingFile::run("/content/set.dat", [] {
+            io::IOException e(lang::Format("Sprite \"X\" not loaded"));
+            LoadingFile::name(e, "/content/set.dat", "The sprite may be damaged in y.dat");
+            throw e;
+        });
+    } catch (const lang::Exception& e) {
+        EXPECT_EQ(LoadingFile::describe(e), "File being loaded: /content/set.dat\nThe sprite may be damaged in y.dat");
+        // Copies keep it.
+        const lang::Exception copy(e);
+        EXPECT_EQ(LoadingFile::describe(copy), LoadingFile::describe(e));
+    }
 }
 
-TEST_F(LoadingFileTest, FilesLeftOutAreListedUntilCleared)
+// A failure that was dealt with leaves nothing behind: a later one with the
+// very same message, from no loader, names no file.
+TEST(LoadingFile, AFailureDealtWithLeavesNothingForALaterOne)
 {
-    EXPECT_EQ(LoadingFile::dropped(), "");
-    LoadingFile::noteDropped("/content/scripts/blocks.lua", "Failed to open /content/scripts/blocks.lua: it is a "
-                                                            "device, not a regular file");
-    LoadingFile::noteDropped("/content/scripts/particles.lua", "");
-    EXPECT_EQ(LoadingFile::dropped(), "Not loaded before this: /content/scripts/blocks.lua\nFailed to open "
-                                      "/content/scripts/blocks.lua: it is a device, not a regular file\nNot loaded "
-                                      "before this: /content/scripts/particles.lua");
-    LoadingFile::clear();
-    EXPECT_EQ(LoadingFile::dropped(), "");
+    failLoading("/content/old.dat", "Failed to open x with errno 2");
+    const io::IOException later(lang::Format("Failed to open x with errno 2"));
+    EXPECT_EQ(LoadingFile::describe(later), "");
+    EXPECT_EQ(LoadingFile::describe(failLoading("/content/new.dat", "Failed to open x with errno 2")),
+              "File being loaded: /content/new.dat");
+}
+
+TEST(LoadingFile, AFileLeftOutIsNamedByTheFailureItCauses)
+{
+    lang::Exception e(lang::Format("Tried to get value blockTable from table, but type was NIL instead of TABLE"));
+    LoadingFile::leftOut(e, "/content/scripts/blocks.lua",
+                         "Failed to open /content/scripts/blocks.lua: it is a device, not a regular file");
+    EXPECT_EQ(LoadingFile::describe(e), "Not loaded before this: /content/scripts/blocks.lua\nFailed to open "
+                                        "/content/scripts/blocks.lua: it is a device, not a regular file");
+    // Both, when a failure while loading also comes from a file left out.
+    LoadingFile::name(e, "/content/images/a.dat");
+    EXPECT_EQ(LoadingFile::describe(e), "File being loaded: /content/images/a.dat\nNot loaded before this: "
+                                        "/content/scripts/blocks.lua\nFailed to open /content/scripts/blocks.lua: it "
+                                        "is a device, not a regular file");
+    lang::Exception bare(lang::Format("x"));
+    LoadingFile::leftOut(bare, "/content/scripts/particles.lua", "");
+    EXPECT_EQ(LoadingFile::describe(bare), "Not loaded before this: /content/scripts/particles.lua");
 }

@@ -379,6 +379,22 @@ TEST(b2NonFinite, FiniteValuesWhoseDerivedQuantitiesOverflowAreRefused)
              rd.Initialize(s.ground, s.extra, s.extra->GetPosition() + b2Vec2(1e5f, 0.0f));
              EXPECT_NE(s.world.CreateJoint(&rd), nullptr);
          }},
+        // The heavy circle held the share down; without it the tiny one's
+        // share of the joint 10 m away would be 6.4e13.
+        {"destroying the fixture that lets a joint 10 m away take the body's mass",
+         [](Scene& s) {
+             b2Fixture* heavy = s.extra->GetFixtureList()->GetNext();
+             s.extra->DestroyFixture(heavy);
+             EXPECT_EQ(s.extra->GetFixtureCount(), 2);
+         },
+         [](Scene& s) {
+             s.extra = FarBody(s, b2_dynamicBody);
+             EXPECT_NE(AddCircle(s.extra, 1.0f, 1.0f), nullptr);
+             EXPECT_NE(AddCircle(s.extra, 1e-3f, 1.0f), nullptr);
+             b2RevoluteJointDef rd;
+             rd.Initialize(s.ground, s.extra, s.extra->GetPosition() + b2Vec2(10.0f, 0.0f));
+             EXPECT_NE(s.world.CreateJoint(&rd), nullptr);
+         }},
         {"negative friction at creation",
          [](Scene& s) {
              b2CircleShape circle;
@@ -436,6 +452,21 @@ TEST(b2NonFinite, UnusualButSoundValuesAreKept)
     b2RevoluteJointDef rd;
     rd.Initialize(s.ground, s.box, s.box->GetPosition() + b2Vec2(1000.0f, 0.0f));
     EXPECT_NE(s.world.CreateJoint(&rd), nullptr);
+
+    // A jointed body's fixture whose loss leaves a share the joint takes.
+    b2Body* jointed = s.world.CreateBody(&bd);
+    ASSERT_NE(jointed, nullptr);
+    b2Fixture* heavy = AddCircle(jointed, 1.0f, 1.0f);
+    EXPECT_NE(AddCircle(jointed, 0.1f, 1.0f), nullptr);
+    rd.Initialize(s.ground, jointed, jointed->GetPosition() + b2Vec2(10.0f, 0.0f));
+    EXPECT_NE(s.world.CreateJoint(&rd), nullptr);
+    jointed->DestroyFixture(heavy);
+    EXPECT_EQ(jointed->GetFixtureCount(), 1);
+    // Its last one too: a dynamic body without fixtures moves as mass 1.
+    jointed->DestroyFixture(jointed->GetFixtureList());
+    EXPECT_EQ(jointed->GetFixtureCount(), 0);
+    EXPECT_EQ(jointed->GetMass(), 1.0f);
+
     StepWorld(s.world, 30);
     EXPECT_TRUE(AllFinite(s.State()));
     EXPECT_TRUE(log.messages.empty());

@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "io/LoadingFile.h"
 #include "io/detail.h"
 
 #include <thread>
@@ -178,6 +179,47 @@ TEST_F(Tick, AnExceptionInAFrameIsShownOnTheMainThreadAndEndsTheRun)
         EXPECT_EQ(1, shell->exitCode());
         EXPECT_EQ(1, log.count("activate 0"));
         EXPECT_EQ(1, log.count("~App"));
+        log.clear();
+        shell.reset();
+    }
+}
+
+// The alert names the content file that the failure carries, and nothing of
+// an earlier failure that was dealt with, though its message was the same.
+TEST_F(Tick, TheAlertNamesTheFileItsFailureCarriesAndNoEarlierOne)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> fail;
+        std::string text;
+    };
+    const auto failLoading = [](const char* file) {
+        io::LoadingFile::run(file, [] { throw lang::Exception(lang::Format("Unexpected end of file in a.dat.")); });
+    };
+    const Case cases[] = {
+        {"no loader", [] { throw lang::Exception(lang::Format("Unexpected end of file in a.dat.")); },
+         "Unexpected end of file in a.dat."},
+        {"a loader", [&] { failLoading("/content/a.dat"); },
+         "Unexpected end of file in a.dat.\n\nFile being loaded: /content/a.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.alerts.clear();
+        running();
+        // Dealt with before the frame.
+        try {
+            failLoading("/content/old.dat");
+        } catch (const lang::Exception&) {
+        }
+        app->onUpdate = [&](float, int) { c.fail(); };
+        std::thread frameThread([&] { frame(); });
+        frameThread.join();
+        EXPECT_TRUE(shell->runPosted());
+        ASSERT_EQ(1u, alerts.alerts.size());
+        EXPECT_EQ("Error!", alerts.alerts[0].title);
+        EXPECT_EQ(c.text, alerts.alerts[0].text);
+        shell->shutdown();
         log.clear();
         shell.reset();
     }

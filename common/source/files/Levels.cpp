@@ -103,7 +103,9 @@ void Levels::loadLevel(std::string name, std::string key)
         if (!aes.decrypt(cipher, plain))
             throw lang::Exception(lang::Format("Failed to decipher {0}", in->toString()));
         lua::LuaTable level(m_env.luaState());
-        io::ByteArrayInputStream text(plain.data(), int(plain.size()));
+        // Named after its file, so that Lua's errors and the refusals of the
+        // text reader name the level.
+        io::ByteArrayInputStream text(plain.data(), int(plain.size()), ScriptFiles::openedChunkName(in->toString()));
         level.read(text);
 
         const std::string fileName = io::PathName(in->toString()).filename();

@@ -58,6 +58,19 @@ std::string ScriptFiles::chunkName(const std::string& bundlePath)
     return "@" + path;
 }
 
+std::string ScriptFiles::openedChunkName(const std::string& opened)
+{
+    try {
+        std::string root = io::PathName(io::detail::bundlePath()).path;
+        if (!root.empty() && root.back() != '/')
+            root += '/';
+        if (root != "/" && opened.size() > root.size() && opened.compare(0, root.size(), root) == 0)
+            return chunkName(opened.substr(root.size()));
+    } catch (const lang::Exception&) {
+    }
+    return "@" + opened;
+}
+
 std::vector<unsigned char> ScriptFiles::readWhole(io::InputStream& in, size_t maxBytes)
 {
     return io::readAll(in, maxBytes);
@@ -84,7 +97,8 @@ std::vector<unsigned char> ScriptFiles::readEnciphered(const std::string& bundle
     return plain;
 }
 
-void ScriptFiles::readBundleFile(const std::string& path, const std::function<void(io::InputStream&)>& read)
+void ScriptFiles::readBundleFile(const std::string& path, const std::string& entry,
+                                 const std::function<void(io::InputStream&)>& read)
 {
     std::string bundlePath = path;
     try {
@@ -93,18 +107,21 @@ void ScriptFiles::readBundleFile(const std::string& path, const std::function<vo
         // Named after its file: Lua names the chunk after it.
         io::ByteArrayInputStream text(plain.data(), int(plain.size()), chunkName(bundlePath));
         read(text);
+        if (!entry.empty())
+            m_leftOut.loaded(entry);
     } catch (const lang::Exception& e) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Unable to load lua file %s\n",
                        path.c_str());
-        // A start-up that fails later for want of the table names the file.
-        io::LoadingFile::noteDropped(io::LoadingFile::bundleFile(bundlePath), e.getMessage().format());
+        // A failure later for want of the table names the file.
+        if (!entry.empty())
+            m_leftOut.leaveOut(entry, io::LoadingFile::bundleFile(bundlePath), e.getMessage().format());
         lang::Throwable::showExceptionDialog();
     }
 }
 
 void ScriptFiles::loadLuaFile(const std::string& path, const std::string& name)
 {
-    readBundleFile(path, [&](io::InputStream& text) {
+    readBundleFile(path, name, [&](io::InputStream& text) {
         if (name.empty()) {
             m_env.read(text);
         } else {
@@ -315,7 +332,7 @@ int ScriptFiles::loadLuaFileToObject(lua::LuaState* state)
     const std::string path = lua::LuaValue<std::string>::read(state, 1);
     lua::LuaTable target = lua::LuaValue<lua::LuaTable>::read(state, 2);
     const std::string name = lua::LuaValue<std::string>::read(state, 3);
-    readBundleFile(path, [&](io::InputStream& text) {
+    readBundleFile(path, std::string(), [&](io::InputStream& text) {
         if (name.empty()) {
             target.read(text);
         } else {

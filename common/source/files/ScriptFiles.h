@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/LeftOutFiles.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaTable.h"
 
@@ -42,7 +43,8 @@ public:
     // Native "loadLuaFile": reads the enciphered bundle table App::path(path)
     // into the table under name, or straight into env when name is empty.
     // Failures are logged ("Unable to load lua file %s\n") and leave the
-    // target as it was.
+    // target as it was; a table under a name is left out (leftOut) until it
+    // is read.
     void loadLuaFile(const std::string& path, const std::string& name);
     // Reads an enciphered save file of the application-data folder. A missing
     // file (ENOENT) gives an empty table. A file that does not decipher or
@@ -81,6 +83,10 @@ public:
 
     // Native "loadParticleFile": the particle table of scriptPath.
     void loadParticleFile();
+    // The tables of env that loadLuaFile left out, and the game script when
+    // it was (GameLua::compile).
+    LeftOutFiles& leftOut() { return m_leftOut; }
+    const LeftOutFiles& leftOut() const { return m_leftOut; }
     // Raw native "loadLuaFileToObject": path, table, name. With a name, the
     // file's entries go into a new native-object table (its "gamelua" entry
     // env) stored as table[name]; without one, straight into the given
@@ -121,12 +127,17 @@ public:
     // The chunk name of a bundle file: its path inside the content folder
     // after "@", so that Lua shows it whole in front of every line number.
     static std::string chunkName(const std::string& bundlePath);
+    // The same for a file opened by its full path (a stream's name): inside
+    // the content folder its path there, elsewhere its full path.
+    static std::string openedChunkName(const std::string& opened);
 
 private:
     // Gives read the deciphered text of the bundle file App::path(path),
     // named as its chunk. A file that cannot be read or deciphered, and text
-    // that read refuses, are logged ("Unable to load lua file %s\n").
-    void readBundleFile(const std::string& path, const std::function<void(io::InputStream&)>& read);
+    // that read refuses, are logged ("Unable to load lua file %s\n") and,
+    // when read fills the environment's entry (not empty), left out for it.
+    void readBundleFile(const std::string& path, const std::string& entry,
+                        const std::function<void(io::InputStream&)>& read);
     // Moves a save file that does not decipher or parse to a free name
     // beside it (file.broken, file.broken-2 ... file.broken-999) and logs
     // where, and what the game starts from instead.
@@ -146,4 +157,5 @@ private:
     std::vector<unsigned char> m_saveKey;
     // Save files that could not be read nor moved aside: never overwritten.
     std::set<std::string> m_keptBack;
+    LeftOutFiles m_leftOut;
 };

@@ -144,26 +144,39 @@ void GameObject::setupLuaTable(lua::LuaTable& world)
     world.setTable(name, mirror);
 }
 
+namespace
+{
+
+// Sets value on every fixture of body (none without a body); false when the
+// engine refused it, which leaves that fixture as it was.
+bool setOnFixtures(b2Body* body, float value, void (b2Fixture::*set)(float), float (b2Fixture::*get)() const)
+{
+    if (!body)
+        return true;
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+        (f->*set)(value);
+        if (!((f->*get)() == value))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void GameObject::setDensity(float value)
 {
-    density = value;
-    if (body)
-        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
-            f->SetDensity(value);
+    if (setOnFixtures(body, value, &b2Fixture::SetDensity, &b2Fixture::GetDensity))
+        density = value;
 }
 
 void GameObject::setFriction(float value)
 {
-    friction = value;
-    if (body)
-        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
-            f->SetFriction(value);
+    if (setOnFixtures(body, value, &b2Fixture::SetFriction, &b2Fixture::GetFriction))
+        friction = value;
 }
 
 void GameObject::setRestitution(float value)
 {
-    restitution = value;
-    if (body)
-        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
-            f->SetRestitution(value);
+    if (setOnFixtures(body, value, &b2Fixture::SetRestitution, &b2Fixture::GetRestitution))
+        restitution = value;
 }

@@ -93,8 +93,10 @@ public:
     void setRadius(float r) { radius = r; }
     void setVertices(const std::vector<b2Vec2>& v) { vertices = v; }
     void setScale(float s) { scale = s; }
-    // Store the value and write it into every fixture of the body; the mass
-    // is not recomputed.
+    // Write the value into every fixture of the body and store it when the
+    // engine took it: a value it refuses leaves the fixture and the object
+    // as they were, so that a later recreate builds what the body has. The
+    // mass is not recomputed.
     void setDensity(float value);
     void setFriction(float value);
     void setRestitution(float value);

@@ -1,5 +1,6 @@
 #include "particles/Particles.h"
 
+#include "files/LeftOutFiles.h"
 #include "scene/Camera.h"
 #include "scene/Rotation.h"
 #include "game/Resources.h"
@@ -29,9 +30,10 @@ float numberOr(const lua::LuaTable& table, const char* key, float fallback)
 } // namespace
 
 Particles::Particles(lua::LuaState* state, const lua::LuaObject& env, const Camera& camera, gr::Context* context,
-                     game::Resources* resources)
+                     game::Resources* resources, const LeftOutFiles* leftOut)
     : lua::LuaObject(state),
       m_env(env),
+      m_leftOut(leftOut),
       m_camera(camera),
       m_context(context),
       m_resources(resources),
@@ -101,7 +103,9 @@ const ParticleSystemData& Particles::definition(const std::string& system)
 
     // Each getTable raises the table-access error for a value that is not a
     // table, which reaches the script that asked for the particles.
-    const lua::LuaTable table = m_env.getTable("particleTable").getTable("particles").getTable(system);
+    const lua::LuaTable particleTable =
+        m_leftOut ? m_leftOut->table(m_env, "particleTable") : m_env.getTable("particleTable");
+    const lua::LuaTable table = particleTable.getTable("particles").getTable(system);
     ParticleSystemData d;
     d.name = system;
     const lua::LuaTable sprites = table.getTable("sprites");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class LeftOutFiles;
 struct Camera;
 
 namespace game
@@ -102,9 +103,10 @@ public:
     // env is the scripts' environment (particleTable, g_menu_particle_scale);
     // the camera places the world-space lists; context sizes the bat
     // emitters' targets. context and resources may be null: particles then
-    // have no target or no sprite.
+    // have no target or no sprite. leftOut, when given, names the particle
+    // file when particleTable is missing because it was left out.
     Particles(lua::LuaState* state, const lua::LuaObject& env, const Camera& camera, gr::Context* context,
-              game::Resources* resources);
+              game::Resources* resources, const LeftOutFiles* leftOut = nullptr);
     // Reports the sprites that were asked for and not found.
     ~Particles() override;
 
@@ -143,6 +145,7 @@ public:
 
 private:
     const lua::LuaObject& m_env;
+    const LeftOutFiles* m_leftOut;
     const Camera& m_camera;
     gr::Context* m_context;
     game::Resources* m_resources;

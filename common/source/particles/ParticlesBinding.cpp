@@ -3,9 +3,9 @@
 ParticlesBinding::ParticlesBinding(gr::Context* context) : m_context(context) {}
 
 void ParticlesBinding::create(lua::LuaState* state, const lua::LuaObject& env, const Camera& camera,
-                              game::Resources* resources)
+                              game::Resources* resources, const LeftOutFiles* leftOut)
 {
-    m_system.reset(new Particles(state, env, camera, m_context, resources));
+    m_system.reset(new Particles(state, env, camera, m_context, resources, leftOut));
     applyLimits();
 }
 

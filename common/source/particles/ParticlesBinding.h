@@ -17,8 +17,9 @@ public:
     ParticlesBinding& operator=(const ParticlesBinding&) = delete;
 
     // Makes the particle system (registering its "particles" table) with the
-    // host's soft and hard limits.
-    void create(lua::LuaState* state, const lua::LuaObject& env, const Camera& camera, game::Resources* resources);
+    // host's soft and hard limits; leftOut as Particles takes it.
+    void create(lua::LuaState* state, const lua::LuaObject& env, const Camera& camera, game::Resources* resources,
+                const LeftOutFiles* leftOut = nullptr);
     void destroy();
     // A level's start: every list emptied, the host's limits again.
     void reset();

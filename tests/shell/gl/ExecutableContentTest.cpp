@@ -2,7 +2,9 @@
 // replaced by something that is not a plain file, or with no content folder
 // at all: the start-up ends at once
 // (never waiting on a named pipe, never reading a device without end) with
-// the "Error while initializing" alert, and the alert names the file to blame.
+// the "Error while initializing" alert, or the first frame that needs what
+// was left out ends with "Error!", and the alert names the file to blame and
+// no file of an earlier failure that the game went on from.
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,10 @@ TEST(ExecutableContent, DamagedOrSpecialContentEndsTheStartUpNamingTheFile)
         std::function<void()> damage;
         // Each is in the alert.
         std::vector<std::string> said;
+        // None is.
+        std::vector<std::string> unsaid = {};
+        // A file left out at start-up may fail the game only in its frames.
+        const char* title = "Error while initializing";
     };
     const std::string noContent = "The game's content folder " + content.string() +
                                   " is missing or not a folder: the game reads its content from the folder "
@@ -112,6 +118,36 @@ TEST(ExecutableContent, DamagedOrSpecialContentEndsTheStartUpNamingTheFile)
         {"a link to a device for a script table", [&] { linkFor(data / "scripts/blocks.lua", "/dev/zero"); },
          {"Not loaded before this: " + at + "scripts/blocks.lua",
           "Failed to open " + at + "scripts/blocks.lua: it is a device, not a regular file"}},
+        // Left out at start-up (logged), the particle table fails the first
+        // frame that asks for particles.
+        {"no particle table", [&] { fs::remove(data / "scripts/particles.lua"); },
+         {"Tried to get value particleTable from table, but type was NIL instead of TABLE",
+          "Not loaded before this: " + at + "scripts/particles.lua",
+          "Failed to open " + at + "scripts/particles.lua with errno 2"},
+         {},
+         "Error!"},
+        {"zeros in the particle table", [&] { zero(data / "scripts/particles.lua"); },
+         {"Tried to get value particleTable from table, but type was NIL instead of TABLE",
+          "Not loaded before this: " + at + "scripts/particles.lua", "Failed to decipher " + at + "scripts/particles.lua"},
+         {},
+         "Error!"},
+        // The star table is left out first, and the game goes on without it:
+        // the failure that follows is not its doing.
+        {"zeros in the star table, then no game script",
+         [&] {
+             zero(data / "scripts/starLimits.lua");
+             fs::remove(data / "common/scripts/game/gamelogic.lua");
+         },
+         {"Script function createStartUpAssets is not defined",
+          "Not loaded before this: " + at + "common/scripts/game/gamelogic.lua"},
+         {"starLimits"}},
+        {"zeros in the star table, then a shader that does not compile",
+         [&] {
+             zero(data / "scripts/starLimits.lua");
+             damage(data / "shaders/gl/2d-saturation.glsl", "return mix", 8, 'I');
+         },
+         {"Failed to compile fragment shader: data/shaders/gl/2d-sprite.frag"},
+         {"starLimits", "Not loaded before this"}},
         {"a link to a device for the game script",
          [&] { linkFor(data / "common/scripts/game/gamelogic.lua", "/dev/zero"); },
          {"Not loaded before this: " + at + "common/scripts/game/gamelogic.lua",
@@ -145,6 +181,10 @@ TEST(ExecutableContent, DamagedOrSpecialContentEndsTheStartUpNamingTheFile)
          {"Sprite \"BUTTON_R\\x00UND\" not loaded while loading " + at + "images/composites.dat",
           "File being loaded: " + at + "images/composites.dat"}},
     };
+    // A display of the test's own: the rows that fail in the frames need the
+    // game to keep the focus, which another client of a shared display takes.
+    shelltest::OwnXServer server;
+    ASSERT_FALSE(server.display().empty()) << "no Xvfb";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(content);
@@ -153,18 +193,20 @@ TEST(ExecutableContent, DamagedOrSpecialContentEndsTheStartUpNamingTheFile)
 
         GameProcess game("damaged-content");
         game.setExecutable(executable);
-        ASSERT_TRUE(game.start());
+        ASSERT_TRUE(game.start(server.display()));
         // A start-up that waited on a pipe or read without end would not end.
         const int exitCode = game.exitStatus(std::chrono::seconds(120));
         const std::string output = game.output();
         EXPECT_EQ(exitCode, 1) << output;
-        const std::string alert = alertOf(output, "Error while initializing");
+        const std::string alert = alertOf(output, c.title);
         if (alert.empty()) {
             ADD_FAILURE() << "no alert in:\n" << output;
             continue;
         }
         for (const std::string& part : c.said)
             EXPECT_NE(alert.find(part), std::string::npos) << part << "\nin:\n" << alert;
+        for (const std::string& part : c.unsaid)
+            EXPECT_EQ(alert.find(part), std::string::npos) << part << "\nin:\n" << alert;
     }
     fs::remove_all(root);
 }
