@@ -48,7 +48,12 @@ public:
     // parse is moved aside (see keepBrokenSaveFile); one that does not
     // decipher gives an empty table, one that deciphers but does not parse
     // sets nuked[file] = true and gives the entries assigned before an error
-    // while it runs (none after a syntax error, which runs nothing).
+    // while it runs (none after a syntax error, which runs nothing). So is
+    // one that reads but that the game could not write back in a form that
+    // reads (lua::LuaTable::readBack): it gives an empty table. The reading
+    // runs within the time and other limits of lua::LuaTable::read; a
+    // lang::StopRequest ends it with lang::StoppedException, the file left
+    // as it is.
     // A file that is there but is not a regular file (followed through
     // links), is larger than MAX_SAVE_SIZE, or cannot be opened or read
     // gives an empty table too, is logged at ERROR and is never replaced in
@@ -61,8 +66,9 @@ public:
     // enciphered under the save key or plain, always through a ".tmp" file
     // and a rename. Names that climb out of the folder and failed writes
     // throw. A save file that could not be read, or not be moved aside, at
-    // start-up is not replaced, and a table whose file would be larger than
-    // MAX_SAVE_SIZE is not written (both logged). Without an
+    // start-up is not replaced, and a table that the next start could not
+    // read back (larger than MAX_SAVE_SIZE, or past the other limits of
+    // lua::LuaTable::writeFile) is not written (both logged). Without an
     // application-data folder nothing is written, silently: the shell has
     // said so once.
     void saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt);
