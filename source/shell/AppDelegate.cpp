@@ -4,12 +4,14 @@
 #include "io/LoadingFile.h"
 #include "io/detail.h"
 #include "lang/Exception.h"
+#include "lang/StopRequest.h"
 #include "lang/System.h"
 #include "lang/log.h"
 #include "pf/AlertBox.h"
 #include "shell/AppDataFolder.h"
 #include "shell/DesktopOSInterface.h"
 #include "shell/OpenGLView.h"
+#include "shell/StartUpSignals.h"
 
 #include <unistd.h>
 
@@ -68,7 +70,25 @@ bool AppDelegate::start()
 {
     // What the start-up's loaders note is for its own alert only.
     io::LoadingFile::clear();
-    if (enter([this] { startUp(); }, "Error while initializing")) {
+    bool started = false;
+    {
+        StartUpSignals signals;
+        started = enter([this] { startUp(); }, "Error while initializing");
+    }
+    // Read once the window system's handlers are back: a signal from now on
+    // is a quit event of the loop.
+    const int stopSignal = lang::StopRequest::signal();
+    lang::StopRequest::clear();
+    if (started && stopSignal != 0) {
+        // Nothing was stopped half-way: every save was read, and the run
+        // ends as after a close.
+        lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                       "%s during the start-up: the run ends as after a close",
+                       lang::StopRequest::signalName(stopSignal).c_str());
+        terminate(0);
+        started = false;
+    }
+    if (started) {
         io::LoadingFile::clear();
         return true;
     }
@@ -275,6 +295,12 @@ void AppDelegate::failWithCurrentException(const char* title)
 {
     try {
         throw;
+    } catch (const lang::StoppedException& e) {
+        // A stop asked from outside (a signal at start-up) is no failure.
+        lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                       "%s: the start-up ends, writing no save that it has not read",
+                       e.getMessage().format().c_str());
+        terminate(0);
     } catch (const lang::Exception& e) {
         fail(title, &e);
     } catch (const std::exception& e) {
