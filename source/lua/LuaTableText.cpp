@@ -159,6 +159,10 @@ const int READER_REGISTERS = 249;
 const int VALUE_REGISTERS = 3;
 // Constants of a value that are not strings or numbers: true, false, nil.
 const size_t OTHER_CONSTANTS = 3;
+// The writer recurses once per level: past this many, the next level would
+// risk the thread's stack (frames are larger under the sanitizers) before
+// the Lua stack runs out.
+const size_t WRITE_DEPTH_LIMIT = 1000;
 
 // The length of the run of items 1, 2, ... that a walk of the table may
 // write as a sequence.
@@ -205,7 +209,7 @@ int LuaTable::writeTable(io::OutputStream& out, int indent, bool nested, Walk& w
 {
     lua_State* L = m_state->getLuaState();
     LuaStackRestore guard(L);
-    if (!LuaState::checkStack(L, 4))
+    if (walk.path.size() >= WRITE_DEPTH_LIMIT || !LuaState::checkStack(L, 4))
         throw LuaException(lang::Format("Lua stack overflow: tables nested too deep to write"));
     const int table = lua_gettop(L);
     FileCheck* check = walk.check;

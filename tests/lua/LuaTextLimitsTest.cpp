@@ -216,6 +216,21 @@ TEST_F(LuaTextLimitsTest, WriteFileRefusesWhatReadBackRefusesAndWritesTheRestAsW
     EXPECT_EQ(0, state.top());
 }
 
+// Any write of tables nested thousands deep ends with an error, well before
+// the writer's recursion could run out of the thread's stack.
+TEST_F(LuaTextLimitsTest, APlainWriteOfTablesNestedThousandsDeepIsRefused)
+{
+    const LuaTable deep = readText(nested(3000, "c.a")).getTable("t");
+    io::ByteArrayOutputStream out;
+    try {
+        deep.write(out, 0, false);
+        ADD_FAILURE();
+    } catch (const LuaException& e) {
+        EXPECT_STREQ("Lua stack overflow: tables nested too deep to write", e.what());
+    }
+    EXPECT_EQ(0, state.top());
+}
+
 namespace
 {
 

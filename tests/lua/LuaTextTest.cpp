@@ -293,7 +293,9 @@ TEST_F(LuaTextTest, ReadingRefusesRunawayText)
         LuaTable table(&state);
         io::ByteArrayInputStream in(c.text, int(std::strlen(c.text)));
         try {
-            table.read(in);
+            // The instruction and memory limits, whatever the machine's
+            // speed: time is given for an hour.
+            table.read(in, LuaTable::READ_INSTRUCTION_LIMIT, LuaTable::READ_MEMORY_LIMIT, 3600);
             ADD_FAILURE() << c.text;
         } catch (const LuaException& e) {
             EXPECT_EQ(0u, std::string(e.what()).find(c.message)) << e.what();
