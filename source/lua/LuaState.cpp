@@ -32,8 +32,8 @@ static const LibraryRow libsToOpen[] = {
     {LUA_IOLIBNAME, luaopen_io}, {LUA_OSLIBNAME, luaopen_os},        {LUA_STRLIBNAME, luaopen_string},
     {LUA_MATHLIBNAME, luaopen_math}, {nullptr, nullptr}};
 
-LuaState::LuaState() : m_lua(nullptr), m_threadRef(OWNER_REF), m_owner(this), m_yieldResults(-1), m_memoryUsed(0), m_memoryLimit(0), m_instructionsLeft(0),
-      m_budgetRunning(false), m_memoryRefused(false), m_trampolineRef(LUA_NOREF)
+LuaState::LuaState() : m_lua(nullptr), m_threadRef(OWNER_REF), m_owner(this), m_yieldResults(-1), m_memoryUsed(0), m_memoryLimit(0),
+      m_budget(nullptr), m_memoryRefused(false), m_trampolineRef(LUA_NOREF)
 {
     // The allocator's user data is the owning state: every thread of the
     // interpreter finds it in constant time (see ownerOf).
@@ -73,8 +73,8 @@ LuaState::LuaState() : m_lua(nullptr), m_threadRef(OWNER_REF), m_owner(this), m_
 }
 
 LuaState::LuaState(lua_State* parent)
-    : m_lua(nullptr), m_threadRef(LUA_NOREF), m_owner(ownerOf(parent)), m_yieldResults(-1), m_memoryUsed(0), m_memoryLimit(0), m_instructionsLeft(0),
-      m_budgetRunning(false), m_memoryRefused(false), m_trampolineRef(LUA_NOREF)
+    : m_lua(nullptr), m_threadRef(LUA_NOREF), m_owner(ownerOf(parent)), m_yieldResults(-1), m_memoryUsed(0), m_memoryLimit(0),
+      m_budget(nullptr), m_memoryRefused(false), m_trampolineRef(LUA_NOREF)
 {
     if (!m_owner)
         throw LuaException(lang::Format("Failed to create a Lua thread: the parent has no owning state"));
@@ -103,8 +103,8 @@ LuaState::LuaState(lua_State* parent)
 }
 
 LuaState::LuaState(LuaState* owner, lua_State* lua, BorrowTag)
-    : m_lua(lua), m_threadRef(BORROWED_REF), m_owner(owner), m_yieldResults(-1), m_memoryUsed(0), m_memoryLimit(0), m_instructionsLeft(0),
-      m_budgetRunning(false), m_memoryRefused(false), m_trampolineRef(LUA_NOREF)
+    : m_lua(lua), m_threadRef(BORROWED_REF), m_owner(owner), m_yieldResults(-1), m_memoryUsed(0), m_memoryLimit(0),
+      m_budget(nullptr), m_memoryRefused(false), m_trampolineRef(LUA_NOREF)
 {
     lua_pushvalue(m_lua, LUA_GLOBALSINDEX);
     m_globals = LuaTable::adoptTop(m_lua, owner);

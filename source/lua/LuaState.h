@@ -255,10 +255,10 @@ private:
     std::exception_ptr m_pending;
     int m_yieldResults;
     // Memory accounting and the budget of a limited run (owning state only).
+    struct ReadBudget;
     size_t m_memoryUsed;
     size_t m_memoryLimit;
-    long long m_instructionsLeft;
-    bool m_budgetRunning;
+    ReadBudget* m_budget; // null outside a limited run
     bool m_memoryRefused;
 
     LuaState(LuaState* owner, lua_State* lua, BorrowTag);
@@ -301,14 +301,19 @@ private:
 
     friend class LuaTable;
     // Compiles text only: a precompiled chunk is refused. The chunk is
-    // compiled and run with at most maxMemory more bytes and maxInstructions
-    // Lua instructions, and without the string methods (their loops in C are
-    // not counted); past either limit it is refused with lua::LuaException.
+    // compiled and run with at most maxMemory more bytes, and its run takes at
+    // most maxInstructions Lua instructions and maxSeconds of the calling
+    // thread's processor time, without the string methods (their loops in C
+    // are not counted); past a limit it is refused with lua::LuaException.
+    // A lang::StopRequest ends it, before or while it runs, with
+    // lang::StoppedException.
     void compileText(io::InputStream& in, const std::string& name, LuaTable* env, long long maxInstructions,
-                     size_t maxMemory);
+                     size_t maxMemory, double maxSeconds);
     static void budgetHook(lua_State* lua, lua_Debug* ar);
     class LimitedRun;
     void compileStream(io::InputStream& in, const std::string& name, LuaTable* env, bool textOnly);
+    // lua_load of the stream's text; the chunk or the error is left on top.
+    int loadStream(io::InputStream& in, const std::string& name, bool textOnly);
 };
 
 template <class F> bool LuaState::runCaught(lua_State* lua, F& body, int& result)

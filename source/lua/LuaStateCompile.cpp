@@ -2,12 +2,18 @@
 #include "lua/LuaState.h"
 
 #include "io/InputStream.h"
+#include "lang/StopRequest.h"
 #include "lang/log.h"
 #include "lua/LuaStackRestore.h"
 
 extern "C" {
 #include "lauxlib.h"
 }
+
+#include <time.h>
+
+#include <cstdint>
+#include <cstdio>
 
 namespace lua
 {
@@ -97,32 +103,114 @@ void LuaState::compile(io::InputStream& in, const std::string& name, LuaTable* e
 namespace
 {
 
-// Instructions between two budget checks.
-const int BUDGET_STEP = 1000;
+// Instructions between two looks at the budget. Few, since one instruction
+// can take milliseconds (comparing or joining strings of megabytes): a stop
+// or the end of the time is seen within a few of them.
+const int BUDGET_STEP = 16;
+// Between two readings of the processor clock, which is a system call; the
+// coarse clock that spaces them is not.
+const int64_t CLOCK_SPACING_NS = 10 * 1000 * 1000;
+
+int64_t nanoseconds(clockid_t clock)
+{
+    timespec now;
+    if (clock_gettime(clock, &now) != 0)
+        return 0;
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+std::string secondsText(double seconds)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", seconds);
+    return buffer;
+}
 
 } // namespace
+
+struct LuaState::ReadBudget
+{
+    enum Refusal
+    {
+        NONE,
+        INSTRUCTIONS,
+        TIME,
+        STOP
+    };
+
+    const std::string* name;
+    double seconds;
+    long long instructionsLeft;
+    // Processor time of the reading thread, in nanoseconds: where the run
+    // began and where it is refused.
+    int64_t cpuStart = 0;
+    int64_t cpuLimit = 0;
+    // Coarse monotonic time of the next reading of the processor clock.
+    int64_t nextClockReading = 0;
+    bool running = false;
+    bool warned = false;
+    Refusal refusal = NONE;
+
+    void start()
+    {
+        cpuStart = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+        cpuLimit = seconds * 1e9 < 9e18 ? int64_t(seconds * 1e9) : INT64_MAX;
+        nextClockReading = nanoseconds(CLOCK_MONOTONIC_COARSE) + CLOCK_SPACING_NS;
+        running = true;
+    }
+
+    // Counts a step of the run; false once it is to end.
+    bool step()
+    {
+        instructionsLeft -= BUDGET_STEP;
+        if (instructionsLeft < 0)
+            refusal = INSTRUCTIONS;
+        else if (lang::StopRequest::isSet())
+            refusal = STOP;
+        else if (nanoseconds(CLOCK_MONOTONIC_COARSE) >= nextClockReading)
+            readClock();
+        return refusal == NONE;
+    }
+
+    void readClock()
+    {
+        nextClockReading = nanoseconds(CLOCK_MONOTONIC_COARSE) + CLOCK_SPACING_NS;
+        const int64_t used = nanoseconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+        if (used > cpuLimit) {
+            refusal = TIME;
+        } else if (!warned && used > cpuLimit / 4) {
+            // A start-up that waits for it is told what it waits for.
+            warned = true;
+            try {
+                lang::log::log("LuaState", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                               "Lua table text %s is slow to read; it is refused after %s s", name->c_str(),
+                               secondsText(seconds).c_str());
+            } catch (...) {
+                // Inside Lua nothing may be thrown; the line is only a help.
+            }
+        }
+    }
+};
 
 void LuaState::budgetHook(lua_State* lua, lua_Debug*)
 {
     LuaState* owner = ownerOf(lua);
-    if (!owner || !owner->m_budgetRunning)
+    ReadBudget* budget = owner ? owner->m_budget : nullptr;
+    if (!budget || !budget->running || budget->step())
         return;
-    owner->m_instructionsLeft -= BUDGET_STEP;
-    if (owner->m_instructionsLeft >= 0)
-        return;
-    lua_pushstring(lua, "instruction budget exhausted");
+    lua_pushstring(lua, "read budget exhausted");
     lua_error(lua);
 }
 
-// Puts back the hook, the memory cap and the string methods that a limited
-// run took away, also when it fails.
+// Puts back the hook, the memory cap, the budget and the string methods that
+// a limited run took away, also when it fails.
 class LuaState::LimitedRun
 {
 public:
-    LimitedRun(LuaState* owner, lua_State* lua)
+    LimitedRun(LuaState* owner, lua_State* lua, ReadBudget* budget)
         : m_owner(owner), m_lua(lua), m_hook(lua_gethook(lua)), m_mask(lua_gethookmask(lua)),
-          m_count(lua_gethookcount(lua)), m_savedLeft(owner->m_instructionsLeft),
-          m_savedRunning(owner->m_budgetRunning), m_savedLimit(owner->m_memoryLimit), m_stringMeta(LUA_NOREF)
+          m_count(lua_gethookcount(lua)), m_savedBudget(owner->m_budget), m_savedLimit(owner->m_memoryLimit),
+          m_stringMeta(LUA_NOREF)
     {
         int ref = LUA_NOREF;
         protect(lua, 0, 0, [&ref](lua_State* L) {
@@ -135,13 +223,13 @@ public:
             return 0;
         });
         m_stringMeta = ref;
+        owner->m_budget = budget;
     }
 
     ~LimitedRun()
     {
         m_owner->m_memoryLimit = m_savedLimit;
-        m_owner->m_budgetRunning = m_savedRunning;
-        m_owner->m_instructionsLeft = m_savedLeft;
+        m_owner->m_budget = m_savedBudget;
         m_owner->m_memoryRefused = false;
         lua_sethook(m_lua, m_hook, m_mask, m_count);
         if (m_stringMeta == LUA_NOREF)
@@ -170,34 +258,65 @@ private:
     lua_Hook m_hook;
     int m_mask;
     int m_count;
-    long long m_savedLeft;
-    bool m_savedRunning;
+    ReadBudget* m_savedBudget;
     size_t m_savedLimit;
     int m_stringMeta;
 };
 
-void LuaState::compileText(io::InputStream& in, const std::string& name, LuaTable* env, long long maxInstructions,
-                           size_t maxMemory)
+namespace
 {
+
+lang::StoppedException stopped(const std::string& name)
+{
+    return lang::StoppedException(lang::Format("Stopped by {0} while reading Lua table text {1}",
+                                               lang::StopRequest::signalName(lang::StopRequest::signal()), name));
+}
+
+} // namespace
+
+void LuaState::compileText(io::InputStream& in, const std::string& name, LuaTable* env, long long maxInstructions,
+                           size_t maxMemory, double maxSeconds)
+{
+    // A chunk named after its file ("@path") is shown by the path alone.
+    const std::string shown = !name.empty() && name[0] == '@' ? name.substr(1) : name;
+    if (lang::StopRequest::isSet())
+        throw stopped(shown);
     LuaState* owner = m_owner;
+    LuaStackRestore guard(m_lua);
     ensureStack(3);
-    LimitedRun run(owner, m_lua);
+    ReadBudget budget;
+    budget.name = &shown;
+    budget.seconds = maxSeconds;
+    budget.instructionsLeft = maxInstructions;
+    LimitedRun run(owner, m_lua, &budget);
     const size_t cap = owner->m_memoryUsed + maxMemory;
     if (owner->m_memoryLimit == 0 || cap < owner->m_memoryLimit)
         owner->m_memoryLimit = cap;
     owner->m_memoryRefused = false;
-    owner->m_instructionsLeft = maxInstructions;
-    owner->m_budgetRunning = true;
-    lua_sethook(m_lua, budgetHook, LUA_MASKCOUNT, BUDGET_STEP);
     try {
-        compileStream(in, name, env, true);
+        const int status = loadStream(in, name, true);
+        // The parse is bounded by the text's size; the run is not.
+        if (lang::StopRequest::isSet())
+            throw stopped(shown);
+        budget.start();
+        lua_sethook(m_lua, budgetHook, LUA_MASKCOUNT, BUDGET_STEP);
+        handleLoadResult(status, env);
     } catch (const LuaException&) {
         // The limits are told apart from the chunk's own failures.
-        if (owner->m_instructionsLeft < 0)
-            throw LuaException(lang::Format("Refused Lua table text {0}: it runs for more than {1} instructions", name,
+        switch (budget.refusal) {
+        case ReadBudget::INSTRUCTIONS:
+            throw LuaException(lang::Format("Refused Lua table text {0}: it runs for more than {1} instructions", shown,
                                             std::to_string(maxInstructions)));
+        case ReadBudget::TIME:
+            throw LuaException(lang::Format("Refused Lua table text {0}: it runs for more than {1} s", shown,
+                                            secondsText(maxSeconds)));
+        case ReadBudget::STOP:
+            throw stopped(shown);
+        case ReadBudget::NONE:
+            break;
+        }
         if (owner->m_memoryRefused)
-            throw LuaException(lang::Format("Refused Lua table text {0}: it needs more than {1} bytes of memory", name,
+            throw LuaException(lang::Format("Refused Lua table text {0}: it needs more than {1} bytes of memory", shown,
                                             std::to_string(maxMemory)));
         throw;
     }
@@ -207,6 +326,12 @@ void LuaState::compileStream(io::InputStream& in, const std::string& name, LuaTa
 {
     LuaStackRestore guard(m_lua);
     ensureStack(3);
+    const int status = loadStream(in, name, textOnly);
+    handleLoadResult(status, env);
+}
+
+int LuaState::loadStream(io::InputStream& in, const std::string& name, bool textOnly)
+{
     // One buffer for the whole compile, off the C++ stack.
     std::unique_ptr<StreamReader> reader(new StreamReader());
     reader->in = &in;
@@ -219,7 +344,7 @@ void LuaState::compileStream(io::InputStream& in, const std::string& name, LuaTa
         std::rethrow_exception(reader->error);
     if (reader->refused)
         throw LuaException(lang::Format("Error while compiling Lua: {0}", name + ": precompiled chunks are refused"));
-    handleLoadResult(status, env);
+    return status;
 }
 
 void LuaState::handleLoadResult(int status, LuaTable* env)

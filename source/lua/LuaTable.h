@@ -127,12 +127,35 @@ public:
     // Runs the stream's text as a chunk in an empty environment and stores
     // every global it assigns into this table. Precompiled chunks are refused,
     // and so is text that runs for more than maxInstructions Lua instructions
-    // or needs more than maxMemory bytes (the defaults leave ample room for
-    // any real level or save).
+    // or maxSeconds of processor time, or needs more than maxMemory bytes (the
+    // defaults leave ample room for any real level or save, which runs for
+    // milliseconds). A lang::StopRequest ends the read with
+    // lang::StoppedException.
     static const long long READ_INSTRUCTION_LIMIT = 50000000;
     static const size_t READ_MEMORY_LIMIT = 128u << 20;
+    static constexpr double READ_SECONDS_LIMIT = 1.0;
     void read(io::InputStream& in);
-    void read(io::InputStream& in, long long maxInstructions, size_t maxMemory);
+    void read(io::InputStream& in, long long maxInstructions, size_t maxMemory,
+              double maxSeconds = READ_SECONDS_LIMIT);
+    // write(out, 0, false) of a whole file that read is to read back, in
+    // whatever order a later walk gives the table's entries: refused with
+    // lua::LuaException, the text written so far left in out, when the table
+    // is past what such a text carries: tables nested more than
+    // WRITE_NESTING_LIMIT deep, more than WRITE_CONSTANT_LIMIT different keys
+    // and values, inner tables nested inside long lists past the parser's
+    // registers, or text longer than maxBytes. The first two keep some room
+    // below the parser's own limits (200 syntax levels, 262143 constants), for
+    // the caller's depth and the entries a game adds before it saves.
+    static const int WRITE_NESTING_LIMIT = 100;
+    static const int WRITE_CONSTANT_LIMIT = 250000;
+    void writeFile(io::OutputStream& out, size_t maxBytes) const;
+    // This table, which read gave for text, as the next read of what
+    // writeFile makes of it gives it: the same table when that is text
+    // itself, else the written text read again (as read does, the chunk
+    // named name). Throws lua::LuaException when writeFile or that read
+    // refuses it. The table returned, unchanged, writes text that reads back
+    // whatever order its walks give.
+    LuaTable readBack(const std::vector<unsigned char>& text, const std::string& name, size_t maxBytes) const;
 
     static void writeChar(io::OutputStream& out, int c);
     static void writeMargin(io::OutputStream& out, int n);
@@ -157,10 +180,13 @@ private:
     template <class P> void setField(const Key& key, P pushValue);
     LuaTable tableField(const Key& key) const;
     void release();
-    // The table to write or walk is on top of the stack; path holds the tables
-    // being written or walked around it.
-    void writeTable(io::OutputStream& out, int indent, bool nested, std::vector<const void*>& path) const;
-    void writeItem(io::OutputStream& out, int index, int indent, std::vector<const void*>& path) const;
+    struct FileCheck;
+    struct Walk;
+    // The table to write is on top of the stack; walk holds the tables being
+    // written around it. Both give the registers that reading the value's
+    // text may need, when walk has a file check.
+    int writeTable(io::OutputStream& out, int indent, bool nested, Walk& walk) const;
+    int writeItem(io::OutputStream& out, int index, int indent, Walk& walk) const;
     void traverseTable(LuaTableVisitor& visitor, std::vector<const void*>& path) const;
 };
 

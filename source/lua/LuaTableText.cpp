@@ -1,6 +1,8 @@
 // LuaTable: the Lua-text format of levels, saves and table exports.
 #include "lua/LuaTable.h"
 
+#include "io/ByteArrayInputStream.h"
+#include "io/ByteArrayOutputStream.h"
 #include "io/InputStream.h"
 #include "io/OutputStream.h"
 #include "lang/log.h"
@@ -9,9 +11,14 @@
 #include "lua/LuaState.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace lua
 {
@@ -106,30 +113,114 @@ void LuaTable::writeString(io::OutputStream& out, const char* s)
         writeChar(out, *s);
 }
 
+// What a whole file's text asks of the reader, gathered while it is written,
+// as much as any later walk of the table could ask: a walk does not give the
+// entries in the order of the text the table was read from, and the order
+// decides which items a sequence holds back in registers. (It cannot make
+// the text longer: the items of a sequence read from text stay in the
+// table's array part, and so in every later sequence.)
+struct LuaTable::FileCheck
+{
+    // The text's constants, as the parser counts them: one per different
+    // string and number, keys and values alike.
+    std::unordered_set<std::string_view> strings;
+    std::unordered_set<lua_Number> numbers;
+
+    void noteNumber(lua_Number value)
+    {
+        // Not finite: written as 0/0, 1/0 or -1/0.
+        if (std::isnan(value) || std::isinf(value)) {
+            numbers.insert(0);
+            numbers.insert(std::isinf(value) && value < 0 ? -1 : 1);
+        } else {
+            numbers.insert(value);
+        }
+    }
+};
+
+// The tables being written around the current one, and the file's check
+// (null for a plain write).
+struct LuaTable::Walk
+{
+    std::vector<const void*> path;
+    FileCheck* check = nullptr;
+};
+
+namespace
+{
+
+// The parser keeps up to this many sequence items in registers before it
+// stores them (Lua 5.1's LFIELDS_PER_FLUSH), and has MAXSTACK (250)
+// registers.
+const int ITEMS_PER_FLUSH = 50;
+const int READER_REGISTERS = 249;
+// A value's registers beside those of its table: a key that is not a
+// constant operand, and the two operands of 1/0.
+const int VALUE_REGISTERS = 3;
+// Constants of a value that are not strings or numbers: true, false, nil.
+const size_t OTHER_CONSTANTS = 3;
+// The writer recurses once per level: past this many, the next level would
+// risk the thread's stack (frames are larger under the sanitizers) before
+// the Lua stack runs out.
+const size_t WRITE_DEPTH_LIMIT = 1000;
+
+// The length of the run of items 1, 2, ... that a walk of the table may
+// write as a sequence.
+int borderOf(lua_State* L, int table)
+{
+    int n = 0;
+    for (;;) {
+        lua_rawgeti(L, table, n + 1);
+        const bool present = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!present || n == INT_MAX)
+            return n;
+        ++n;
+    }
+}
+
+int integerKey(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TNUMBER)
+        return 0;
+    const lua_Number key = lua_tonumber(L, index);
+    return key >= 1 && key <= lua_Number(INT_MAX / 2) && key == std::floor(key) ? int(key) : 0;
+}
+
+} // namespace
+
 void LuaTable::write(io::OutputStream& out, int indent, bool nested) const
 {
     lua_State* L = checkedLua();
     LuaStackRestore guard(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
-    std::vector<const void*> path;
-    writeTable(out, indent, nested, path);
+    Walk walk;
+    writeTable(out, indent, nested, walk);
 }
 
 void LuaTable::writeValue(io::OutputStream& out, int index, int indent) const
 {
     checkedLua();
-    std::vector<const void*> path;
-    writeItem(out, index, indent, path);
+    Walk walk;
+    writeItem(out, index, indent, walk);
 }
 
-void LuaTable::writeTable(io::OutputStream& out, int indent, bool nested, std::vector<const void*>& path) const
+int LuaTable::writeTable(io::OutputStream& out, int indent, bool nested, Walk& walk) const
 {
     lua_State* L = m_state->getLuaState();
     LuaStackRestore guard(L);
-    if (!LuaState::checkStack(L, 4))
+    if (walk.path.size() >= WRITE_DEPTH_LIMIT || !LuaState::checkStack(L, 4))
         throw LuaException(lang::Format("Lua stack overflow: tables nested too deep to write"));
     const int table = lua_gettop(L);
-    path.push_back(lua_topointer(L, table));
+    FileCheck* check = walk.check;
+    if (check && int(walk.path.size()) > WRITE_NESTING_LIMIT)
+        throw LuaException(lang::Format("its tables nest more than {0} deep", WRITE_NESTING_LIMIT));
+    walk.path.push_back(lua_topointer(L, table));
+    // Registers the parser may need for this table's constructor: its own,
+    // the items it holds back, and a value's.
+    const int border = check && nested ? borderOf(L, table) : 0;
+    const int heldBack = std::min(border, ITEMS_PER_FLUSH - 1);
+    int registers = check ? (nested ? 1 + heldBack : 0) + VALUE_REGISTERS : 0;
     bool run = true;
     bool written = false;
     int count = 0;
@@ -158,15 +249,22 @@ void LuaTable::writeTable(io::OutputStream& out, int indent, bool nested, std::v
             continue;
         }
         if (!reserved && valueType == LUA_TTABLE &&
-            std::find(path.begin(), path.end(), lua_topointer(L, -1)) != path.end()) {
+            std::find(walk.path.begin(), walk.path.end(), lua_topointer(L, -1)) != walk.path.end()) {
             reportUnwritable(L, -2, "the table contains itself");
             lua_pop(L, 1);
             continue;
         }
+        // Held back while this value is read: an item of the sequence (in
+        // this order or another) follows at most its place's count of items,
+        // any other entry at most the whole sequence.
+        const int item = check && nested ? integerKey(L, -2) : 0;
+        const int keptBack = item > 0 && item <= border ? std::min(item - 1, ITEMS_PER_FLUSH - 1) : heldBack;
         if (run && keyType == LUA_TNUMBER && lua_tonumber(L, -2) == static_cast<lua_Number>(count + 1)) {
             if (count == 0)
                 writeMargin(out, indent);
-            writeItem(out, lua_gettop(L), indent, path);
+            const int inner = writeItem(out, lua_gettop(L), indent, walk);
+            if (inner > 0)
+                registers = std::max(registers, 1 + keptBack + 1 + inner);
             writeChar(out, ',');
             ++count;
             written = true;
@@ -185,13 +283,17 @@ void LuaTable::writeTable(io::OutputStream& out, int indent, bool nested, std::v
         writeMargin(out, indent);
         if (name) {
             writeString(out, lua_tostring(L, -2));
+            if (check)
+                check->strings.insert(lua_tostring(L, -2));
         } else {
             writeChar(out, '[');
-            writeItem(out, lua_gettop(L) - 1, indent, path);
+            writeItem(out, lua_gettop(L) - 1, indent, walk);
             writeChar(out, ']');
         }
         writeString(out, " = ");
-        writeItem(out, lua_gettop(L), indent, path);
+        const int inner = writeItem(out, lua_gettop(L), indent, walk);
+        if (inner > 0)
+            registers = std::max(registers, nested ? 1 + keptBack + 1 + inner : inner);
         if (nested)
             writeChar(out, ',');
         writeChar(out, '\n');
@@ -200,10 +302,11 @@ void LuaTable::writeTable(io::OutputStream& out, int indent, bool nested, std::v
     }
     if (run)
         writeChar(out, '\n');
-    path.pop_back();
+    walk.path.pop_back();
+    return registers;
 }
 
-void LuaTable::writeItem(io::OutputStream& out, int index, int indent, std::vector<const void*>& path) const
+int LuaTable::writeItem(io::OutputStream& out, int index, int indent, Walk& walk) const
 {
     lua_State* L = m_state->getLuaState();
     switch (lua_type(L, index)) {
@@ -212,10 +315,15 @@ void LuaTable::writeItem(io::OutputStream& out, int index, int indent, std::vect
         break;
     case LUA_TNUMBER:
         writeString(out, formatNumber(lua_tonumber(L, index)).c_str());
+        if (walk.check)
+            walk.check->noteNumber(lua_tonumber(L, index));
         break;
     case LUA_TSTRING: {
         size_t length = 0;
         const char* s = lua_tolstring(L, index, &length);
+        // Held by the table for the whole write.
+        if (walk.check)
+            walk.check->strings.insert(std::string_view(s, length));
         writeChar(out, '"');
         for (size_t i = 0; i < length; ++i) {
             const char c = s[i];
@@ -243,21 +351,84 @@ void LuaTable::writeItem(io::OutputStream& out, int index, int indent, std::vect
         writeChar(out, '"');
         break;
     }
-    case LUA_TTABLE:
+    case LUA_TTABLE: {
         writeChar(out, '{');
         writeChar(out, '\n');
         if (!LuaState::checkStack(L, 1))
             throw LuaException(lang::Format("Lua stack overflow: tables nested too deep to write"));
         lua_pushvalue(L, index);
-        writeTable(out, indent + INDENT_STEP, true, path);
+        const int registers = writeTable(out, indent + INDENT_STEP, true, walk);
         lua_pop(L, 1);
         writeMargin(out, indent);
         writeChar(out, '}');
-        break;
+        return std::max(registers, 1);
+    }
     default:
         writeString(out, "nil");
         break;
     }
+    return 0;
+}
+
+namespace
+{
+
+// Passes bytes on up to a size, and refuses the write that would go past it:
+// a table that holds an inner table many times over would otherwise write
+// without end. The refusal is the format's: the table is past what its text
+// may be.
+class CappedOutput : public io::OutputStream
+{
+public:
+    CappedOutput(io::OutputStream& out, size_t maxBytes) : m_out(out), m_maxBytes(maxBytes) {}
+    void write(const void* data, int size) override
+    {
+        if (size > 0 && m_written + size_t(size) > m_maxBytes)
+            throw LuaException(lang::Format("its text is more than {0} bytes", std::to_string(m_maxBytes)));
+        m_out.write(data, size);
+        m_written += size_t(std::max(size, 0));
+    }
+    std::string toString() const override { return m_out.toString(); }
+
+private:
+    io::OutputStream& m_out;
+    size_t m_maxBytes;
+    size_t m_written = 0;
+};
+
+} // namespace
+
+void LuaTable::writeFile(io::OutputStream& out, size_t maxBytes) const
+{
+    lua_State* L = checkedLua();
+    LuaStackRestore guard(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
+    CappedOutput capped(out, maxBytes);
+    FileCheck check;
+    Walk walk;
+    walk.check = &check;
+    const int registers = writeTable(capped, 0, false, walk);
+    if (registers > READER_REGISTERS)
+        throw LuaException(lang::Format("its tables nest too deep inside lists: reading it may need {0} registers, "
+                                        "more than the {1} the reader has",
+                                        registers, READER_REGISTERS));
+    const size_t constants = check.strings.size() + check.numbers.size() + OTHER_CONSTANTS;
+    if (constants > size_t(WRITE_CONSTANT_LIMIT))
+        throw LuaException(lang::Format("it holds {0} different keys and values, more than the {1} a text may",
+                                        std::to_string(constants), WRITE_CONSTANT_LIMIT));
+}
+
+LuaTable LuaTable::readBack(const std::vector<unsigned char>& text, const std::string& name, size_t maxBytes) const
+{
+    io::ByteArrayOutputStream out;
+    writeFile(out, maxBytes);
+    // A text gives the same table each time it is read.
+    if (out.data() == text)
+        return *this;
+    LuaTable back(m_state);
+    io::ByteArrayInputStream in(out.data().data(), int(out.data().size()), name);
+    back.read(in);
+    return back;
 }
 
 // The text runs in an environment of its own, empty and without a metatable,
@@ -268,7 +439,7 @@ void LuaTable::read(io::InputStream& in)
     read(in, READ_INSTRUCTION_LIMIT, READ_MEMORY_LIMIT);
 }
 
-void LuaTable::read(io::InputStream& in, long long maxInstructions, size_t maxMemory)
+void LuaTable::read(io::InputStream& in, long long maxInstructions, size_t maxMemory, double maxSeconds)
 {
     lua_State* L = checkedLua();
     LuaTable env(m_state);
@@ -289,7 +460,7 @@ void LuaTable::read(io::InputStream& in, long long maxInstructions, size_t maxMe
         });
     };
     try {
-        m_state->compileText(in, in.toString(), &env, maxInstructions, maxMemory);
+        m_state->compileText(in, in.toString(), &env, maxInstructions, maxMemory, maxSeconds);
     } catch (...) {
         adopt();
         throw;

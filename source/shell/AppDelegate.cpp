@@ -4,6 +4,7 @@
 #include "io/LoadingFile.h"
 #include "io/detail.h"
 #include "lang/Exception.h"
+#include "lang/StopRequest.h"
 #include "lang/String.h"
 #include "lang/System.h"
 #include "lang/log.h"
@@ -11,6 +12,7 @@
 #include "shell/AppDataFolder.h"
 #include "shell/DesktopOSInterface.h"
 #include "shell/OpenGLView.h"
+#include "shell/StartUpSignals.h"
 
 #include <unistd.h>
 
@@ -67,7 +69,25 @@ int AppDelegate::run()
 
 bool AppDelegate::start()
 {
-    if (enter([this] { startUp(); }, "Error while initializing"))
+    bool started = false;
+    {
+        StartUpSignals signals;
+        started = enter([this] { startUp(); }, "Error while initializing");
+    }
+    // Read once the window system's handlers are back: a signal from now on
+    // is a quit event of the loop.
+    const int stopSignal = lang::StopRequest::signal();
+    lang::StopRequest::clear();
+    if (started && stopSignal != 0) {
+        // Nothing was stopped half-way: every save was read, and the run
+        // ends as after a close.
+        lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                       "%s during the start-up: the run ends as after a close",
+                       lang::StopRequest::signalName(stopSignal).c_str());
+        terminate(0);
+        started = false;
+    }
+    if (started)
         return true;
     showFailure();
     return false;
@@ -314,6 +334,12 @@ void AppDelegate::failWithCurrentException(const char* title)
 {
     try {
         throw;
+    } catch (const lang::StoppedException& e) {
+        // A stop asked from outside (a signal at start-up) is no failure.
+        lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                       "%s: the start-up ends, writing no save that it has not read",
+                       e.getMessage().format().c_str());
+        terminate(0);
     } catch (const lang::Exception& e) {
         fail(title, &e);
     } catch (const std::exception& e) {

@@ -67,7 +67,9 @@ public:
     int run();
 
     // The pieces of run, for tests. start answers false after a start-up
-    // failure (its alert shown, the shell terminated).
+    // failure (its alert shown, the shell terminated) and after SIGTERM,
+    // SIGINT or SIGHUP during the start-up (see StartUpSignals): the run then
+    // ends with exit code 0.
     bool start();
     // Handles one window event (main thread).
     void handleEvent(const platform::WindowEvent& event);

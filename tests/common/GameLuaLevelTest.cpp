@@ -236,7 +236,8 @@ TEST_F(GameLuaLevelTest, ALevelsTextThatFailsNamesTheLevel)
     };
     const Case cases[] = {
         {"reaching", "x = os.time()", "data/levels/reaching.lua:2: attempt to index global 'os'"},
-        {"endless", "while true do end", "data/levels/endless.lua: it runs for more than 50000000 instructions"},
+        // Its instruction or its time limit, whichever a machine meets first.
+        {"endless", "while true do end", "Refused Lua table text data/levels/endless.lua: it runs for more than"},
         {"unfinished", "x = {", "data/levels/unfinished.lua:2: unexpected symbol near '<eof>'"},
     };
     for (const Case& c : cases)

@@ -91,10 +91,11 @@ public:
     {
         lines.push_back({e.tag, e.file != nullptr, e.priority, e.message});
     }
-    bool contains(const std::string& text) const
+    // priority -1: at any priority.
+    bool contains(const std::string& text, int priority = -1) const
     {
         for (const Line& line : lines)
-            if (line.message.find(text) != std::string::npos)
+            if ((priority < 0 || line.priority == priority) && line.message.find(text) != std::string::npos)
                 return true;
         return false;
     }

@@ -8,6 +8,7 @@
 #include "lua/LuaObject.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTestSupport.h"
+#include "lua/LuaTextFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,79 +25,8 @@ using luatest::run;
 namespace
 {
 
-class WarningRecorder : public lang::log::Listener
-{
-public:
-    WarningRecorder() { lang::log::addListener(this); }
-    ~WarningRecorder() { lang::log::removeListener(this); }
-    void onLogEvent(const lang::log::Event& event) override
-    {
-        if (event.tag == "LuaTable")
-            messages.push_back(event.message);
-    }
-    std::vector<std::string> messages;
-};
-
-class LuaTextTest : public ::testing::Test
-{
-protected:
-    LuaState state;
-
-    // The text of the global table `name` written as a whole file.
-    std::string written(const char* name)
-    {
-        io::ByteArrayOutputStream out;
-        state.globals().getTable(name).write(out, 0, false);
-        return std::string(out.data().begin(), out.data().end());
-    }
-
-    std::string writtenFrom(const std::string& code)
-    {
-        run(state, "t = " + code);
-        return written("t");
-    }
-
-    LuaTable readText(const std::string& text)
-    {
-        LuaTable table(&state);
-        io::ByteArrayInputStream in(text.data(), int(text.size()));
-        table.read(in);
-        return table;
-    }
-
-    // Raw, deep equality of two Lua tables.
-    bool sameTables(const LuaTable& a, const LuaTable& b)
-    {
-        lua_State* L = state.getLuaState();
-        lua::LuaStackRestore guard(L);
-        LuaState::pushTable(L, &a);
-        LuaState::pushTable(L, &b);
-        return sameAt(L, lua_gettop(L) - 1, lua_gettop(L)) && sameAt(L, lua_gettop(L), lua_gettop(L) - 1);
-    }
-
-private:
-    static bool sameAt(lua_State* L, int a, int b)
-    {
-        lua_pushnil(L);
-        while (lua_next(L, a)) {
-            lua_pushvalue(L, -2);
-            lua_rawget(L, b);
-            bool same = lua_type(L, -1) == lua_type(L, -2);
-            if (same && lua_istable(L, -1)) {
-                const int x = lua_gettop(L) - 1, y = lua_gettop(L);
-                same = sameAt(L, x, y) && sameAt(L, y, x);
-            } else if (same) {
-                same = lua_rawequal(L, -1, -2) != 0;
-            }
-            lua_pop(L, 2);
-            if (!same) {
-                lua_pop(L, 1);
-                return false;
-            }
-        }
-        return true;
-    }
-};
+using LuaTextTest = luatest::LuaTextFixture;
+using luatest::WarningRecorder;
 
 } // namespace
 
@@ -363,7 +293,9 @@ TEST_F(LuaTextTest, ReadingRefusesRunawayText)
         LuaTable table(&state);
         io::ByteArrayInputStream in(c.text, int(std::strlen(c.text)));
         try {
-            table.read(in);
+            // The instruction and memory limits, whatever the machine's
+            // speed: time is given for an hour.
+            table.read(in, LuaTable::READ_INSTRUCTION_LIMIT, LuaTable::READ_MEMORY_LIMIT, 3600);
             ADD_FAILURE() << c.text;
         } catch (const LuaException& e) {
             EXPECT_EQ(0u, std::string(e.what()).find(c.message)) << e.what();

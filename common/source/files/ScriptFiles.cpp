@@ -14,6 +14,7 @@
 #include "io/SafeFileOutputStream.h"
 #include "io/detail.h"
 #include "lang/Exception.h"
+#include "lang/StopRequest.h"
 #include "lang/Throwable.h"
 #include "lang/log.h"
 #include "lua/LuaException.h"
@@ -35,6 +36,10 @@
 
 namespace
 {
+
+// The longest text of a save: its cipher, padded to whole blocks, is then at
+// most ScriptFiles::MAX_SAVE_SIZE.
+const size_t MAX_SAVE_TEXT = ScriptFiles::MAX_SAVE_SIZE - 1;
 
 bool fileExists(const std::string& path)
 {
@@ -109,6 +114,9 @@ void ScriptFiles::readBundleFile(const std::string& path, const std::string& ent
         read(text);
         if (!entry.empty())
             m_leftOut.loaded(entry);
+    } catch (const lang::StoppedException&) {
+        // Not the file's fault: what asked for it ends.
+        throw;
     } catch (const lang::Exception& e) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Unable to load lua file %s\n",
                        path.c_str());
@@ -186,16 +194,35 @@ lua::LuaTable ScriptFiles::loadPersistentFile(const std::string& file, io::Input
         return lua::LuaTable(m_env.luaState());
     }
     lua::LuaTable table(m_env.luaState());
+    bool parsed = true;
     try {
-        io::ByteArrayInputStream text(plain.data(), int(plain.size()));
+        io::ByteArrayInputStream text(plain.data(), int(plain.size()), file);
         table.read(text);
     } catch (const lua::LuaException&) {
+        parsed = false;
+    }
+    // What the reader takes must write and read back: a table nested deeper,
+    // or holding more, than the written text can carry would fail every exit
+    // save, or be saved and refused at the next start. Such a table is taken
+    // as a damaged save.
+    std::string unwritable;
+    try {
+        table = table.readBack(plain, file + " as written back", MAX_SAVE_TEXT);
+    } catch (const lua::LuaException& e) {
+        unwritable = e.what();
+        table = lua::LuaTable(m_env.luaState());
+    }
+    if (!parsed) {
         // An error while the text runs leaves what was assigned before it in
         // the table (a syntax error runs nothing); the whole file is kept
         // aside, so that what they miss is not lost.
         m_env.getTable("nuked").setBoolean(file, true);
         keepBrokenSaveFile(file, "does not parse",
                            table.size() == 0 ? "an empty table" : "the entries read before the error");
+    } else if (!unwritable.empty()) {
+        m_env.getTable("nuked").setBoolean(file, true);
+        keepBrokenSaveFile(file, ("cannot be written back in a form that reads (" + unwritable + ")").c_str(),
+                           "an empty table");
     }
     return table;
 }
@@ -257,21 +284,21 @@ void ScriptFiles::saveLuaTable(const std::string& file, lua::LuaTable& table, bo
         return;
     }
     io::ByteArrayOutputStream text;
-    table.write(text, 0, false);
+    // A save that the next start would refuse to read is not written: the
+    // earlier one stays readable.
+    try {
+        table.writeFile(text, MAX_SAVE_TEXT);
+    } catch (const lua::LuaException& e) {
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Not saving %s: %s", file.c_str(),
+                       e.what());
+        return;
+    }
     std::vector<unsigned char> cipher;
     if (encrypt) {
         util::AES aes(m_saveKey);
         aes.encrypt(text.data(), cipher);
     }
     const std::vector<unsigned char>& bytes = encrypt ? cipher : text.data();
-    // A save that the next start would refuse to read is not written: the
-    // earlier one stays readable.
-    if (bytes.size() > MAX_SAVE_SIZE) {
-        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       "Not saving %s: its %zu bytes are more than the %zu a save may have", file.c_str(),
-                       bytes.size(), MAX_SAVE_SIZE);
-        return;
-    }
     if (encrypt)
         writeAppDataFile(file, bytes);
     else

@@ -51,7 +51,12 @@ public:
     // parse is moved aside (see keepBrokenSaveFile); one that does not
     // decipher gives an empty table, one that deciphers but does not parse
     // sets nuked[file] = true and gives the entries assigned before an error
-    // while it runs (none after a syntax error, which runs nothing).
+    // while it runs (none after a syntax error, which runs nothing). So is
+    // one that reads but that the game could not write back in a form that
+    // reads (lua::LuaTable::readBack): it gives an empty table. The reading
+    // runs within the time and other limits of lua::LuaTable::read; a
+    // lang::StopRequest ends it with lang::StoppedException, the file left
+    // as it is.
     // A file that is there but is not a regular file (followed through
     // links), is larger than MAX_SAVE_SIZE, or cannot be opened or read
     // gives an empty table too, is logged at ERROR and is never replaced in
@@ -63,11 +68,12 @@ public:
     // Writes the table as Lua text: enciphered under the save key into the
     // application-data folder, or plain at App::path(file) (writePlainFile);
     // always through a ".tmp" file and a rename. Names that climb out of the
-    // folder and failed writes throw. A table whose file would be larger than
-    // MAX_SAVE_SIZE is not written (logged). For an enciphered save, a save
-    // file that could not be read, or not be moved aside, at start-up is not
-    // replaced (logged), and without an application-data folder nothing is
-    // written, silently: the shell has said so once.
+    // folder and failed writes throw. A table that the next start could not
+    // read back (larger than MAX_SAVE_SIZE, or past the other limits of
+    // lua::LuaTable::writeFile) is not written (logged). For an enciphered
+    // save, a save file that could not be read, or not be moved aside, at
+    // start-up is not replaced (logged), and without an application-data
+    // folder nothing is written, silently: the shell has said so once.
     void saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt);
     // Saves env[name] to file at exit when it is a table; logs instead of
     // throwing, so the next exit save still runs.

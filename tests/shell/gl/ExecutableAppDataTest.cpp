@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,10 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include "lua/SlowLuaText.h"
+#include "util/AES.h"
+#include "util/CipherKeys.h"
 
 // Last: it brings Xlib, whose macros (None, Bool, Status) break the headers
 // above.
@@ -489,4 +494,137 @@ TEST(ExecutableAppData, TheCopyOfTheOlderFolderIsSyncedBeforeItIsPublished)
     EXPECT_EQ(0, exitCode) << log;
     expectWhole();
     EXPECT_TRUE(linesWith(log, "Not copied").empty()) << log;
+}
+
+namespace
+{
+
+// A save as the game enciphers it.
+std::string enciphered(const std::string& text)
+{
+    std::vector<unsigned char> out;
+    util::AES(util::CipherKeys::saveKey()).encrypt(std::vector<unsigned char>(text.begin(), text.end()), out);
+    return std::string(out.begin(), out.end());
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+} // namespace
+
+// Settings edited by hand that read, but that the game cannot write back as
+// they are, are kept aside at the start like a damaged save: the game starts
+// from its defaults, and the exit writes settings that the next start reads.
+TEST(ExecutableAppData, SettingsTheGameCannotWriteBackAreKeptAsideAndTheNextStartReadsItsOwn)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* reason;
+    };
+    const std::string deep = "volume = 0.3\ndeep = {} local c = deep for i = 1, ";
+    const Case cases[] = {
+        {"nested 500 deep", deep + "500 do c.a = {} c = c.a end", "its tables nest more than 100 deep"},
+        {"300,000 keys", "volume = 0.3\nmany = {} for i = 1, 300000 do many[i + 0.5] = true end",
+         "different keys and values, more than the 250000 a text may"},
+        {"nested 3,000 deep", deep + "3000 do c.a = {} c = c.a end", "its tables nest more than 100 deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path root = fs::temp_directory_path() / ("tumble-writeback-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        const RemovedAtEnd removed{root};
+        const fs::path folder = root / "data" / "tumble";
+        const std::string bytes = enciphered(c.text);
+        writeBytes(folder / "settings.lua", bytes);
+
+        auto [exitCode, log] = runToTitle("writeback-first", root / "data");
+        EXPECT_EQ(0, exitCode) << log;
+        const std::string place = (folder / "settings.lua").string();
+        const std::vector<std::string> said = linesWith(log, "Save file " + place);
+        ASSERT_EQ(1u, said.size()) << log;
+        EXPECT_EQ(0u, said[0].find("[ERROR]: Save file " + place + " cannot be written back in a form that reads ("))
+            << said[0];
+        EXPECT_NE(std::string::npos, said[0].find(c.reason)) << said[0];
+        EXPECT_NE(std::string::npos, said[0].find("); kept as " + place + ".broken, starting from an empty table"))
+            << said[0];
+        EXPECT_EQ(1u, linesWith(log, "Saves read: sound on, volume 100%, full screen on, session 1,").size()) << log;
+        EXPECT_TRUE(linesWith(log, "Unable to save").empty()) << log;
+        EXPECT_EQ(bytes, readFile(folder / "settings.lua.broken"));
+        ASSERT_TRUE(isPlainFile(folder / "settings.lua"));
+
+        std::tie(exitCode, log) = runToTitle("writeback-second", root / "data");
+        EXPECT_EQ(0, exitCode) << log;
+        EXPECT_TRUE(linesWith(log, "Save file").empty()) << log;
+        EXPECT_TRUE(linesWith(log, "Unable to save").empty()) << log;
+        EXPECT_EQ(1u, linesWith(log, "Saves read: sound on, volume 100%, full screen on, session 2,").size()) << log;
+        EXPECT_FALSE(fs::exists(folder / "settings.lua.broken-2"));
+    }
+}
+
+// A save of 128 bytes that would read for hours is refused after a second of
+// its reading: the game starts, from an empty table, the file kept aside.
+TEST(ExecutableAppData, ASaveThatWouldReadForHoursIsRefusedAndTheGameStarts)
+{
+    const fs::path root = fs::temp_directory_path() / ("tumble-slow-save-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    const RemovedAtEnd removed{root};
+    const fs::path folder = root / "data" / "tumble";
+    const std::string bytes = enciphered(luatest::HOURS_OF_READING);
+    ASSERT_EQ(128u, bytes.size());
+    writeBytes(folder / "settings.lua", bytes);
+
+    const auto [exitCode, log] = runToTitle("hours", root / "data");
+    EXPECT_EQ(0, exitCode) << log;
+    EXPECT_EQ(1u, linesWith(log, "[WARNING] (LuaState): Lua table text settings.lua is slow to read; it is refused "
+                                 "after 1 s").size())
+        << log;
+    const std::string place = (folder / "settings.lua").string();
+    EXPECT_EQ(1u, linesWith(log, "[ERROR]: Save file " + place + " does not parse; kept as " + place +
+                                     ".broken, starting from an empty table").size())
+        << log;
+    EXPECT_EQ(bytes, readFile(folder / "settings.lua.broken"));
+}
+
+// SIGTERM, SIGINT or SIGHUP while a save is read ends the start-up at once,
+// with exit code 0 and a line that says so, and with every save as it was: the
+// one being read is not kept aside, and nothing is written.
+TEST(ExecutableAppData, ASignalWhileASaveIsReadEndsTheStartUpWithEverySaveAsItWas)
+{
+    struct Case
+    {
+        int signal;
+        const char* name;
+    };
+    const Case cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = fs::temp_directory_path() / ("tumble-stopped-save-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        const RemovedAtEnd removed{root};
+        const fs::path folder = root / "data" / "tumble";
+        writeBytes(folder / "highscores.lua", enciphered("level1 = {score = 1200, stars = 2}"));
+        writeBytes(folder / "settings.lua", enciphered(luatest::HOURS_OF_READING));
+        writeBytes(folder / "bi_data.lua", enciphered("sessions = 4"));
+        const std::map<std::string, std::string> before = listing(folder);
+
+        GameProcess game("stopped");
+        ASSERT_TRUE(game.start(std::string(), {{"XDG_DATA_HOME", (root / "data").string()}}));
+        ASSERT_TRUE(game.waitForOutput("Lua table text settings.lua is slow to read", std::chrono::seconds(120)))
+            << game.output();
+        kill(game.pid(), c.signal);
+        const int exitCode = game.exitStatus(std::chrono::seconds(60));
+        const std::string log = game.output();
+        EXPECT_EQ(0, exitCode) << log;
+        EXPECT_EQ(1u, linesWith(log, std::string("[WARNING] (Shell): Stopped by ") + c.name +
+                                         " while reading Lua table text settings.lua: the start-up ends, writing no "
+                                         "save that it has not read").size())
+            << log;
+        EXPECT_TRUE(linesWith(log, "Saves read:").empty()) << log;
+        EXPECT_EQ(before, listing(folder));
+    }
 }
