@@ -328,23 +328,20 @@ struct FaultState
 static_assert(BrokenConnectionFaults::SLOTS == 4, "one -1 for each slot above");
 FaultState s_faults;
 
-const char FAULT_LINE[] = "The connection to the display was lost while the window was made\n";
-
 bool connectionBroken(int fd)
 {
     pollfd polled = {fd, short(POLLRDHUP), 0};
     return poll(&polled, 1, 0) > 0 && (polled.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL));
 }
 
-// Only what is safe in a signal handler: poll, write, _exit, sigaction.
+// Only what is safe in a signal handler: poll, sigaction, and endLost's
+// strlen, write and _exit.
 void onFault(int signal, siginfo_t*, void*)
 {
     for (const std::atomic<int>& connection : s_faults.connections) {
         const int fd = connection.load();
-        if (fd >= 0 && connectionBroken(fd)) {
-            (void)!write(2, FAULT_LINE, sizeof FAULT_LINE - 1);
-            _exit(1);
-        }
+        if (fd >= 0 && connectionBroken(fd))
+            endLost("The connection to the display was lost while the window was made\n");
     }
     // Not ours: the fault comes again on return, handled as before.
     sigaction(signal, signal == SIGBUS ? &s_faults.previousBus : &s_faults.previousSegv, nullptr);
