@@ -13,7 +13,6 @@ extern "C" {
 #include <time.h>
 
 #include <cstdint>
-#include <cstdio>
 
 namespace lua
 {
@@ -119,13 +118,6 @@ int64_t nanoseconds(clockid_t clock)
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-std::string secondsText(double seconds)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", seconds);
-    return buffer;
-}
-
 } // namespace
 
 struct LuaState::ReadBudget
@@ -183,8 +175,8 @@ struct LuaState::ReadBudget
             warned = true;
             try {
                 lang::log::log("LuaState", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                               "Lua table text %s is slow to read; it is refused after %s s", name->c_str(),
-                               secondsText(seconds).c_str());
+                               "Lua table text %s is slow to read; it is refused after %g s", name->c_str(),
+                               seconds);
             } catch (...) {
                 // Inside Lua nothing may be thrown; the line is only a help.
             }
@@ -309,7 +301,7 @@ void LuaState::compileText(io::InputStream& in, const std::string& name, LuaTabl
                                             std::to_string(maxInstructions)));
         case ReadBudget::TIME:
             throw LuaException(lang::Format("Refused Lua table text {0}: it runs for more than {1} s", shown,
-                                            secondsText(maxSeconds)));
+                                            maxSeconds));
         case ReadBudget::STOP:
             throw stopped(shown);
         case ReadBudget::NONE:

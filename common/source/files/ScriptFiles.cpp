@@ -293,16 +293,14 @@ void ScriptFiles::saveLuaTable(const std::string& file, lua::LuaTable& table, bo
                        e.what());
         return;
     }
-    std::vector<unsigned char> cipher;
-    if (encrypt) {
-        util::AES aes(m_saveKey);
-        aes.encrypt(text.data(), cipher);
+    if (!encrypt) {
+        writePlainFile(file, text.data());
+        return;
     }
-    const std::vector<unsigned char>& bytes = encrypt ? cipher : text.data();
-    if (encrypt)
-        writeAppDataFile(file, bytes);
-    else
-        writePlainFile(file, bytes);
+    std::vector<unsigned char> cipher;
+    util::AES aes(m_saveKey);
+    aes.encrypt(text.data(), cipher);
+    writeAppDataFile(file, cipher);
 }
 
 namespace
