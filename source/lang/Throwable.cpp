@@ -14,25 +14,6 @@ Throwable::Throwable(const Format& message) : m_message(message), m_text(message
              what());
 }
 
-Throwable::Throwable(const Throwable& other)
-    : std::exception(other),
-      m_message(other.m_message),
-      m_text(other.m_text),
-      m_loadingFile(other.m_loadingFile),
-      m_leftOutFile(other.m_leftOutFile)
-{
-}
-
-Throwable& Throwable::operator=(const Throwable& other)
-{
-    std::exception::operator=(other);
-    m_message = other.m_message;
-    m_text = other.m_text;
-    m_loadingFile = other.m_loadingFile;
-    m_leftOutFile = other.m_leftOutFile;
-    return *this;
-}
-
 Throwable::~Throwable() {}
 
 const char* Throwable::what() const noexcept

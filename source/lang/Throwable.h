@@ -26,8 +26,8 @@ public:
     Throwable();
     // Throws lang::FormatException when the message's pattern is malformed.
     explicit Throwable(const Format& message);
-    Throwable(const Throwable& other);
-    Throwable& operator=(const Throwable& other);
+    Throwable(const Throwable& other) = default;
+    Throwable& operator=(const Throwable& other) = default;
     ~Throwable() override;
 
     const Format& getMessage() const { return m_message; }

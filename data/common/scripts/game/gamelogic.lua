@@ -636,8 +636,8 @@ function Launcher.reset(pos, groundY)
     Launcher.setPull(0, 0, 0)
 end
 
--- The pull in metres and its power; the host's aiming preview starts where
--- the shot now sits (rubberBandPos), as the shot will.
+-- The pull in metres and its power; rubberBandPos is where the shot now
+-- sits, where its flight and its preview start.
 function Launcher.setPull(x, y, power)
     Launcher.pullX, Launcher.pullY, Launcher.power = x, y, power
     rubberBandPos = { x = Launcher.restX + x, y = Launcher.restY + y }
