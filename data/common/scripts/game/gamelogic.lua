@@ -1215,6 +1215,9 @@ end
 -- Settings -----------------------------------------------------------------
 Screens.settings = {}
 
+-- Between the labels and the slider's knob at 0, its leftmost.
+local SETTINGS_LABEL_GAP = 8
+
 function Screens.settings.enter(from)
     local s = Screens.settings
     s.from = from or "title"
@@ -1222,6 +1225,13 @@ function Screens.settings.enter(from)
     local cx, cy = screenWidth / 2, screenHeight / 2
     s.sound = UI.button(cx + 80, cy - 60, nil, "BUTTON_SOUND_ON")
     s.track = { x = cx - 20, y = cy + 10, w = 200, h = 24 }
+    -- The labels of the sound switch and the slider start at cx - 120, or
+    -- as far left as a language's longer label needs (drawn smaller only
+    -- when even the window's margin leaves too little room).
+    local knobLeft = s.track.x - res.getSpriteBounds("SLIDER_KNOB") / 2
+    local widest = math.max(Text.width("settings.sound"), Text.width("settings.volume"))
+    s.labelX = math.max(PANEL_MARGIN, math.min(cx - 120, knobLeft - SETTINGS_LABEL_GAP - widest))
+    s.labelRoom = knobLeft - SETTINGS_LABEL_GAP - s.labelX
     s.fullscreen = UI.button(cx, cy + 90, "settings.fullscreen")
     s.back = UI.button(cx, cy + 170, "settings.back")
 end
@@ -1234,10 +1244,10 @@ function Screens.settings.update()
     local lineTop = Text.band(cy - 60, FONT)
     drawMenuScenery(titleBottom + 8, lineTop - 8)
     Text.draw("settings.title", screenWidth / 2, 80, FONT_BIG)
-    Text.draw("settings.sound", cx - 120, cy - 60, FONT, "LEFT")
+    Text.fit("settings.sound", s.labelX, cy - 60, s.labelRoom, FONT, "LEFT")
     s.sound.icon = settings.audioEnabled and "BUTTON_SOUND_ON" or "BUTTON_SOUND_OFF"
     UI.drawButton(s.sound)
-    Text.draw("settings.volume", cx - 120, cy + 22, FONT, "LEFT")
+    Text.fit("settings.volume", s.labelX, cy + 22, s.labelRoom, FONT, "LEFT")
     res.drawSprite("SLIDER_TRACK", s.track.x + 100, s.track.y + 12)
     res.drawSprite("SLIDER_KNOB", s.track.x + settings.volume * 200, s.track.y + 12)
     Text.number(settings.volume * 100, s.track.x + 230, s.track.y + 12, FONT, "LEFT")
