@@ -109,15 +109,15 @@ end
 
 ---------------------------------------------------------------------------
 -- Display: full screen or a window, as the player last had it. The platform
--- switches a moment after it is asked; a switch the game did not ask for
--- (the shell's own key) is the player's choice too.
+-- switches a moment after it is asked (and logs the switch, as it does for
+-- its own keys); a switch the game did not ask for (the shell's own key) is
+-- the player's choice too.
 ---------------------------------------------------------------------------
 local Display = { settled = false }
 
 function Display.request(on)
     settings.fullscreen = on
     Display.settled = false
-    print("Full screen " .. (on and "on" or "off") .. " asked")
     setFullScreenMode(on)
 end
 
