@@ -58,19 +58,6 @@ protected:
         }
     }
 
-    // Level 1's one flat shot into the target, and its panel.
-    void winLevel1()
-    {
-        hosttest::LogRecorder log;
-        shoot(0.8f, 0.3f);
-        ASSERT_TRUE(log.contains("Shot launched at"));
-        for (int i = 0; i < 60 * 60 && !log.contains("Level level01 complete"); ++i)
-            step();
-        ASSERT_TRUE(log.contains("Level level01 complete")) << "the shot did not win level 1";
-        for (int i = 0; i < 10; ++i)
-            step();
-    }
-
     // The presses in one frame, or each in a frame of its own.
     void deliver(const std::vector<Press>& presses, bool oneFrame)
     {

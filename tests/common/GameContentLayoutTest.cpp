@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -250,15 +251,30 @@ TEST_P(GameContentLayoutTest, EveryLabelFitsBesideItsControlInEveryLanguage)
         key(framework::App::KEY_P);
         check("pause");
         key(framework::App::KEY_P);
-        // Level 1's one flat shot, and its panel.
-        hosttest::LogRecorder log;
-        shoot(0.8f, 0.3f);
-        for (int i = 0; i < 60 * 60 && !log.contains("Level level01 complete"); ++i)
-            step();
-        ASSERT_TRUE(log.contains("Level level01 complete")) << "the shot did not win level 1";
+        ASSERT_NO_FATAL_FAILURE(winLevel1());
+        // Its stars and score shown.
         for (int i = 0; i < 3 * 60; ++i)
             step();
         check("level complete");
+        // Level 1 again, its three shots spent short of the hut: out of shots.
+        key(framework::App::KEY_R);
+        hosttest::LogRecorder log;
+        int launched = 0;
+        for (int tries = 0; launched < 3 && tries < 200; ++tries) {
+            hosttest::LogRecorder shot;
+            shoot(0.15f, 0.0f);
+            if (shot.contains("Shot launched at"))
+                ++launched;
+            for (int i = 0; i < 15; ++i)
+                step();
+        }
+        ASSERT_EQ(launched, 3);
+        for (int i = 0; i < 60 * 60 && !log.contains("Level level01 lost"); ++i)
+            step();
+        ASSERT_TRUE(log.contains("Level level01 lost")) << "the short shots did not end level 1";
+        for (int i = 0; i < 60; ++i)
+            step();
+        check("out of shots");
     }
 }
 
