@@ -464,6 +464,9 @@ void AppDelegate::goFullScreen(bool)
     }
     if (m_isInFullScreenMode || !m_window)
         return;
+    // Once per switch, whoever asked for it (the game or the player's keys);
+    // a window manager's own change does not come this way.
+    lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::INFO, "Full screen on asked");
     m_window->getSize(m_windowedWidth, m_windowedHeight);
     // Frames during the switch get dt 0.
     m_isPausedForTransition = true;
@@ -484,6 +487,7 @@ void AppDelegate::goWindowed(float width, float height, bool)
     }
     if (!m_isInFullScreenMode || !m_window)
         return;
+    lang::log::log("Shell", __FILE__, __func__, __LINE__, lang::log::INFO, "Full screen off asked");
     m_isPausedForTransition = true;
     m_window->setFullscreen(false);
     m_isInFullScreenMode = false;

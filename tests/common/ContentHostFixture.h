@@ -239,6 +239,10 @@ protected:
     // values) over a few frames, and lets go.
     void shoot(float fx, float fy);
 
+    // Level 1 open: its one flat shot into the target, which wins it, and
+    // the first frames of its panel.
+    void winLevel1();
+
     float evalNumber(const std::string& expression)
     {
         run("probeNumber = " + expression);
@@ -292,6 +296,18 @@ inline void ContentHostTest::shoot(float fx, float fy)
     for (int k = 1; k <= 4; ++k)
         pointAt(restX - fx * full * k / 4, restY + fy * full * k / 4);
     press(false);
+}
+
+inline void ContentHostTest::winLevel1()
+{
+    hosttest::LogRecorder log;
+    shoot(0.8f, 0.3f);
+    ASSERT_TRUE(log.contains("Shot launched at"));
+    for (int i = 0; i < 60 * 60 && !log.contains("Level level01 complete"); ++i)
+        step();
+    ASSERT_TRUE(log.contains("Level level01 complete")) << "the shot did not win level 1";
+    for (int i = 0; i < 10; ++i)
+        step();
 }
 
 } // namespace contenttest

@@ -5,10 +5,12 @@
 
 #include "game/Resources.h"
 #include "game/Sprite.h"
+#include "game/TextGroupSet.h"
 
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -30,6 +32,47 @@ local box = drawBoxNative
 drawBoxNative = function(pieces, x, y, w, h, ...)
     drawn[#drawn + 1] = { kind = "panel", name = "panel", x = x, y = y, w = w, h = h }
     return box(pieces, x, y, w, h, ...)
+end
+)lua";
+
+// After a frame, lists in "misfits" every text of the frame that leaves the
+// window, or that stands on a control (its centre inside a button, a tile or
+// the slider) and does not fit inside it, or that stands beside one and
+// comes closer to it than 8 pixels: each label fits beside its control.
+const char* const CHECK_LABELS = R"lua(
+local GAP = 8
+local function isControl(d)
+    if d.kind == "sprite" then
+        return d.name == "BUTTON" or d.name == "BUTTON_PRESSED" or d.name:match("^SLIDER_") ~= nil
+    end
+    return d.kind == "compo" and (d.name:match("^BUTTON_") or d.name:match("^LEVEL_")) ~= nil
+end
+local function box(d) return _G.string.format("(%d, %d) %dx%d", d.x, d.y, d.w, d.h) end
+local function near(a, b, m)
+    return a.x < b.x + b.w + m and b.x - m < a.x + a.w and a.y < b.y + b.h + m and b.y - m < a.y + a.h
+end
+local function inside(a, b)
+    return a.x >= b.x and a.y >= b.y and a.x + a.w <= b.x + b.w and a.y + a.h <= b.y + b.h
+end
+local controls = {}
+for _, d in _G.ipairs(drawn) do
+    if isControl(d) then controls[#controls + 1] = d end
+end
+for _, t in _G.ipairs(drawn) do
+    if t.kind == "text" then
+        if t.x < 0 or t.y < 0 or t.x + t.w > screenWidth or t.y + t.h > screenHeight then
+            misfits = misfits .. t.id .. " " .. box(t) .. " leaves the window; "
+        end
+        for _, c in _G.ipairs(controls) do
+            local cx, cy = t.x + t.w / 2, t.y + t.h / 2
+            local on = cx >= c.x and cx <= c.x + c.w and cy >= c.y and cy <= c.y + c.h
+            if on and not inside(t, c) then
+                misfits = misfits .. t.id .. " " .. box(t) .. " does not fit on " .. c.name .. " " .. box(c) .. "; "
+            elseif not on and near(t, c, GAP) then
+                misfits = misfits .. t.id .. " " .. box(t) .. " runs into " .. c.name .. " " .. box(c) .. "; "
+            end
+        end
+    end
 end
 )lua";
 
@@ -164,6 +207,74 @@ TEST_P(GameContentLayoutTest, TheHudsLevelNumberIsCentredWithTheScoresGap)
         EXPECT_NEAR(centre, width() / 2.0f, 3.0f) << "label " << label << ", number " << number;
         key(framework::App::KEY_ESCAPE);
         click(width() / 2, height() / 2 + 100);
+    }
+}
+
+// With the German texts "Lautstärke" ran into the volume slider in the
+// settings. Every text of every screen fits beside its control, or on it, in
+// every language the game's texts hold.
+TEST_P(GameContentLayoutTest, EveryLabelFitsBesideItsControlInEveryLanguage)
+{
+    const game::TextGroupSet* texts = host().resourceManager()->getTextGroupSet("TEXTS_BASIC");
+    ASSERT_NE(texts, nullptr);
+    const std::vector<std::string> locales = texts->getLocales();
+    ASSERT_GE(locales.size(), 2u);
+    for (const std::string& locale : locales) {
+        SCOPED_TRACE(locale);
+        quitGame();
+        writeSave("settings.lua", "locale = \"" + locale + "\"\n");
+        startGame();
+        ASSERT_EQ(evalString("_G.res.getLocale()"), locale);
+        run(contenttest::DRAW_RECORDER);
+        run(contenttest::SCALED_TEXTS);
+        const auto check = [this](const char* screen) {
+            recordAFrame();
+            run("misfits = ''");
+            run(CHECK_LABELS);
+            EXPECT_EQ(host().getString("misfits"), "") << screen;
+        };
+        const float cx = width() / 2.0f, cy = height() / 2.0f;
+        check("title");
+        click(cx, cy + 90);
+        // The slider's knob at either end.
+        run("settings.volume = 0");
+        check("settings, volume 0");
+        run("settings.volume = 1");
+        check("settings, volume 100");
+        key(framework::App::KEY_ESCAPE);
+        key(framework::App::KEY_RETURN);
+        check("level selection");
+        click(cx - 110, cy - 40);
+        for (int i = 0; i < 30; ++i)
+            step();
+        check("level");
+        key(framework::App::KEY_P);
+        check("pause");
+        key(framework::App::KEY_P);
+        ASSERT_NO_FATAL_FAILURE(winLevel1());
+        // Its stars and score shown.
+        for (int i = 0; i < 3 * 60; ++i)
+            step();
+        check("level complete");
+        // Level 1 again, its three shots spent short of the hut: out of shots.
+        key(framework::App::KEY_R);
+        hosttest::LogRecorder log;
+        int launched = 0;
+        for (int tries = 0; launched < 3 && tries < 200; ++tries) {
+            hosttest::LogRecorder shot;
+            shoot(0.15f, 0.0f);
+            if (shot.contains("Shot launched at"))
+                ++launched;
+            for (int i = 0; i < 15; ++i)
+                step();
+        }
+        ASSERT_EQ(launched, 3);
+        for (int i = 0; i < 60 * 60 && !log.contains("Level level01 lost"); ++i)
+            step();
+        ASSERT_TRUE(log.contains("Level level01 lost")) << "the short shots did not end level 1";
+        for (int i = 0; i < 60; ++i)
+            step();
+        check("out of shots");
     }
 }
 

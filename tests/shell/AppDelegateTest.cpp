@@ -2,6 +2,7 @@
 
 #include "io/LoadingFile.h"
 #include "io/detail.h"
+#include "lang/log.h"
 
 #include <thread>
 
@@ -349,6 +350,80 @@ TEST_F(WindowModes, MenuKeysAreTakenByTheShell)
         shell->handleEvent(e);
         EXPECT_EQ(c.fullscreenAfter, shell->isInFullscreen());
         EXPECT_EQ(c.taken ? 0u : 1u, shell->view()->queued().size());
+        frame();
+    }
+}
+
+namespace
+{
+
+// The shell's log lines while one lives.
+class ShellLog : public lang::log::Listener
+{
+public:
+    ShellLog() { lang::log::addListener(this); }
+    ~ShellLog() { lang::log::removeListener(this); }
+    void onLogEvent(const lang::log::Event& event) override
+    {
+        if (event.tag == "Shell")
+            lines += event.message + "; ";
+    }
+    std::string lines;
+};
+
+WindowEvent menuKey(uint32_t character, int modifiers)
+{
+    WindowEvent e;
+    e.type = WindowEvent::KEY_DOWN;
+    e.character = character;
+    e.modifiers = modifiers;
+    return e;
+}
+
+} // namespace
+
+// F11 and Alt+Return switched full screen without a line, where the game's
+// own F key was logged as asked. Each switch is logged once, however it was
+// asked for; an ask for the mode the window is in, and a change the shell
+// did not make (a window manager's), log nothing.
+TEST_F(WindowModes, EachSwitchIsLoggedOnceHoweverItWasAsked)
+{
+    const WindowEvent F11 = menuKey(WindowEvent::CODE_F1 + 10, 0);
+    const WindowEvent altReturn = menuKey(13, WindowEvent::MOD_ALT);
+    const struct
+    {
+        const char* what;
+        std::function<void()> ask;
+        const char* logged;
+    } cases[] = {
+        {"F11", [&] { shell->handleEvent(F11); }, "Full screen on asked; "},
+        {"F11 again", [&] { shell->handleEvent(F11); }, "Full screen off asked; "},
+        {"Alt+Return", [&] { shell->handleEvent(altReturn); }, "Full screen on asked; "},
+        {"Alt+Return again", [&] { shell->handleEvent(altReturn); }, "Full screen off asked; "},
+        {"the game", [&] { shell->getOSInterface()->setFullscreen(true); shell->runPosted(); },
+         "Full screen on asked; "},
+        {"the game, in full screen", [&] {
+             shell->getOSInterface()->setFullscreen(true);
+             shell->runPosted();
+         }, ""},
+        {"Alt+1", [&] { shell->handleEvent(menuKey('1', WindowEvent::MOD_ALT)); },
+         "Full screen off asked; "},
+        {"Alt+2, in a window", [&] { shell->handleEvent(menuKey('2', WindowEvent::MOD_ALT)); }, ""},
+        {"the game, in a window", [&] {
+             shell->getOSInterface()->setFullscreen(false);
+             shell->runPosted();
+         }, ""},
+        {"the window manager", [&] {
+             platform.window->fullscreen = true;
+             shell->handleEvent(resized(2000, 1200));
+         }, ""},
+    };
+    running();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShellLog shellLog;
+        c.ask();
+        EXPECT_EQ(shellLog.lines, c.logged);
         frame();
     }
 }

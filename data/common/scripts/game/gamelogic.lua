@@ -109,15 +109,15 @@ end
 
 ---------------------------------------------------------------------------
 -- Display: full screen or a window, as the player last had it. The platform
--- switches a moment after it is asked; a switch the game did not ask for
--- (the shell's own key) is the player's choice too.
+-- switches a moment after it is asked (and logs the switch, as it does for
+-- its own keys); a switch the game did not ask for (the shell's own key) is
+-- the player's choice too.
 ---------------------------------------------------------------------------
 local Display = { settled = false }
 
 function Display.request(on)
     settings.fullscreen = on
     Display.settled = false
-    print("Full screen " .. (on and "on" or "off") .. " asked")
     setFullScreenMode(on)
 end
 
@@ -280,8 +280,21 @@ function Input.update()
     Input.down, Input.x, Input.y = down, x, y
 end
 
+-- Each key and the click of a frame act once: what acts takes its input, and
+-- the screen the frame goes on with sees only what is left (Screens.act).
+Input.taken, Input.takes = {}, 0
+
 function Input.key(name)
-    return keyPressed[name] == true
+    if keyPressed[name] ~= true or Input.taken[name] then return false end
+    Input.taken[name] = true
+    Input.takes = Input.takes + 1
+    return true
+end
+
+-- The click that acted: neither its press nor its release acts again.
+function Input.takeClick()
+    Input.pressed, Input.released = false, false
+    Input.takes = Input.takes + 1
 end
 
 ---------------------------------------------------------------------------
@@ -323,9 +336,11 @@ function UI.drawButton(b)
     end
 end
 
--- True on the frame the pointer is let go over the button.
+-- True on the frame the pointer is let go over the button, which takes the
+-- click.
 function UI.clicked(b)
     if Input.released and UI.hover(b) then
+        Input.takeClick()
         Sound.play("click", 0.6)
         return true
     end
@@ -1024,6 +1039,19 @@ function Screens.go(name, arg)
     Screens.current.enter(arg)
 end
 
+-- The frame's keys and click, before anything is drawn: each screen's act
+-- checks them in its order, and what acts takes its input. A change of
+-- screen (or of pause) does not end the frame's input: the screen now
+-- current checks what is left, until a pass takes nothing.
+function Screens.act()
+    Input.taken = {}
+    local takes
+    repeat
+        takes = Input.takes
+        Screens.current.act()
+    until Input.takes == takes
+end
+
 -- The sky of the theme in play (the day sky in the menus), stretched over
 -- the whole window.
 local SKIES = { dusk = "SKY_DUSK" }
@@ -1102,6 +1130,10 @@ function Screens.title.update(dt)
     Text.draw("title.name", screenWidth / 2, screenHeight / 2 - 140, FONT_BIG)
     Text.draw("title.tagline", screenWidth / 2, screenHeight / 2 - 85)
     for _, key in ipairs({ "play", "settings", "quit" }) do UI.drawButton(b[key]) end
+end
+
+function Screens.title.act()
+    local b = Screens.title.buttons
     if UI.clicked(b.play) or Input.key("RETURN") then Screens.go("select")
     elseif UI.clicked(b.settings) then Screens.go("settings", "title")
     elseif UI.clicked(b.quit) or Input.key("ESCAPE") then requestExit() end
@@ -1164,18 +1196,27 @@ function Screens.select.update()
         if Save.unlocked(i) then
             res.drawCompoSprite("LEVEL_STARS_" .. stars, tile.cx, tile.cy)
             Text.number(i, tile.cx, tile.cy - 6, FONT, "HCENTER")
-            if UI.clicked(tile) then Screens.go("play", i) return end
         else
             res.drawCompoSprite("LEVEL_LOCKED", tile.cx, tile.cy)
         end
     end
     Screens.select.drawStarTotal(earned, 3 * #LEVELS)
     UI.drawButton(s.back)
+end
+
+function Screens.select.act()
+    local s = Screens.select
+    for i, tile in ipairs(s.tiles) do
+        if Save.unlocked(i) and UI.clicked(tile) then return Screens.go("play", i) end
+    end
     if UI.clicked(s.back) or Input.key("ESCAPE") then Screens.go("title") end
 end
 
 -- Settings -----------------------------------------------------------------
 Screens.settings = {}
+
+-- Between the labels and the slider's knob at 0, its leftmost.
+local SETTINGS_LABEL_GAP = 8
 
 function Screens.settings.enter(from)
     local s = Screens.settings
@@ -1184,6 +1225,13 @@ function Screens.settings.enter(from)
     local cx, cy = screenWidth / 2, screenHeight / 2
     s.sound = UI.button(cx + 80, cy - 60, nil, "BUTTON_SOUND_ON")
     s.track = { x = cx - 20, y = cy + 10, w = 200, h = 24 }
+    -- The labels of the sound switch and the slider start at cx - 120, or
+    -- as far left as a language's longer label needs (drawn smaller only
+    -- when even the window's margin leaves too little room).
+    local knobLeft = s.track.x - res.getSpriteBounds("SLIDER_KNOB") / 2
+    local widest = math.max(Text.width("settings.sound"), Text.width("settings.volume"))
+    s.labelX = math.max(PANEL_MARGIN, math.min(cx - 120, knobLeft - SETTINGS_LABEL_GAP - widest))
+    s.labelRoom = knobLeft - SETTINGS_LABEL_GAP - s.labelX
     s.fullscreen = UI.button(cx, cy + 90, "settings.fullscreen")
     s.back = UI.button(cx, cy + 170, "settings.back")
 end
@@ -1196,10 +1244,10 @@ function Screens.settings.update()
     local lineTop = Text.band(cy - 60, FONT)
     drawMenuScenery(titleBottom + 8, lineTop - 8)
     Text.draw("settings.title", screenWidth / 2, 80, FONT_BIG)
-    Text.draw("settings.sound", cx - 120, cy - 60, FONT, "LEFT")
+    Text.fit("settings.sound", s.labelX, cy - 60, s.labelRoom, FONT, "LEFT")
     s.sound.icon = settings.audioEnabled and "BUTTON_SOUND_ON" or "BUTTON_SOUND_OFF"
     UI.drawButton(s.sound)
-    Text.draw("settings.volume", cx - 120, cy + 22, FONT, "LEFT")
+    Text.fit("settings.volume", s.labelX, cy + 22, s.labelRoom, FONT, "LEFT")
     res.drawSprite("SLIDER_TRACK", s.track.x + 100, s.track.y + 12)
     res.drawSprite("SLIDER_KNOB", s.track.x + settings.volume * 200, s.track.y + 12)
     Text.number(settings.volume * 100, s.track.x + 230, s.track.y + 12, FONT, "LEFT")
@@ -1207,10 +1255,14 @@ function Screens.settings.update()
     Text.draw(isInFullScreenMode() and "settings.on" or "settings.off", s.fullscreen.x + s.fullscreen.w + 20, s.fullscreen.cy, FONT, "LEFT")
     UI.drawButton(s.back)
     Text.draw("settings.keys", cx, screenHeight - 40)
-    if UI.clicked(s.sound) then Sound.setEnabled(not settings.audioEnabled) end
     if (Input.down or Input.pressed) and Util.inRect(Input.x, Input.y, s.track) then
         Sound.setVolume((Input.x - s.track.x) / s.track.w)
     end
+end
+
+function Screens.settings.act()
+    local s = Screens.settings
+    if UI.clicked(s.sound) then Sound.setEnabled(not settings.audioEnabled) end
     if UI.clicked(s.fullscreen) or Input.key("F") then toggleFullScreen() end
     if UI.clicked(s.back) or Input.key("ESCAPE") then Screens.go(s.from) end
 end
@@ -1330,38 +1382,35 @@ function Screens.play.drawResult()
         Text.fit("complete.targets", cx, cy + 8, room)
         Text.number(r.targetsLeft, cx, cy + 44, FONT_BIG, "HCENTER")
     end
-    -- Levels, Retry and Next 90 apart, centred on the panel: without Next
-    -- (lost, or the last level) the other two close up.
-    local withNext = r.won and Level.index < #LEVELS
-    local left = withNext and cx - 90 or cx - 45
-    UI.place(p.done.levels, left)
-    UI.place(p.done.retry, left + 90)
-    UI.place(p.done.next, left + 180)
-    if withNext then UI.drawButton(p.done.next) end
+    if Screens.play.placeDone() then UI.drawButton(p.done.next) end
     UI.drawButton(p.done.retry)
     UI.drawButton(p.done.levels)
 end
 
-function Screens.play.update(dt)
+-- Levels, Retry and Next 90 apart, centred on the panel: without Next
+-- (lost, or the last level) the other two close up. True with Next.
+function Screens.play.placeDone()
+    local p, cx = Screens.play, screenWidth / 2
+    local withNext = Level.result.won and Level.index < #LEVELS
+    local left = withNext and cx - 90 or cx - 45
+    UI.place(p.done.levels, left)
+    UI.place(p.done.retry, left + 90)
+    UI.place(p.done.next, left + 180)
+    return withNext
+end
+
+function Screens.play.act()
     local p = Screens.play
     if Input.key("F") then toggleFullScreen() end
     if Level.result then
-        Level.update(dt)
-        Screens.play.drawWorld()
-        Screens.play.drawResult()
-        local last = Level.index >= #LEVELS
-        if Level.result.won and not last and (UI.clicked(p.done.next) or Input.key("RETURN")) then
+        if Screens.play.placeDone() and (UI.clicked(p.done.next) or Input.key("RETURN")) then
             Screens.go("play", Level.index + 1)
         elseif UI.clicked(p.done.retry) or Input.key("R") then
             Screens.go("play", Level.index)
         elseif UI.clicked(p.done.levels) or Input.key("ESCAPE") then
             Screens.go("select")
         end
-        return
-    end
-    if p.paused then
-        Screens.play.drawWorld()
-        Screens.play.drawPause()
+    elseif p.paused then
         if UI.clicked(p.menu.resume) or Input.key("SPACE") or Input.key("P") or Input.key("ESCAPE") then
             Screens.play.setPaused(false)
         elseif UI.clicked(p.menu.restart) or Input.key("R") then
@@ -1371,13 +1420,26 @@ function Screens.play.update(dt)
         elseif UI.clicked(p.menu.sound) then
             Sound.setEnabled(not settings.audioEnabled)
         end
-        return
-    end
-    if UI.clicked(p.pauseButton) or Input.key("SPACE") or Input.key("P") or Input.key("ESCAPE") then
+    elseif UI.clicked(p.pauseButton) or Input.key("SPACE") or Input.key("P") or Input.key("ESCAPE") then
         Screens.play.setPaused(true)
+    elseif Input.key("R") then
+        Screens.go("play", Level.index)
+    end
+end
+
+function Screens.play.update(dt)
+    local p = Screens.play
+    if Level.result then
+        Level.update(dt)
+        Screens.play.drawWorld()
+        Screens.play.drawResult()
         return
     end
-    if Input.key("R") then Screens.go("play", Level.index) return end
+    if p.paused then
+        Screens.play.drawWorld()
+        Screens.play.drawPause()
+        return
+    end
     if not UI.hover(p.pauseButton) then
         if Input.pressed and not Launcher.ready() then Launcher.split() end
         Launcher.updateAim()
@@ -1455,6 +1517,7 @@ function update(dt)
     Sound.clock = Sound.clock + dt
     Display.follow()
     Input.update()
+    Screens.act()
     Screens.current.update(dt)
     UI.cursor(Screens.current == Screens.play and Launcher.aiming)
 end
