@@ -84,6 +84,9 @@ public:
     // Since the shell last asked.
     bool resized = false;
     bool exposed = false;
+    // The pointer buttons pressed in the window whose release SDL has not
+    // had (detail::followPointerButtons); main thread.
+    int heldButtons = 0;
 
     // With sizeLock held: the drawable made as large as the window, within
     // the limit.
@@ -118,10 +121,12 @@ public:
 
     // Runs where the events are pumped, before they are queued: the drawable
     // follows each size the server reports at once, not when the shell gets
-    // to the event.
+    // to the event; SDL's pointer buttons follow the server's before SDL
+    // handles the event.
     static int watch(void* data, SDL_Event* event)
     {
         Impl* impl = static_cast<Impl*>(data);
+        detail::followPointerButtons(*event, impl->x11.window, impl->heldButtons);
         int w = 0, h = 0;
         if (detail::configureNotifySize(*event, impl->x11.window, w, h)) {
             std::lock_guard<std::mutex> guard(impl->sizeLock);

@@ -9,6 +9,7 @@
 // GLX itself, not GLEW's: its GLX 1.3 entry points are set only once a
 // context is current.
 #include <GL/glx.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <cstring>
@@ -121,6 +122,16 @@ GLXSurface::GLXSurface(const X11Window& window, int width, int height)
     m_child = XCreateWindow(display, parent, 0, 0, unsigned(width), unsigned(height), 0, visual->depth, InputOutput,
                             visual->visual, CWColormap | CWBackPixmap | CWBorderPixel | CWEventMask, &set);
     XFree(visual);
+    // No input region: the pointer is in the window around it wherever it
+    // is. Moving between the two, or SDL's grab of its window at a press,
+    // would make a crossing into SDL's window, which SDL answers by
+    // ungrabbing the pointer: that ends the grab the press holds too, and
+    // the release goes to another window.
+    int shapeEvent = 0, shapeError = 0, shapeMajor = 0, shapeMinor = 0;
+    // Input regions came with SHAPE 1.1.
+    if (XShapeQueryExtension(display, &shapeEvent, &shapeError) &&
+        XShapeQueryVersion(display, &shapeMajor, &shapeMinor) && (shapeMajor > 1 || shapeMinor >= 1))
+        XShapeCombineRectangles(display, m_child, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
     XMapWindow(display, m_child);
     // No version and no profile: the driver's highest compatibility-profile
     // version, and a driver below 2.1 still makes one, so that the renderer

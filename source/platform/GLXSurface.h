@@ -12,9 +12,10 @@ namespace detail
 // The OpenGL side of an X11 window: a window of our own at the top left of
 // SDL's, which is the drawable, and a GLX context for it. Only we size it, so
 // the driver never finds it larger than we made it, whatever another program
-// does to the window around it; it selects no input, so pointer and key
-// events reach the window around it as before, at the same coordinates. Its
-// size is known without asking the server.
+// does to the window around it; it selects no input and has no input
+// region, so the pointer is in the window around it wherever it is, and
+// pointer and key events reach that window as before, at the same
+// coordinates. Its size is known without asking the server.
 class GLXSurface
 {
 public:

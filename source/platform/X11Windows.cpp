@@ -273,6 +273,116 @@ bool exposeNotify(const SDL_Event& event, unsigned long window)
     return xevent.type == Expose && xevent.xexpose.window == window && xevent.xexpose.count == 0;
 }
 
+namespace
+{
+
+// The buttons the shell knows, with their bits in an event's state.
+const unsigned int BUTTON_MASKS[] = {Button1Mask, Button2Mask, Button3Mask};
+const int BUTTONS = 3;
+
+int buttonsIn(unsigned int state)
+{
+    int buttons = 0;
+    for (int i = 0; i < BUTTONS; ++i)
+        if (state & BUTTON_MASKS[i])
+            buttons |= 1 << i;
+    return buttons;
+}
+
+// Where a pointer event (a button, motion or crossing event) has the
+// pointer, and the buttons down with it.
+template <class Pointer> void takePlace(const Pointer& from, XButtonEvent& to)
+{
+    to.root = from.root;
+    to.time = from.time;
+    to.x = from.x;
+    to.y = from.y;
+    to.x_root = from.x_root;
+    to.y_root = from.y_root;
+    to.state |= from.state;
+}
+
+// A release of button (1 to 3) in the window of like, where like has the
+// pointer (nowhere for an event without one), put first in the queue.
+void putBackRelease(const XEvent& like, unsigned int button)
+{
+    XEvent release;
+    std::memset(&release, 0, sizeof release);
+    XButtonEvent& b = release.xbutton;
+    b.type = ButtonRelease;
+    b.serial = like.xany.serial;
+    b.send_event = True;
+    b.display = like.xany.display;
+    b.window = like.xany.window;
+    b.same_screen = True;
+    b.button = button;
+    b.state = BUTTON_MASKS[button - 1];
+    b.time = CurrentTime;
+    if (like.type == ButtonPress || like.type == ButtonRelease)
+        takePlace(like.xbutton, b);
+    else if (like.type == MotionNotify)
+        takePlace(like.xmotion, b);
+    else if (like.type == EnterNotify || like.type == LeaveNotify)
+        takePlace(like.xcrossing, b);
+    XPutBackEvent(like.xany.display, &release);
+}
+
+} // namespace
+
+void followPointerButtons(const SDL_Event& event, unsigned long window, int& held)
+{
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return;
+    const XEvent& xevent = event.syswm.msg->msg.x11.event;
+    if (xevent.xany.window != window || !xevent.xany.display)
+        return;
+    // The buttons the server holds down as the event happens (before it,
+    // for a press or a release).
+    int down = 0;
+    unsigned int pressed = 0, released = 0;
+    switch (xevent.type) {
+    case ButtonPress:
+        down = buttonsIn(xevent.xbutton.state);
+        pressed = xevent.xbutton.button;
+        break;
+    case ButtonRelease:
+        down = buttonsIn(xevent.xbutton.state);
+        released = xevent.xbutton.button;
+        break;
+    case MotionNotify:
+        down = buttonsIn(xevent.xmotion.state);
+        break;
+    case EnterNotify:
+    case LeaveNotify:
+        down = buttonsIn(xevent.xcrossing.state);
+        break;
+    case UnmapNotify:
+        // Its grab ended with it: a release of a button down now goes
+        // elsewhere.
+        down = 0;
+        break;
+    default:
+        return;
+    }
+    const int lost = held & ~down;
+    const bool pressLost = pressed >= 1 && pressed <= BUTTONS && (lost & (1 << (pressed - 1)));
+    // SDL leaves out a press of a button it holds down: this one comes again
+    // after the release.
+    if (pressLost) {
+        XEvent again = xevent;
+        XPutBackEvent(xevent.xany.display, &again);
+    }
+    // Put first in reverse order, read in button order.
+    for (int i = BUTTONS - 1; i >= 0; --i)
+        if (lost & (1 << i))
+            putBackRelease(xevent, unsigned(i + 1));
+    held &= ~lost;
+    if (pressed >= 1 && pressed <= BUTTONS && !pressLost)
+        held |= 1 << (pressed - 1);
+    if (released >= 1 && released <= BUTTONS)
+        held &= ~(1 << (released - 1));
+}
+
 KeptDisplayErrors::KeptDisplayErrors(void* display) : m_display(display)
 {
     Registry& r = registry();

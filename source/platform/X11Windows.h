@@ -71,6 +71,19 @@ bool configureNotifySize(const SDL_Event& event, unsigned long window, int& widt
 // (an XID) of ours, which SDL does not know.
 bool exposeNotify(const SDL_Event& event, unsigned long window);
 
+// For an SDL_SYSWMEVENT, in an event watch (before SDL handles it): keeps
+// SDL's pointer buttons in step with the server's for the X window (an
+// XID). SDL ungrabs the pointer at times of its own (the keyboard focus
+// going elsewhere), which ends the grab a press holds, and the window may
+// be hidden while a button is down: the release then goes to another
+// window, and SDL would hold the button down for good, leaving out its next
+// press. So when an event of the window shows a button up that SDL took a
+// press of, or the window is unmapped with one down, a release of it is put
+// first in SDL's queue, for SDL to read right after this event. held: the
+// buttons pressed in the window whose release SDL has not had (bit n - 1
+// for button n, 1 to 3), kept by the caller between calls. Main thread.
+void followPointerButtons(const SDL_Event& event, unsigned long window, int& held);
+
 // While one lives, on the thread that makes a window and its OpenGL context
 // on display (an X Display*), an X error on that display that names no
 // window of ours is kept (the first one) rather than passed on to Xlib's

@@ -158,6 +158,9 @@ TEST_F(Input, SdlEventsBecomeQueueRecords)
         {"Command releases all", {down(SDLK_LGUI)}, {{9, 0, 0, 0, 0}}},
         {"left button at a position", {button(SDL_MOUSEBUTTONDOWN, 10, 990), button(SDL_MOUSEBUTTONUP, 11, 991)},
          {{2, 10, 990, 0, 0}, {3, 11, 991, 0, 0}}},
+        // The release the window had the press of, wherever the pointer is then.
+        {"left button let go outside the window", {button(SDL_MOUSEBUTTONDOWN, 10, 990), button(SDL_MOUSEBUTTONUP, -40, 1200)},
+         {{2, 10, 990, 0, 0}, {3, -40, 1200, 0, 0}}},
         {"other buttons ignored", {button(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_RIGHT), button(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_MIDDLE)}, {}},
         {"pointer move", {motion(300, 200, 3, -2)}, {{4, 300, 200, 0, 0}}},
         {"wheel",

@@ -1,0 +1,252 @@
+// The real game in a window under a window manager, aimed as a new user
+// does: a drag from the shot that slips past the window's edge and lets go
+// there launches as a release at that point would, a click in the sky
+// afterwards launches nothing, and after R one drag on the new level's shot
+// launches it.
+//
+// On a virtual X server of the test's own with openbox on it; the pointer
+// is the server's one pointer, moved with xdotool. Each step of the pointer
+// waits for frames of the game (its presents, counted by the X call hooks),
+// so that the game sees the steps one by one however slow the machine is.
+
+#include "util/AES.h"
+#include "util/CipherKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "XCallReports.h"
+
+// Last: they bring Xlib, whose macros (None, Bool, Status) break the headers
+// above.
+#include "GameProcess.h"
+#include "Openbox.h"
+
+using namespace shelltest;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const std::chrono::seconds DEADLINE(60);
+
+void writeSave(const fs::path& path, const std::string& text)
+{
+    util::AES aes(util::CipherKeys::saveKey());
+    std::vector<unsigned char> cipher;
+    aes.encrypt(std::vector<unsigned char>(text.begin(), text.end()), cipher);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(cipher.data()),
+                                                 std::streamsize(cipher.size()));
+}
+
+struct Point
+{
+    int x, y;
+};
+
+class ExecutableDrag : public ::testing::Test
+{
+protected:
+    ExecutableDrag() : m_server("1366x768x24"), m_game("drag"), m_calls("drag") {}
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_server.display().empty()) << "no Xvfb";
+        m_openbox.reset(new Openbox(m_server.display()));
+        ASSERT_TRUE(m_openbox->ready()) << "openbox did not manage the display within 60 s";
+        // The game in a window, as a player who left full screen has it.
+        fs::create_directories(m_game.dataFolder());
+        writeSave(m_game.dataFolder() / "settings.lua", "audioEnabled = false\nfullscreen = false\n");
+        ASSERT_TRUE(m_game.start(m_server.display(), m_calls.env()));
+        m_x = XOpenDisplay(m_server.display().c_str());
+        ASSERT_NE(nullptr, m_x);
+        m_window = m_game.waitForWindow(m_x);
+        ASSERT_NE(0u, m_window) << m_game.output();
+        ASSERT_TRUE(m_game.waitForOutput("Screen title")) << m_game.output();
+        ASSERT_TRUE(waitForLayout()) << m_game.output();
+    }
+
+    void TearDown() override
+    {
+        if (m_x)
+            XCloseDisplay(m_x);
+    }
+
+    // The game laid out for its window as it is now (a window manager may
+    // have sized it anew); the window's place on the screen taken.
+    bool waitForLayout()
+    {
+        const auto end = std::chrono::steady_clock::now() + DEADLINE;
+        for (;;) {
+            XWindowAttributes attributes;
+            ::Window child = 0;
+            if (XGetWindowAttributes(m_x, m_window, &attributes) &&
+                XTranslateCoordinates(m_x, m_window, DefaultRootWindow(m_x), 0, 0, &m_left, &m_top, &child)) {
+                m_width = attributes.width;
+                m_height = attributes.height;
+                const std::vector<std::string> layouts = linesWith(m_game.output(), "Layout for ");
+                if (!layouts.empty() && layouts.back() == "Layout for " + std::to_string(m_width) + "x" +
+                                                             std::to_string(m_height))
+                    return true;
+            }
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    void xdotool(std::vector<std::string> arguments)
+    {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("DISPLAY", m_server.display().c_str(), 1);
+            std::vector<char*> argv;
+            static char name[] = "xdotool";
+            argv.push_back(name);
+            for (std::string& argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execvp("xdotool", argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed (is it installed?)";
+    }
+
+    // A few frames of the game from now.
+    void frames(size_t count = 3)
+    {
+        ASSERT_TRUE(m_calls.waitForCount("ps", m_calls.count("ps") + count, DEADLINE))
+            << "the game drew no " << count << " frames within 60 s\n"
+            << m_game.output();
+    }
+
+    // The pointer to a point of the window (outside it too), seen by the game.
+    void moveTo(Point p)
+    {
+        xdotool({"mousemove", std::to_string(m_left + p.x), std::to_string(m_top + p.y)});
+        frames();
+    }
+    void press()
+    {
+        xdotool({"mousedown", "1"});
+        frames();
+    }
+    void release()
+    {
+        xdotool({"mouseup", "1"});
+        frames();
+    }
+    // From the first point to the last in steps, as a hand pulls.
+    void drag(Point from, Point to)
+    {
+        moveTo(from);
+        press();
+        for (int k = 1; k <= 4; ++k)
+            moveTo({from.x + (to.x - from.x) * k / 4, from.y + (to.y - from.y) * k / 4});
+        release();
+    }
+
+    size_t lines(const std::string& text) const { return linesWith(m_game.output(), text).size(); }
+    bool waitForLines(const std::string& text, size_t count)
+    {
+        const auto end = std::chrono::steady_clock::now() + DEADLINE;
+        while (lines(text) < count) {
+            if (std::chrono::steady_clock::now() > end || waitpid(m_game.pid(), nullptr, WNOHANG) != 0)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+    // Clicks until the game logs one more line with text (a frame lost under
+    // load may miss a click).
+    bool clickUntil(Point p, const std::string& text)
+    {
+        const size_t before = lines(text);
+        for (int tries = 0; tries < 3; ++tries) {
+            moveTo(p);
+            press();
+            release();
+            if (waitForLines(text, before + 1))
+                return true;
+        }
+        return false;
+    }
+
+    // A point of level 1's world (metres) in the window, by the game's
+    // camera: the level's view (-2 to 35 m across, from 2 m above the top)
+    // as large as the window allows, centred across, 2.5 m below the ground
+    // line (8 m) on the window's bottom; 20 world pixels a metre.
+    Point world(double mx, double my) const
+    {
+        const double px = 20, left = -2, right = 35, top = -2, bottom = 8 + 2.5;
+        const double worldWidth = (right - left) * px, worldHeight = (bottom - top) * px;
+        const double s = std::min(m_width / worldWidth, m_height / worldHeight);
+        const double cameraLeft = left * px - (m_width / s - worldWidth) / 2;
+        const double cameraTop = bottom * px - m_height / s;
+        return {int(std::lround((mx * px - cameraLeft) * s)), int(std::lround((my * px - cameraTop) * s))};
+    }
+
+    OwnXServer m_server;
+    std::unique_ptr<Openbox> m_openbox;
+    GameProcess m_game;
+    XCallLog m_calls;
+    Display* m_x = nullptr;
+    ::Window m_window = 0;
+    int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+};
+
+} // namespace
+
+TEST_F(ExecutableDrag, LetGoOutsideTheWindowTheShotIsLaunchedAndTheNextDragAimsAnew)
+{
+    ASSERT_TRUE(clickUntil({m_width / 2, m_height / 2 + 20}, "Screen select")) << m_game.output();
+    ASSERT_TRUE(clickUntil({m_width / 2 - 110, m_height / 2 - 40}, "Level level01 started")) << m_game.output();
+    frames();
+
+    // From the shot in the launcher (its rest point, 6 m across, 2.8 m down)
+    // back and down past the window's left edge, or its bottom edge where
+    // the left one is too near the screen's.
+    const Point shot = world(6, 2.8);
+    const int screenHeight = DisplayHeight(m_x, DefaultScreen(m_x));
+    Point outside = {-40, shot.y + 40};
+    if (m_left < 40) {
+        ASSERT_LT(m_top + m_height + 40, screenHeight) << "no room around the window to let go outside it";
+        outside = {shot.x - 40, m_height + 30};
+    }
+    ASSERT_EQ(0u, lines("Shot launched at"));
+    drag(shot, outside);
+    EXPECT_TRUE(waitForLines("Shot launched at", 1)) << "letting go outside the window launched nothing\n"
+                                                     << m_game.output();
+
+    // A click in the sky, away from the launcher, launches nothing.
+    const size_t launched = lines("Shot launched at");
+    moveTo({m_width * 3 / 4, m_height / 6});
+    press();
+    release();
+    frames(5);
+    EXPECT_EQ(launched, lines("Shot launched at")) << "a click in the sky launched a shot\n" << m_game.output();
+
+    // The level anew: one drag on its shot launches it.
+    xdotool({"key", "r"});
+    ASSERT_TRUE(waitForLines("Level level01 started", 2)) << m_game.output();
+    frames();
+    const int pull = m_height / 8;
+    drag(shot, {shot.x - pull, shot.y + pull / 3});
+    EXPECT_TRUE(waitForLines("Shot launched at", launched + 1)) << "a drag on the new level's shot launched nothing\n"
+                                                     << m_game.output();
+
+    kill(m_game.pid(), SIGTERM);
+    EXPECT_EQ(0, m_game.exitStatus()) << m_game.output();
+}
