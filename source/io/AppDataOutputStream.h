@@ -13,8 +13,8 @@ namespace io
 class AppDataOutputStream : public SafeFileOutputStream
 {
 public:
-    // Throws io::IOException "Failed to open {0} for writing, with errno {1}"
-    // ({0} = the target) when the temporary file cannot be created, and
+    // Throws io::IOException "Failed to open {0} for writing, with errno {1}
+    // ({2})" ({0} = the target) when the temporary file cannot be created, and
     // refuses names that climb above the root. With MAKE_FOLDERS the folders
     // the name needs are made below the root.
     explicit AppDataOutputStream(const std::string& name, Folders folders = EXISTING_FOLDERS);

@@ -17,6 +17,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -26,10 +27,11 @@ namespace io
 namespace
 {
 
-// The message holds the error number already.
+// The message holds the error number and its reason already.
 IOException openFailed(const std::string& target, int error)
 {
-    return IOException(lang::Format("Failed to open {0} for writing, with errno {1}", target, error));
+    return IOException(
+        lang::Format("Failed to open {0} for writing, with errno {1} ({2})", target, error, std::strerror(error)));
 }
 
 } // namespace
@@ -260,7 +262,7 @@ void SafeFileOutputStream::write(const void* data, int count)
     if (!m_file || !data || std::fwrite(data, 1, size_t(count), m_file) < size_t(count)) {
         const int error = m_file && data && std::ferror(m_file) ? errno : 0;
         m_failed = true;
-        throw IOException(lang::Format("Failed to write {1} bytes to {0}", m_target, count), error);
+        throw IOException(lang::Format("Failed to write {1} bytes to {0}", m_target, std::to_string(count)), error);
     }
 }
 

@@ -52,11 +52,11 @@ public:
     // that hangs), and waiting on would only hold up this program's exit.
     static constexpr int LOCK_WAIT_SECONDS = 10;
 
-    // Throws io::IOException "Failed to open {0} for writing, with errno {1}"
-    // ({0} = the target) when the temporary file cannot be created, "Failed
-    // to open {0} for writing: another program kept {1} busy for {2} s" when
-    // the lock did not come in time, and refuses names that climb above the
-    // root (io::detail::pathUnderRoot).
+    // Throws io::IOException "Failed to open {0} for writing, with errno {1}
+    // ({2})" ({0} = the target, {2} the error's text) when the temporary file
+    // cannot be created, "Failed to open {0} for writing: another program
+    // kept {1} busy for {2} s" when the lock did not come in time, and
+    // refuses names that climb above the root (io::detail::pathUnderRoot).
     SafeFileOutputStream(const std::string& root, const std::string& name, Folders folders = EXISTING_FOLDERS);
     // Finishes the file unless it was abandoned; failures are logged.
     ~SafeFileOutputStream() override;

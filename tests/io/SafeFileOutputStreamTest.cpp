@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -276,7 +277,8 @@ TEST_F(SafeWrite, TheRootMayBeALinkAndAnyFolder)
     EXPECT_EQ(messageOf([&] { SafeFileOutputStream out(folder.file("linked"), "../escaped.lua"); }),
               "Refused to open ../escaped.lua outside " + folder.file("linked"));
     EXPECT_EQ(messageOf([&] { SafeFileOutputStream out(folder.file("missing"), "x.lua"); }),
-              "Failed to open " + folder.file("missing") + "/x.lua for writing, with errno " + std::to_string(ENOENT));
+              "Failed to open " + folder.file("missing") + "/x.lua for writing, with errno " + std::to_string(ENOENT) +
+                  " (" + std::strerror(ENOENT) + ")");
 }
 
 } // namespace
