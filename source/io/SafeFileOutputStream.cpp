@@ -1,4 +1,5 @@
 #include "io/SafeFileOutputStream.h"
+#include "io/FolderBusyException.h"
 #include "io/IOException.h"
 #include "io/PathName.h"
 #include "io/detail.h"
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,7 +20,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace io
@@ -44,11 +45,12 @@ IOException openFailed(const std::string& target, int error)
 class FolderLock
 {
 public:
-    // Takes the lock of the folder open as folder (its path for messages),
-    // waiting up to SafeFileOutputStream::LOCK_WAIT_SECONDS while another
-    // program holds it; throws IOException naming target when it does not
-    // come. On a file system without locks the write goes on without one.
-    FolderLock(int folder, const std::string& path, const std::string& target);
+    // Takes the lock of the folder open as folder (its path for messages)
+    // within wait, which covers both the wait for another stream of this
+    // process that is taking it and the wait for another program that holds
+    // it; throws FolderBusyException naming target when it does not come. On
+    // a file system without locks the write goes on without one.
+    FolderLock(int folder, const std::string& path, const std::string& target, const LockWait& wait);
     ~FolderLock();
 
     FolderLock(const FolderLock&) = delete;
@@ -57,15 +59,37 @@ public:
 private:
     struct Holding
     {
+        // Held while the lock is taken or given back, never while it is held.
         std::mutex lock;
         int fd = -1;
         int holders = 0;
+        // While a stream waits for another program's lock.
+        std::atomic<bool> othersHoldIt{false};
     };
     using Key = std::pair<dev_t, ino_t>;
 
+    // The pauses of one wait, and its one message.
+    class Pauses
+    {
+    public:
+        Pauses(const LockWait& wait, const std::string& path, const std::string& target)
+            : m_wait(wait), m_path(path), m_target(target)
+        {
+        }
+        // Pauses, saying once that the save waits when told; false when the
+        // wait is over.
+        bool next(bool tell);
+        [[noreturn]] void fail() const;
+
+    private:
+        const LockWait& m_wait;
+        const std::string& m_path;
+        const std::string& m_target;
+        std::chrono::milliseconds m_pause{5};
+        bool m_told = false;
+    };
+
     static std::shared_ptr<Holding> holding(const Key& key);
-    // Waits for the lock on fd; false when the time ran out.
-    static bool wait(int fd, const std::string& path, const std::string& target);
 
     std::shared_ptr<Holding> m_holding;
 };
@@ -82,51 +106,64 @@ std::shared_ptr<FolderLock::Holding> FolderLock::holding(const Key& key)
     return found;
 }
 
-bool FolderLock::wait(int fd, const std::string& path, const std::string& target)
+bool FolderLock::Pauses::next(bool tell)
 {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(SafeFileOutputStream::LOCK_WAIT_SECONDS);
-    auto pause = std::chrono::milliseconds(5);
-    bool told = false;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (errno == EINTR)
-            continue;
-        // ENOLCK, EOPNOTSUPP...: no locks here; the save is still written.
-        if (errno != EWOULDBLOCK)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        if (!told) {
-            told = true;
-            lang::log::log("io", __FILE__, "FolderLock", __LINE__, lang::log::WARNING,
-                           "Waiting to save %s: another program is writing in %s (another copy of the game?); "
-                           "waiting up to %d s",
-                           target.c_str(), path.c_str(), SafeFileOutputStream::LOCK_WAIT_SECONDS);
-        }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(100));
+    if (m_wait.over())
+        return false;
+    if (tell && !m_told) {
+        m_told = true;
+        lang::log::log("io", __FILE__, "FolderLock", __LINE__, lang::log::WARNING,
+                       "Waiting to save %s: another program is writing in %s (another copy of the game?); "
+                       "waiting up to %lld s",
+                       m_target.c_str(), m_path.c_str(), m_wait.leftSeconds());
     }
+    m_wait.pause(m_pause);
+    m_pause = std::min(m_pause * 2, std::chrono::milliseconds(100));
+    return true;
 }
 
-FolderLock::FolderLock(int folder, const std::string& path, const std::string& target)
+void FolderLock::Pauses::fail() const
+{
+    throw FolderBusyException(lang::Format("Failed to open {0} for writing: another program kept {1} busy for {2} s",
+                                           m_target, m_path, std::to_string(m_wait.limitSeconds())),
+                              m_path);
+}
+
+FolderLock::FolderLock(int folder, const std::string& path, const std::string& target, const LockWait& wait)
 {
     struct stat st;
     if (::fstat(folder, &st) != 0)
         throw openFailed(target, errno);
     std::shared_ptr<Holding> holding = FolderLock::holding(Key(st.st_dev, st.st_ino));
-    std::lock_guard<std::mutex> guard(holding->lock);
+    Pauses pauses(wait, path, target);
+    // Another stream of this process may be waiting for another program:
+    // this one's wait runs meanwhile, and it shares the lock once it comes.
+    std::unique_lock<std::mutex> guard(holding->lock, std::defer_lock);
+    while (!guard.try_lock()) {
+        if (!pauses.next(holding->othersHoldIt))
+            pauses.fail();
+    }
     if (holding->holders == 0) {
         // A description of its own, which the lock stays with.
         const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             throw openFailed(target, errno);
-        if (!wait(fd, path, target)) {
-            ::close(fd);
-            throw IOException(lang::Format("Failed to open {0} for writing: another program kept {1} busy for {2} s",
-                                           target, path, SafeFileOutputStream::LOCK_WAIT_SECONDS));
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                break;
+            if (errno == EINTR)
+                continue;
+            // ENOLCK, EOPNOTSUPP...: no locks here; the save is still written.
+            if (errno != EWOULDBLOCK)
+                break;
+            holding->othersHoldIt = true;
+            if (!pauses.next(true)) {
+                holding->othersHoldIt = false;
+                ::close(fd);
+                pauses.fail();
+            }
         }
+        holding->othersHoldIt = false;
         holding->fd = fd;
     }
     ++holding->holders;
@@ -199,7 +236,8 @@ std::FILE* createTemporary(int folder, const std::string& name, int& error)
 
 } // namespace
 
-SafeFileOutputStream::SafeFileOutputStream(const std::string& root, const std::string& name, Folders folders)
+SafeFileOutputStream::SafeFileOutputStream(const std::string& root, const std::string& name, Folders folders,
+                                           const LockWait& wait)
     : m_target(detail::pathUnderRoot(root, name)), m_folder(-1), m_file(nullptr), m_failed(false),
       m_uncaught(std::uncaught_exceptions())
 {
@@ -217,7 +255,7 @@ SafeFileOutputStream::SafeFileOutputStream(const std::string& root, const std::s
         throw openFailed(m_target, errno);
     int error = 0;
     try {
-        m_lock.reset(new FolderLock(top, root, m_target));
+        m_lock.reset(new FolderLock(top, root, m_target, wait));
         if (m_leaf.empty() || m_leaf == "." || m_leaf == "..")
             error = EISDIR;
         else
