@@ -1,0 +1,73 @@
+#include "files/PendingSaves.h"
+
+#include "io/FolderBusyException.h"
+#include "lang/log.h"
+
+#include <utility>
+
+PendingSaves::PendingSaves(Write write, Unsaved unsaved) : m_write(std::move(write)), m_unsaved(std::move(unsaved))
+{
+}
+
+void PendingSaves::save(const std::string& file, const std::vector<unsigned char>& bytes, Clock::time_point now)
+{
+    try {
+        m_write(file, bytes, io::LockWait(Clock::duration::zero()));
+    } catch (const io::FolderBusyException& e) {
+        const bool first = m_kept.find(file) == m_kept.end();
+        m_kept[file] = bytes;
+        if (m_kept.size() == 1)
+            m_lastTry = now;
+        if (first) {
+            lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING,
+                           "Saving %s later: another program is writing in %s (another copy of the game?); it will "
+                           "be written once the folder is free",
+                           file.c_str(), e.folder().c_str());
+        }
+        return;
+    }
+    m_kept.erase(file);
+}
+
+void PendingSaves::retry(Clock::time_point now)
+{
+    if (m_kept.empty() || now - m_lastTry < RETRY_INTERVAL)
+        return;
+    m_lastTry = now;
+    for (auto it = m_kept.begin(); it != m_kept.end();) {
+        try {
+            m_write(it->first, it->second, io::LockWait(Clock::duration::zero()));
+            lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                           "Saved %s, which had waited for the folder", it->first.c_str());
+        } catch (const io::FolderBusyException&) {
+            ++it;
+            continue;
+        } catch (const std::exception& e) {
+            m_unsaved(it->first, e);
+        }
+        it = m_kept.erase(it);
+    }
+}
+
+void PendingSaves::written(const std::string& file) { m_kept.erase(file); }
+
+void PendingSaves::flush(const io::LockWait& wait)
+{
+    std::map<std::string, std::vector<unsigned char>> kept;
+    kept.swap(m_kept);
+    for (const auto& [file, bytes] : kept) {
+        try {
+            m_write(file, bytes, wait);
+            lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                           "Saved %s, which had waited for the folder", file.c_str());
+        } catch (const std::exception& e) {
+            m_unsaved(file, e);
+        }
+    }
+}
+
+const std::vector<unsigned char>* PendingSaves::kept(const std::string& file) const
+{
+    const auto found = m_kept.find(file);
+    return found == m_kept.end() ? nullptr : &found->second;
+}
