@@ -56,6 +56,10 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
+    // Whether another program holds the lock of the folder open as folder
+    // now, or another stream of this process is waiting for one that does.
+    static bool heldElsewhere(int folder);
+
 private:
     struct Holding
     {
@@ -168,6 +172,30 @@ FolderLock::FolderLock(int folder, const std::string& path, const std::string& t
     }
     ++holding->holders;
     m_holding = std::move(holding);
+}
+
+bool FolderLock::heldElsewhere(int folder)
+{
+    struct stat st;
+    if (::fstat(folder, &st) != 0)
+        return false;
+    std::shared_ptr<Holding> holding = FolderLock::holding(Key(st.st_dev, st.st_ino));
+    std::unique_lock<std::mutex> guard(holding->lock, std::try_to_lock);
+    if (!guard.owns_lock())
+        return holding->othersHoldIt;
+    if (holding->holders > 0)
+        return false;
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int result;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    const bool held = result != 0 && errno == EWOULDBLOCK;
+    // Closing the descriptor gives back a lock that it took.
+    ::close(fd);
+    return held;
 }
 
 FolderLock::~FolderLock()
@@ -305,6 +333,16 @@ void SafeFileOutputStream::write(const void* data, int count)
 }
 
 std::string SafeFileOutputStream::toString() const { return m_target; }
+
+bool SafeFileOutputStream::heldElsewhere(const std::string& root)
+{
+    const int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const bool held = FolderLock::heldElsewhere(folder);
+    ::close(folder);
+    return held;
+}
 
 void SafeFileOutputStream::close()
 {

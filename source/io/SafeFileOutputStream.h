@@ -76,6 +76,11 @@ public:
     // The target path, without ".tmp".
     std::string toString() const override;
 
+    // Whether another program holds the lock of root now, so that a stream
+    // opened below it would wait: a look that makes no stream and throws
+    // nothing (a root that cannot be opened answers false).
+    static bool heldElsewhere(const std::string& root);
+
     // Finishes the file now and throws io::IOException when it could not be
     // published ("Failed to save {0} with errno {1} ({2})", {2} the error's
     // text); the earlier target then stays. Writes after close throw.

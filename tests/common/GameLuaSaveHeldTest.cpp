@@ -123,7 +123,8 @@ protected:
 
 // The frame that saves while the other copy holds the folder goes on at
 // once: the save waits for nothing, fails nothing, says once that it will be
-// written, and is written at a frame once the other copy lets go.
+// written, and is written at a frame once the other copy lets go. The frames
+// in between look at the folder once a second, saying nothing more.
 TEST_F(GameLuaSaveHeldTest, AFramesSaveHeldUpIsWrittenOnceTheFolderIsFree)
 {
     start();
@@ -148,6 +149,8 @@ TEST_F(GameLuaSaveHeldTest, AFramesSaveHeldUpIsWrittenOnceTheFolderIsFree)
     EXPECT_EQ(readSave("highscores.lua"), "best = 10");
     EXPECT_EQ(log.count(kept()), 1);
     EXPECT_EQ(log.count("Waiting to save"), 0);
+    // Nor does each try make a failure of its own.
+    EXPECT_EQ(log.count("Created Throwable"), 0);
 
     other.letGo();
     EXPECT_TRUE(framesUntilSaved(11));

@@ -41,17 +41,22 @@ public:
 class PendingSavesTest : public ::testing::Test
 {
 protected:
-    // What the folder does to the next writes.
+    // What the folder does to the next writes: HELD is seen by a look
+    // before the write, TAKEN only by the write (the other program took the
+    // lock in between).
     enum Folder
     {
         FREE,
         HELD,
+        TAKEN,
         BROKEN
     };
     Folder folder = FREE;
-    // What was written, by file; how often a write was tried.
+    // What was written, by file; how often a write was tried, and how often
+    // the folder was looked at.
     std::map<std::string, Bytes> written;
     int tries = 0;
+    int looks = 0;
     // The waits the writes were given, in seconds.
     std::vector<long long> waits;
     std::vector<std::string> unsaved;
@@ -60,11 +65,15 @@ protected:
     PendingSaves pending{[this](const std::string& file, const Bytes& bytes, const io::LockWait& wait) {
                              ++tries;
                              waits.push_back(wait.limitSeconds());
-                             if (folder == HELD)
+                             if (folder == HELD || folder == TAKEN)
                                  throw io::FolderBusyException(lang::Format("held"), "/data");
                              if (folder == BROKEN)
                                  throw io::IOException(lang::Format("broken"));
                              written[file] = bytes;
+                         },
+                         [this] {
+                             ++looks;
+                             return folder == HELD ? std::string("/data") : std::string();
                          },
                          [this](const std::string& file, const std::exception& e) {
                              unsaved.push_back(file + ": " + e.what());
@@ -81,34 +90,55 @@ protected:
 
 } // namespace
 
-// Held up: kept without waiting and said once; not tried again before a
-// second has passed; written at the first try after the folder is free.
+// Held up: kept without a try and said once; looked at again no sooner than
+// a second later, and written at the first look that finds the folder free,
+// without waiting.
 TEST_F(PendingSavesTest, AHeldUpSaveIsKeptAndWrittenOnceTheFolderIsFree)
 {
     LogLines log;
     folder = HELD;
     pending.save("highscores.lua", {1}, t0);
-    EXPECT_EQ(waits, std::vector<long long>{0});
+    EXPECT_EQ(tries, 0);
+    EXPECT_EQ(looks, 1);
     ASSERT_NE(pending.kept("highscores.lua"), nullptr);
     EXPECT_EQ(log.count(keptLine()), 1);
 
     pending.retry(t0 + ms(999));
-    EXPECT_EQ(tries, 1);
+    EXPECT_EQ(looks, 1);
     pending.retry(t0 + ms(1000));
-    EXPECT_EQ(tries, 2);
+    EXPECT_EQ(looks, 2);
     pending.retry(t0 + ms(1500));
-    EXPECT_EQ(tries, 2);
+    EXPECT_EQ(looks, 2);
+    EXPECT_EQ(tries, 0);
     EXPECT_EQ(log.count(keptLine()), 1);
 
     folder = FREE;
     pending.retry(t0 + ms(2000));
-    EXPECT_EQ(tries, 3);
-    EXPECT_EQ(waits.back(), 0);
+    EXPECT_EQ(tries, 1);
+    EXPECT_EQ(waits, std::vector<long long>{0});
     EXPECT_EQ(written["highscores.lua"], Bytes{1});
     EXPECT_TRUE(pending.empty());
     EXPECT_EQ(log.count("Saved highscores.lua, which had waited for the folder"), 1);
     pending.retry(t0 + ms(5000));
-    EXPECT_EQ(tries, 3);
+    EXPECT_EQ(tries, 1);
+    EXPECT_TRUE(unsaved.empty());
+}
+
+// A lock that the other program takes between the look and the write holds
+// the save up all the same.
+TEST_F(PendingSavesTest, ALockTakenAfterTheLookHoldsTheSaveUpToo)
+{
+    LogLines log;
+    folder = TAKEN;
+    pending.save("highscores.lua", {1}, t0);
+    EXPECT_EQ(tries, 1);
+    EXPECT_EQ(log.count(keptLine()), 1);
+    pending.retry(t0 + ms(1000));
+    EXPECT_EQ(tries, 2);
+    EXPECT_NE(pending.kept("highscores.lua"), nullptr);
+    folder = FREE;
+    pending.retry(t0 + ms(2000));
+    EXPECT_EQ(written["highscores.lua"], Bytes{1});
     EXPECT_TRUE(unsaved.empty());
 }
 

@@ -458,6 +458,35 @@ TEST_F(SafeWrite, StreamsGivenOneWaitShareItsDeadline)
     EXPECT_FALSE(folder.exists("appdata/bi_data.lua"));
 }
 
+// The look at the lock that a save during play takes before it tries: true
+// only while another program holds the folder (or a stream of this process
+// waits for one that does), false while this process holds it itself; it
+// waits for nothing and leaves the lock as it found it.
+TEST_F(SafeWrite, HeldElsewhereTellsAnotherProgramsLock)
+{
+    const std::string root = folder.file("appdata");
+    EXPECT_FALSE(SafeFileOutputStream::heldElsewhere(root));
+    EXPECT_TRUE(lockIsFree());
+    EXPECT_FALSE(SafeFileOutputStream::heldElsewhere(folder.file("missing")));
+    {
+        AppDataOutputStream out("settings.lua");
+        EXPECT_FALSE(SafeFileOutputStream::heldElsewhere(root));
+        EXPECT_FALSE(lockIsFree());
+    }
+    OtherHolder other(root);
+    ASSERT_TRUE(other.take());
+    EXPECT_TRUE(SafeFileOutputStream::heldElsewhere(root));
+    ManualTimer timer;
+    std::future<Outcome> waiting = saveOnAThread("a.lua", timer);
+    ASSERT_TRUE(timer.waitForSleepers(1));
+    EXPECT_TRUE(SafeFileOutputStream::heldElsewhere(root));
+    other.giveBack();
+    timer.advance(std::chrono::seconds(1));
+    EXPECT_EQ(waiting.get().failure, "");
+    EXPECT_FALSE(SafeFileOutputStream::heldElsewhere(root));
+    EXPECT_TRUE(lockIsFree());
+}
+
 // A link among the folders of a name, wherever it is and wherever it leads,
 // fails the open: nothing is written, made or removed through it. Missing
 // folders are made only where asked, and never through a link.

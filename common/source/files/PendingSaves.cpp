@@ -5,28 +5,43 @@
 
 #include <utility>
 
-PendingSaves::PendingSaves(Write write, Unsaved unsaved) : m_write(std::move(write)), m_unsaved(std::move(unsaved))
+PendingSaves::PendingSaves(Write write, Held held, Unsaved unsaved)
+    : m_write(std::move(write)), m_held(std::move(held)), m_unsaved(std::move(unsaved))
 {
+}
+
+bool PendingSaves::tryWrite(const std::string& file, const std::vector<unsigned char>& bytes, std::string& heldFolder)
+{
+    heldFolder = m_held();
+    if (!heldFolder.empty())
+        return false;
+    try {
+        m_write(file, bytes, io::LockWait(Clock::duration::zero()));
+        return true;
+    } catch (const io::FolderBusyException& e) {
+        // Taken between the look and the try.
+        heldFolder = e.folder();
+        return false;
+    }
 }
 
 void PendingSaves::save(const std::string& file, const std::vector<unsigned char>& bytes, Clock::time_point now)
 {
-    try {
-        m_write(file, bytes, io::LockWait(Clock::duration::zero()));
-    } catch (const io::FolderBusyException& e) {
-        const bool first = m_kept.find(file) == m_kept.end();
-        m_kept[file] = bytes;
-        if (m_kept.size() == 1)
-            m_lastTry = now;
-        if (first) {
-            lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING,
-                           "Saving %s later: another program is writing in %s (another copy of the game?); it will "
-                           "be written once the folder is free",
-                           file.c_str(), e.folder().c_str());
-        }
+    std::string heldFolder;
+    if (tryWrite(file, bytes, heldFolder)) {
+        m_kept.erase(file);
         return;
     }
-    m_kept.erase(file);
+    const bool first = m_kept.find(file) == m_kept.end();
+    m_kept[file] = bytes;
+    if (m_kept.size() == 1)
+        m_lastTry = now;
+    if (first) {
+        lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING,
+                       "Saving %s later: another program is writing in %s (another copy of the game?); it will be "
+                       "written once the folder is free",
+                       file.c_str(), heldFolder.c_str());
+    }
 }
 
 void PendingSaves::retry(Clock::time_point now)
@@ -34,14 +49,17 @@ void PendingSaves::retry(Clock::time_point now)
     if (m_kept.empty() || now - m_lastTry < RETRY_INTERVAL)
         return;
     m_lastTry = now;
+    std::string heldFolder = m_held();
+    if (!heldFolder.empty())
+        return;
     for (auto it = m_kept.begin(); it != m_kept.end();) {
         try {
-            m_write(it->first, it->second, io::LockWait(Clock::duration::zero()));
+            if (!tryWrite(it->first, it->second, heldFolder)) {
+                ++it;
+                continue;
+            }
             lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
                            "Saved %s, which had waited for the folder", it->first.c_str());
-        } catch (const io::FolderBusyException&) {
-            ++it;
-            continue;
         } catch (const std::exception& e) {
             m_unsaved(it->first, e);
         }

@@ -25,6 +25,10 @@ public:
     // else the write throws when it failed otherwise.
     using Write = std::function<void(const std::string& file, const std::vector<unsigned char>& bytes,
                                      const io::LockWait& wait)>;
+    // The folder when another program holds it now, else "": a look that
+    // throws nothing, taken before a try, so that a folder held for long
+    // costs no failed write (and no exception) a second.
+    using Held = std::function<std::string()>;
     // Says that a kept save failed for good.
     using Unsaved = std::function<void(const std::string& file, const std::exception& e)>;
 
@@ -32,7 +36,7 @@ public:
     // calls, and another copy's own save holds the folder for moments only.
     static constexpr Clock::duration RETRY_INTERVAL = std::chrono::seconds(1);
 
-    PendingSaves(Write write, Unsaved unsaved);
+    PendingSaves(Write write, Held held, Unsaved unsaved);
 
     PendingSaves(const PendingSaves&) = delete;
     PendingSaves& operator=(const PendingSaves&) = delete;
@@ -61,7 +65,11 @@ public:
 
 private:
     Write m_write;
+    Held m_held;
     Unsaved m_unsaved;
     std::map<std::string, std::vector<unsigned char>> m_kept;
     Clock::time_point m_lastTry;
+
+    // Writes without waiting; false when another program holds the folder.
+    bool tryWrite(const std::string& file, const std::vector<unsigned char>& bytes, std::string& heldFolder);
 };

@@ -54,6 +54,10 @@ ScriptFiles::ScriptFiles(framework::App* app, lua::LuaObject& env)
     : m_app(app), m_env(env), m_saveKey(getVariableKey()),
       m_pending([this](const std::string& file, const std::vector<unsigned char>& bytes,
                        const io::LockWait& wait) { writeAppDataFile(file, bytes, wait); },
+                [] {
+                    const std::string root = io::detail::appdataPath();
+                    return io::SafeFileOutputStream::heldElsewhere(root) ? root : std::string();
+                },
                 &ScriptFiles::logUnsaved)
 {
 }

@@ -125,9 +125,10 @@ end
 // The deciphered text of a save, "" when it does not decipher.
 std::string savedText(const fs::path& path)
 {
-    const std::string cipher = readFile(path);
+    const std::string text = readFile(path);
+    const std::vector<unsigned char> cipher(text.begin(), text.end());
     std::vector<unsigned char> plain;
-    if (!util::AES(util::CipherKeys::saveKey()).decrypt(std::vector<unsigned char>(cipher.begin(), cipher.end()), plain))
+    if (!util::AES(util::CipherKeys::saveKey()).decrypt(cipher, plain))
         return std::string();
     return std::string(plain.begin(), plain.end());
 }
@@ -253,6 +254,7 @@ TEST(ExecutableSaves, ASaveThatAnotherGameHoldsUpIsWrittenOnceItLetsGo)
                                  " (another copy of the game?); it will be written once the folder is free";
         EXPECT_EQ(1u, linesWith(game.output(), kept).size()) << game.output();
         EXPECT_TRUE(linesWith(game.output(), "Waiting to save").empty()) << game.output();
+        EXPECT_TRUE(linesWith(game.output(), "for writing: another program kept").empty()) << game.output();
         // A frame that waited for the folder took its whole wait of 10 s.
         EXPECT_LT(longestFrameAfter(game.output(), "Test: high score saved"), 5000.0) << game.output();
         EXPECT_TRUE(savedText(folder / "highscores.lua").find("4321") == std::string::npos);
