@@ -115,8 +115,12 @@ GameLua::~GameLua()
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
                        "calculatePlaytime failed at exit: %s", e.what());
     }
+    // One wait for the folder covers every save from here on, those that
+    // another program held up during play included.
+    m_files.startExitSaves();
     m_files.saveAtExit("settings", "settings.lua");
     m_files.saveAtExit("bi_data", "bi_data.lua");
+    m_files.savePendingAtExit();
 
     // Destroying the bodies ends their contacts: no script runs for those
     // while the host goes.

@@ -137,8 +137,10 @@ public:
     GameLua(framework::App* app, lang::Ptr<game::LuaResources> resources, lua::LuaState* state,
             gr::Context* context);
     // Calls the scripts' calculatePlaytime, then saves "settings" and
-    // "bi_data". Neither a failing callback nor a failing save leaves the
-    // destructor: both are logged, and each save is tried on its own.
+    // "bi_data" and the saves that another program held up during play,
+    // all within one wait for the folder. Neither a failing callback nor a
+    // failing save leaves the destructor: both are logged, and each save is
+    // tried on its own.
     ~GameLua() override;
 
     GameLua(const GameLua&) = delete;
@@ -217,7 +219,8 @@ public:
     // after clearing the screen, with dt the frame time in seconds (a dt that
     // is negative or not a number counts as 0). While physics is enabled it
     // steps the world in fixed steps of PHYSICS_STEP, interpolates the drawn
-    // poses, runs the destroy timers and mirrors the moving objects.
+    // poses, runs the destroy timers and mirrors the moving objects. Saves
+    // that another program held up are tried again first, once a second.
     void update(float dt);
     static constexpr float PHYSICS_STEP = Frame::PHYSICS_STEP;
     static constexpr float HISTORY_WINDOW = Frame::HISTORY_WINDOW;

@@ -27,6 +27,8 @@ void GameLua::update(float dt)
     if (!(dt >= 0.0f) || !std::isfinite(dt))
         dt = 0.0f;
 
+    // Saves that another program held up go in as soon as it lets go.
+    m_files.retryPendingSaves();
     publishFrameValues();
     m_camera.levelTime += dt;
 

@@ -138,8 +138,8 @@ void AudioReader::readFully(lang::Ptr<io::InputStream> stream, void* buffer, int
 {
     const int got = stream ? stream->read(buffer, n) : 0;
     if (got != n)
-        throw io::IOException(
-            lang::Format("Failed to read {0} bytes from {1}", n, stream ? stream->toString() : std::string()));
+        throw io::IOException(lang::Format("Failed to read {0} bytes from {1}", std::to_string(n),
+                                           stream ? stream->toString() : std::string()));
 }
 
 unsigned AudioReader::getUInt16LE(const void* data, int offset)
@@ -203,8 +203,8 @@ void AudioReader::readHeader_wav()
         int bodyRead = 0;
         if (std::memcmp(header, "fmt ", 4) == 0) {
             if (chunkSize < FMT_MIN_BYTES)
-                throw io::IOException(
-                    lang::Format("Invalid fmt chunk size {0} in wav file {1}", chunkSize, streamName()));
+                throw io::IOException(lang::Format("Invalid fmt chunk size {0} in wav file {1}",
+                                                   std::to_string(chunkSize), streamName()));
             unsigned char fmt[FMT_BUFFER_BYTES];
             const int inBuffer = chunkSize < FMT_BUFFER_BYTES ? chunkSize : FMT_BUFFER_BYTES;
             readFully(m_stream, fmt, inBuffer);

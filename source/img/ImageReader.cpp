@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace img
 {
@@ -56,7 +57,8 @@ std::string ImageReader::streamName() const
 void ImageReader::readFully(lang::Ptr<io::InputStream> stream, void* buffer, int count)
 {
     if (stream->read(buffer, count) != count)
-        throw io::IOException(lang::Format("Failed to read {0} bytes from {1}", count, stream->toString()));
+        throw io::IOException(
+            lang::Format("Failed to read {0} bytes from {1}", std::to_string(count), stream->toString()));
 }
 
 void ImageReader::readColorMap(lang::Ptr<io::InputStream> stream, int bytesPerEntry, int count, unsigned char* palette)
@@ -89,7 +91,8 @@ unsigned ImageReader::getUInt32LE(const void* buffer, int offset)
 void ImageReader::checkImageSize(long long width, long long height) const
 {
     if (width < 1 || height < 1 || width > MAX_DIMENSION || height > MAX_DIMENSION || width * height > MAX_PIXELS)
-        throw io::IOException(lang::Format("Invalid image size {1}x{2} in {0}", streamName(), width, height));
+        throw io::IOException(lang::Format("Invalid image size {1}x{2} in {0}", streamName(), std::to_string(width),
+                                           std::to_string(height)));
 }
 
 void ImageReader::skipFully(long long count)
@@ -98,7 +101,8 @@ void ImageReader::skipFully(long long count)
         const int step = int(std::min<long long>(count, 1 << 30));
         const int skipped = m_stream->skip(step);
         if (skipped <= 0)
-            throw io::IOException(lang::Format("Failed to read {0} bytes from {1}", count, streamName()));
+            throw io::IOException(
+                lang::Format("Failed to read {0} bytes from {1}", std::to_string(count), streamName()));
         count -= skipped;
     }
 }

@@ -6,6 +6,7 @@
 #include "lang/Format.h"
 
 #include <algorithm>
+#include <string>
 
 namespace img
 {
@@ -83,8 +84,8 @@ void checkDecodable(gr::SurfaceFormat format, unsigned width, unsigned height, c
         return;
     const int mode = t <= gr::SurfaceFormat::RGBA_PVRTC_GL_2BPP ? 1 : 0;
     if (!gr::isPVRTCSizeDecodable(mode, int(width), int(height)))
-        throw io::IOException(lang::Format("PVR {0} header corrupted, PVRTC size {1}x{2} is not a power of two",
-            name, width, height));
+        throw io::IOException(lang::Format("PVR {0} header corrupted, PVRTC size {1}x{2} is not a power of two", name,
+                                           std::to_string(width), std::to_string(height)));
 }
 
 // Bytes of the levels of one face, slice or surface: 64 bits, exact.
@@ -142,13 +143,17 @@ void ImageReader::readHeader_pvr3()
     checkImageSize(width, height);
     checkDecodable(format, width, height, name);
     if (mips < 1 || mips > MAX_MIP_LEVELS)
-        throw io::IOException(lang::Format("PVR {0} header corrupted, invalid mip map count ({1})", name, mips));
+        throw io::IOException(
+            lang::Format("PVR {0} header corrupted, invalid mip map count ({1})", name, std::to_string(mips)));
     if (faces < 1 || faces > MAX_FACES)
-        throw io::IOException(lang::Format("PVR {0} header corrupted, invalid face count ({1})", name, faces));
+        throw io::IOException(
+            lang::Format("PVR {0} header corrupted, invalid face count ({1})", name, std::to_string(faces)));
     if (arraySize < 1)
-        throw io::IOException(lang::Format("PVR {0} header corrupted, invalid surface count ({1})", name, arraySize));
+        throw io::IOException(
+            lang::Format("PVR {0} header corrupted, invalid surface count ({1})", name, std::to_string(arraySize)));
     if (depth < 1)
-        throw io::IOException(lang::Format("PVR {0} header corrupted, invalid depth ({1})", name, depth));
+        throw io::IOException(
+            lang::Format("PVR {0} header corrupted, invalid depth ({1})", name, std::to_string(depth)));
 
     m_width = int(width);
     m_height = int(height);
@@ -166,7 +171,7 @@ void ImageReader::readHeader_pvr3()
         * double(faces) * double(depth);
     const int available = m_stream->available();
     if (available >= 0 && needed > double(available))
-        throw io::IOException(lang::Format("Failed to read {0} bytes from {1}", needed, name));
+        throw io::IOException(lang::Format("Failed to read {0,#} bytes from {1}", needed, name));
 
     m_surfaceList.resize(size_t(m_surfaceCount));
     for (int m = 0; m < m_mipLevelCount; ++m) {
@@ -194,7 +199,8 @@ void ImageReader::readHeader_pvrLegacy(unsigned headerLength)
 
     // The record holds 52 bytes: a longer header would overrun it.
     if (headerLength != LEGACY_HEADER_SIZE && headerLength != LEGACY_SHORT_HEADER_SIZE)
-        throw io::IOException(lang::Format("PVR {0} header corrupted, header wrong size ({1})", name, headerLength));
+        throw io::IOException(
+            lang::Format("PVR {0} header corrupted, header wrong size ({1})", name, std::to_string(headerLength)));
     unsigned char header[LEGACY_HEADER_SIZE] = {};
     readFully(m_stream, header + 4, int(headerLength) - 4);
 
@@ -216,10 +222,11 @@ void ImageReader::readHeader_pvrLegacy(unsigned headerLength)
     checkImageSize(width, height);
     checkDecodable(format, width, height, name);
     if (mipCount >= MAX_MIP_LEVELS)
-        throw io::IOException(
-            lang::Format("PVR {0} header corrupted, invalid mip map count ({1})", name, (double)mipCount + 1));
+        throw io::IOException(lang::Format("PVR {0} header corrupted, invalid mip map count ({1})", name,
+                                           std::to_string(mipCount + 1ull)));
     if (surfaces < 1 || surfaces > MAX_LEGACY_SURFACES)
-        throw io::IOException(lang::Format("PVR {0} header corrupted, invalid surface count ({1})", name, surfaces));
+        throw io::IOException(
+            lang::Format("PVR {0} header corrupted, invalid surface count ({1})", name, std::to_string(surfaces)));
 
     m_width = int(width);
     m_height = int(height);
@@ -233,7 +240,7 @@ void ImageReader::readHeader_pvrLegacy(unsigned headerLength)
     const double needed = double(chainBytes(m_pixelFormat, m_width, m_height, m_mipLevelCount)) * double(surfaces);
     const int available = m_stream->available();
     if (available >= 0 && needed > double(available))
-        throw io::IOException(lang::Format("Failed to read {0} bytes from {1}", needed, name));
+        throw io::IOException(lang::Format("Failed to read {0,#} bytes from {1}", needed, name));
 
     m_surfaceList.resize(size_t(m_surfaceCount));
     for (unsigned s = 0; s < surfaces; ++s) {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <vector>
 
 namespace img
@@ -101,7 +102,7 @@ void ImageWriter::write(io::OutputStream& out, io::FileFormat fileFormat, const 
         const long long bytes = format.getMemoryUsage(width, height);
         if (width < 0 || height < 0 || bytes > INT_MAX)
             throw io::IOException(lang::Format("Invalid image size {1}x{2} while saving \"{0}\"", out.toString(),
-                width, height));
+                                               std::to_string(width), std::to_string(height)));
         out.write(pixels, int(bytes));
         break;
     }
@@ -116,12 +117,13 @@ void ImageWriter::writePNG(io::OutputStream& out, const void* pixels, int width,
     PngWriteGuard guard;
     guard.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, errorhandler, warninghandler);
     if (!guard.png)
-        throw io::IOException(lang::Format("png_create_write_struct failed while saving \"{0}\" ({1}x{2}, srcformat {3})",
-            name, width, height, format.toString()));
+        throw io::IOException(
+            lang::Format("png_create_write_struct failed while saving \"{0}\" ({1}x{2}, srcformat {3})", name,
+                         std::to_string(width), std::to_string(height), format.toString()));
     guard.info = png_create_info_struct(guard.png);
     if (!guard.info)
         throw io::IOException(lang::Format("png_create_info_struct failed while saving \"{0}\" ({1}x{2}, format {3})",
-            name, width, height, format.toString()));
+                                           name, std::to_string(width), std::to_string(height), format.toString()));
 
     // libpng refuses these itself; checked first so that nothing is sized by them.
     if (width <= 0 || height <= 0)

@@ -4,8 +4,8 @@
 namespace io
 {
 
-AppDataOutputStream::AppDataOutputStream(const std::string& name, Folders folders)
-    : SafeFileOutputStream(detail::appdataPath(), name, folders)
+AppDataOutputStream::AppDataOutputStream(const std::string& name, Folders folders, const LockWait& wait)
+    : SafeFileOutputStream(detail::appdataPath(), name, folders, wait)
 {
 }
 

@@ -1,6 +1,8 @@
 #include "io/ByteArrayOutputStream.h"
 #include "io/IOException.h"
 
+#include <string>
+
 namespace io
 {
 
@@ -23,7 +25,7 @@ void ByteArrayOutputStream::write(const void* data, int count)
     if (count <= 0)
         return;
     if (!data)
-        throw IOException(lang::Format("Failed to write {0} bytes to {1}", count, toString()));
+        throw IOException(lang::Format("Failed to write {0} bytes to {1}", std::to_string(count), toString()));
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     m_buffer->insert(m_buffer->end(), bytes, bytes + count);
 }

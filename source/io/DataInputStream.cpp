@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace io
 {
@@ -129,7 +130,8 @@ int DataInputStream::readUTF(char* buffer, int size)
 {
     const int length = readLength();
     if (length >= size)
-        throw IOException(lang::Format("Too small buffer ({0}) for UTF-8 data in {1}.", size, toString()));
+        throw IOException(
+            lang::Format("Too small buffer ({0}) for UTF-8 data in {1}.", std::to_string(size), toString()));
     readFully(buffer, length);
     buffer[length] = 0;
     return length;

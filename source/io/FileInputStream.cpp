@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,10 +21,16 @@ std::string shortenPathForMessage(const std::string& path)
 namespace
 {
 
+IOException openFailed(const std::string& path, int error)
+{
+    return IOException(lang::Format("Failed to open {0} with errno {1} ({2})", shortenPathForMessage(path), error,
+                                    std::strerror(error)));
+}
+
 [[noreturn]] void refuse(const std::string& path, const struct stat& info)
 {
     if (S_ISDIR(info.st_mode))
-        throw IOException(lang::Format("Failed to open {0} with errno {1}", shortenPathForMessage(path), EISDIR));
+        throw openFailed(path, EISDIR);
     throw IOException(lang::Format("Failed to open {0}: it is {1}, not a regular file", shortenPathForMessage(path),
                                    fileKind(info.st_mode)));
 }
@@ -41,12 +48,12 @@ FileInputStream::FileInputStream(const std::string& path, Kinds kinds) : m_path(
     const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
-        throw IOException(lang::Format("Failed to open {0} with errno {1}", shortenPathForMessage(m_path), error));
+        throw openFailed(m_path, error);
     }
     if (fstat(fd, &info) != 0) {
         const int error = errno;
         ::close(fd);
-        throw IOException(lang::Format("Failed to open {0} with errno {1}", shortenPathForMessage(m_path), error));
+        throw openFailed(m_path, error);
     }
     // Opening folders would succeed; reading one would only fail later.
     if (S_ISDIR(info.st_mode) || (kinds == REGULAR_ONLY && !S_ISREG(info.st_mode))) {
@@ -59,7 +66,7 @@ FileInputStream::FileInputStream(const std::string& path, Kinds kinds) : m_path(
     if (!m_file) {
         const int error = errno;
         ::close(fd);
-        throw IOException(lang::Format("Failed to open {0} with errno {1}", shortenPathForMessage(m_path), error));
+        throw openFailed(m_path, error);
     }
 }
 
@@ -76,7 +83,7 @@ int FileInputStream::read(void* buffer, int count)
     const size_t got = std::fread(buffer, 1, size_t(count), m_file);
     if (got < size_t(count) && std::ferror(m_file)) {
         std::clearerr(m_file);
-        throw IOException(lang::Format("Failed to read {0} bytes from {1}", count, m_path));
+        throw IOException(lang::Format("Failed to read {0} bytes from {1}", std::to_string(count), m_path));
     }
     return int(got);
 }
@@ -86,7 +93,7 @@ int FileInputStream::skip(int count)
     if (count <= 0)
         return 0;
     if (std::fseek(m_file, count, SEEK_CUR) != 0)
-        throw IOException(lang::Format("Failed to skip {0} bytes from {1}", count, m_path));
+        throw IOException(lang::Format("Failed to skip {0} bytes from {1}", std::to_string(count), m_path));
     return count;
 }
 

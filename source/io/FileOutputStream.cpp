@@ -14,8 +14,9 @@ FileOutputStream::FileOutputStream(const std::string& path) : m_path(PathName(pa
 {
     m_file = std::fopen(m_path.c_str(), "wb");
     if (!m_file) {
-        throw IOException(
-            lang::Format("Failed to open {0} for writing with errno {1}", shortenPathForMessage(m_path), errno));
+        const int error = errno;
+        throw IOException(lang::Format("Failed to open {0} for writing with errno {1} ({2})",
+                                       shortenPathForMessage(m_path), error, std::strerror(error)));
     }
 }
 
@@ -36,7 +37,7 @@ void FileOutputStream::write(const void* data, int count)
     if (!m_file || !data || std::fwrite(data, 1, size_t(count), m_file) < size_t(count)) {
         if (m_file)
             std::clearerr(m_file);
-        throw IOException(lang::Format("Failed to write {0} bytes to {1}", count, m_path));
+        throw IOException(lang::Format("Failed to write {0} bytes to {1}", std::to_string(count), m_path));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "io/OutputStream.h"
 #include "io/IOException.h"
 
+#include <string>
+
 namespace io
 {
 
@@ -26,7 +28,7 @@ void OutputStream::write(const void* data, int count)
     }
     // Dropping the bytes silently would break the write contract.
     if (count > 0)
-        throw IOException(lang::Format("Failed to write {0} bytes to {1}", count, toString()));
+        throw IOException(lang::Format("Failed to write {0} bytes to {1}", std::to_string(count), toString()));
 }
 
 std::string OutputStream::toString() const

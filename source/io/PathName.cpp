@@ -2,6 +2,7 @@
 #include "io/IOException.h"
 
 #include <cstring>
+#include <string>
 
 namespace io
 {
@@ -50,7 +51,7 @@ void PathName::parseOrThrow(const char* base, const char* relative)
 {
     if (!parse(base, relative)) {
         throw IOException(lang::Format("Path name buffer overflow, {0} bytes. Initial path name was \"{1}\".",
-                                       static_cast<double>(m_wanted), path));
+                                       std::to_string(m_wanted), path));
     }
 }
 

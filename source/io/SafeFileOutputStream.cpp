@@ -1,4 +1,5 @@
 #include "io/SafeFileOutputStream.h"
+#include "io/FolderBusyException.h"
 #include "io/IOException.h"
 #include "io/PathName.h"
 #include "io/detail.h"
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -17,7 +19,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
-#include <thread>
+#include <string>
 #include <utility>
 
 namespace io
@@ -26,10 +28,11 @@ namespace io
 namespace
 {
 
-// The message holds the error number already.
+// The message holds the error number and its reason already.
 IOException openFailed(const std::string& target, int error)
 {
-    return IOException(lang::Format("Failed to open {0} for writing, with errno {1}", target, error));
+    return IOException(
+        lang::Format("Failed to open {0} for writing, with errno {1} ({2})", target, error, std::strerror(error)));
 }
 
 } // namespace
@@ -42,28 +45,55 @@ IOException openFailed(const std::string& target, int error)
 class FolderLock
 {
 public:
-    // Takes the lock of the folder open as folder (its path for messages),
-    // waiting up to SafeFileOutputStream::LOCK_WAIT_SECONDS while another
-    // program holds it; throws IOException naming target when it does not
-    // come. On a file system without locks the write goes on without one.
-    FolderLock(int folder, const std::string& path, const std::string& target);
+    // Takes the lock of the folder open as folder (its path for messages)
+    // within wait, which covers both the wait for another stream of this
+    // process that is taking it and the wait for another program that holds
+    // it; throws FolderBusyException naming target when it does not come. On
+    // a file system without locks the write goes on without one.
+    FolderLock(int folder, const std::string& path, const std::string& target, const LockWait& wait);
     ~FolderLock();
 
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
+    // Whether another program holds the lock of the folder open as folder
+    // now, or another stream of this process is waiting for one that does.
+    static bool heldElsewhere(int folder);
+
 private:
     struct Holding
     {
+        // Held while the lock is taken or given back, never while it is held.
         std::mutex lock;
         int fd = -1;
         int holders = 0;
+        // While a stream waits for another program's lock.
+        std::atomic<bool> othersHoldIt{false};
     };
     using Key = std::pair<dev_t, ino_t>;
 
+    // The pauses of one wait, and its one message.
+    class Pauses
+    {
+    public:
+        Pauses(const LockWait& wait, const std::string& path, const std::string& target)
+            : m_wait(wait), m_path(path), m_target(target)
+        {
+        }
+        // Pauses, saying once that the save waits when told; false when the
+        // wait is over.
+        bool next(bool tell);
+        [[noreturn]] void fail() const;
+
+    private:
+        const LockWait& m_wait;
+        const std::string& m_path;
+        const std::string& m_target;
+        std::chrono::milliseconds m_pause{5};
+        bool m_told = false;
+    };
+
     static std::shared_ptr<Holding> holding(const Key& key);
-    // Waits for the lock on fd; false when the time ran out.
-    static bool wait(int fd, const std::string& path, const std::string& target);
 
     std::shared_ptr<Holding> m_holding;
 };
@@ -80,55 +110,92 @@ std::shared_ptr<FolderLock::Holding> FolderLock::holding(const Key& key)
     return found;
 }
 
-bool FolderLock::wait(int fd, const std::string& path, const std::string& target)
+bool FolderLock::Pauses::next(bool tell)
 {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(SafeFileOutputStream::LOCK_WAIT_SECONDS);
-    auto pause = std::chrono::milliseconds(5);
-    bool told = false;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (errno == EINTR)
-            continue;
-        // ENOLCK, EOPNOTSUPP...: no locks here; the save is still written.
-        if (errno != EWOULDBLOCK)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        if (!told) {
-            told = true;
-            lang::log::log("io", __FILE__, "FolderLock", __LINE__, lang::log::WARNING,
-                           "Waiting to save %s: another program is writing in %s (another copy of the game?); "
-                           "waiting up to %d s",
-                           target.c_str(), path.c_str(), SafeFileOutputStream::LOCK_WAIT_SECONDS);
-        }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(100));
+    if (m_wait.over())
+        return false;
+    if (tell && !m_told) {
+        m_told = true;
+        lang::log::log("io", __FILE__, "FolderLock", __LINE__, lang::log::WARNING,
+                       "Waiting to save %s: another program is writing in %s (another copy of the game?); "
+                       "waiting up to %lld s",
+                       m_target.c_str(), m_path.c_str(), m_wait.leftSeconds());
     }
+    m_wait.pause(m_pause);
+    m_pause = std::min(m_pause * 2, std::chrono::milliseconds(100));
+    return true;
 }
 
-FolderLock::FolderLock(int folder, const std::string& path, const std::string& target)
+void FolderLock::Pauses::fail() const
+{
+    throw FolderBusyException(lang::Format("Failed to open {0} for writing: another program kept {1} busy for {2} s",
+                                           m_target, m_path, std::to_string(m_wait.limitSeconds())),
+                              m_path);
+}
+
+FolderLock::FolderLock(int folder, const std::string& path, const std::string& target, const LockWait& wait)
 {
     struct stat st;
     if (::fstat(folder, &st) != 0)
         throw openFailed(target, errno);
     std::shared_ptr<Holding> holding = FolderLock::holding(Key(st.st_dev, st.st_ino));
-    std::lock_guard<std::mutex> guard(holding->lock);
+    Pauses pauses(wait, path, target);
+    // Another stream of this process may be waiting for another program:
+    // this one's wait runs meanwhile, and it shares the lock once it comes.
+    std::unique_lock<std::mutex> guard(holding->lock, std::defer_lock);
+    while (!guard.try_lock()) {
+        if (!pauses.next(holding->othersHoldIt))
+            pauses.fail();
+    }
     if (holding->holders == 0) {
         // A description of its own, which the lock stays with.
         const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             throw openFailed(target, errno);
-        if (!wait(fd, path, target)) {
-            ::close(fd);
-            throw IOException(lang::Format("Failed to open {0} for writing: another program kept {1} busy for {2} s",
-                                           target, path, SafeFileOutputStream::LOCK_WAIT_SECONDS));
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                break;
+            if (errno == EINTR)
+                continue;
+            // ENOLCK, EOPNOTSUPP...: no locks here; the save is still written.
+            if (errno != EWOULDBLOCK)
+                break;
+            holding->othersHoldIt = true;
+            if (!pauses.next(true)) {
+                holding->othersHoldIt = false;
+                ::close(fd);
+                pauses.fail();
+            }
         }
+        holding->othersHoldIt = false;
         holding->fd = fd;
     }
     ++holding->holders;
     m_holding = std::move(holding);
+}
+
+bool FolderLock::heldElsewhere(int folder)
+{
+    struct stat st;
+    if (::fstat(folder, &st) != 0)
+        return false;
+    std::shared_ptr<Holding> holding = FolderLock::holding(Key(st.st_dev, st.st_ino));
+    std::unique_lock<std::mutex> guard(holding->lock, std::try_to_lock);
+    if (!guard.owns_lock())
+        return holding->othersHoldIt;
+    if (holding->holders > 0)
+        return false;
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int result;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    const bool held = result != 0 && errno == EWOULDBLOCK;
+    // Closing the descriptor gives back a lock that it took.
+    ::close(fd);
+    return held;
 }
 
 FolderLock::~FolderLock()
@@ -197,7 +264,8 @@ std::FILE* createTemporary(int folder, const std::string& name, int& error)
 
 } // namespace
 
-SafeFileOutputStream::SafeFileOutputStream(const std::string& root, const std::string& name, Folders folders)
+SafeFileOutputStream::SafeFileOutputStream(const std::string& root, const std::string& name, Folders folders,
+                                           const LockWait& wait)
     : m_target(detail::pathUnderRoot(root, name)), m_folder(-1), m_file(nullptr), m_failed(false),
       m_uncaught(std::uncaught_exceptions())
 {
@@ -215,7 +283,7 @@ SafeFileOutputStream::SafeFileOutputStream(const std::string& root, const std::s
         throw openFailed(m_target, errno);
     int error = 0;
     try {
-        m_lock.reset(new FolderLock(top, root, m_target));
+        m_lock.reset(new FolderLock(top, root, m_target, wait));
         if (m_leaf.empty() || m_leaf == "." || m_leaf == "..")
             error = EISDIR;
         else
@@ -260,11 +328,21 @@ void SafeFileOutputStream::write(const void* data, int count)
     if (!m_file || !data || std::fwrite(data, 1, size_t(count), m_file) < size_t(count)) {
         const int error = m_file && data && std::ferror(m_file) ? errno : 0;
         m_failed = true;
-        throw IOException(lang::Format("Failed to write {1} bytes to {0}", m_target, count), error);
+        throw IOException(lang::Format("Failed to write {1} bytes to {0}", m_target, std::to_string(count)), error);
     }
 }
 
 std::string SafeFileOutputStream::toString() const { return m_target; }
+
+bool SafeFileOutputStream::heldElsewhere(const std::string& root)
+{
+    const int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const bool held = FolderLock::heldElsewhere(folder);
+    ::close(folder);
+    return held;
+}
 
 void SafeFileOutputStream::close()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/LockWait.h"
 #include "io/OutputStream.h"
 
 #include <cstdio>
@@ -25,8 +26,10 @@ class FolderLock;
 // root folder (flock on the folder itself, no file of its own), so that the
 // whole write, from the removal of an old temporary file to the rename,
 // never interleaves with another program's write below the same root. A
-// lock held by another program is waited for, up to LOCK_WAIT_SECONDS; the
-// streams of one process share it.
+// lock held by another program is waited for within the stream's LockWait
+// (LOCK_WAIT_SECONDS unless the caller gives another); the streams of one
+// process share it, and a stream's wait covers the time it spends behind
+// another stream of this process that is waiting for the lock.
 //
 // The target is replaced only when every write, the flush, fsync and close
 // succeeded; the folder is then fsynced too, so that the rename outlasts a
@@ -52,12 +55,14 @@ public:
     // that hangs), and waiting on would only hold up this program's exit.
     static constexpr int LOCK_WAIT_SECONDS = 10;
 
-    // Throws io::IOException "Failed to open {0} for writing, with errno {1}"
-    // ({0} = the target) when the temporary file cannot be created, "Failed
-    // to open {0} for writing: another program kept {1} busy for {2} s" when
-    // the lock did not come in time, and refuses names that climb above the
-    // root (io::detail::pathUnderRoot).
-    SafeFileOutputStream(const std::string& root, const std::string& name, Folders folders = EXISTING_FOLDERS);
+    // Throws io::IOException "Failed to open {0} for writing, with errno {1}
+    // ({2})" ({0} = the target, {2} the error's text) when the temporary file
+    // cannot be created, io::FolderBusyException "Failed to open {0} for
+    // writing: another program kept {1} busy for {2} s" ({2} the wait's
+    // limit) when the lock did not come within wait, and refuses names that
+    // climb above the root (io::detail::pathUnderRoot).
+    SafeFileOutputStream(const std::string& root, const std::string& name, Folders folders = EXISTING_FOLDERS,
+                         const LockWait& wait = LockWait(std::chrono::seconds(LOCK_WAIT_SECONDS)));
     // Finishes the file unless it was abandoned; failures are logged.
     ~SafeFileOutputStream() override;
 
@@ -70,6 +75,11 @@ public:
     void write(const void* data, int count) override;
     // The target path, without ".tmp".
     std::string toString() const override;
+
+    // Whether another program holds the lock of root now, so that a stream
+    // opened below it would wait: a look that makes no stream and throws
+    // nothing (a root that cannot be opened answers false).
+    static bool heldElsewhere(const std::string& root);
 
     // Finishes the file now and throws io::IOException when it could not be
     // published ("Failed to save {0} with errno {1} ({2})", {2} the error's

@@ -5,6 +5,7 @@
 #include "net/HttpRequestException.h"
 
 #include <climits>
+#include <string>
 
 namespace net
 {
@@ -29,7 +30,7 @@ void HttpFileInputStream::load(HttpRequest& request)
     // Stream positions are ints.
     if (response.body.size() > size_t(INT_MAX))
         throw HttpRequestException(
-            lang::Format("Response of {0} too large: {1} bytes", m_requestUrl, double(response.body.size())));
+            lang::Format("Response of {0} too large: {1} bytes", m_requestUrl, std::to_string(response.body.size())));
     m_content.reset(response.body.data(), int(response.body.size()));
     m_httpStatus = response.status;
 }

@@ -3,6 +3,8 @@
 #include "lang/Exception.h"
 #include "util/AESBlockCipher.h"
 
+#include <string>
+
 namespace util
 {
 
@@ -21,7 +23,7 @@ public:
             if (bits != 128 && bits != 192 && bits != 256) {
                 wipe();
                 throw lang::Exception(
-                    lang::Format("Key length ({0}) is not either 16, 24 or 32 octets", key.size()));
+                    lang::Format("Key length ({0}) is not either 16, 24 or 32 octets", std::to_string(key.size())));
             }
             break;
         case KEYLENGTH_128:
@@ -39,8 +41,8 @@ public:
         }
         if (key.size() != static_cast<size_t>(bits / 8)) {
             wipe();
-            throw lang::Exception(
-                lang::Format("Invalid key length for derypter: {0}, expected: {1}", key.size(), bits / 8));
+            throw lang::Exception(lang::Format("Invalid key length for derypter: {0}, expected: {1}",
+                                               std::to_string(key.size()), bits / 8));
         }
         cipher.SetParameters(bits, 128);
     }

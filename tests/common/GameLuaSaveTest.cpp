@@ -577,7 +577,7 @@ TEST_F(GameLuaSaveTest, ASaveThatCannotBeWrittenDuringPlayIsToldAndTheGameGoesOn
         {"a folder at the temporary name",
          [&] { return ::mkdir((target + ".tmp").c_str(), 0755) == 0; },
          "Unable to save highscores.lua: Failed to open " + target + " for writing, with errno " +
-             std::to_string(EISDIR) + "; any earlier file stays as it was",
+             std::to_string(EISDIR) + " (" + std::strerror(EISDIR) + "); any earlier file stays as it was",
          [&] { ::rmdir((target + ".tmp").c_str()); }, true},
         // The rename cannot replace a folder with a file.
         {"a folder at the name itself",
@@ -592,7 +592,7 @@ TEST_F(GameLuaSaveTest, ASaveThatCannotBeWrittenDuringPlayIsToldAndTheGameGoesOn
         {"a read-only data folder",
          [&] { return ::geteuid() != 0 && ::chmod(m_appdata.c_str(), 0555) == 0; },
          "Unable to save highscores.lua: Failed to open " + target + " for writing, with errno " +
-             std::to_string(EACCES) + "; any earlier file stays as it was",
+             std::to_string(EACCES) + " (" + std::strerror(EACCES) + "); any earlier file stays as it was",
          [&] { ::chmod(m_appdata.c_str(), 0755); }, true},
     };
     for (const Case& c : cases) {

@@ -6,7 +6,9 @@
 
 #include "io/LoadingFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 using hosttest::HostTest;
@@ -35,7 +37,10 @@ protected:
     {
         return "Not loaded before this: " + file(name) + "\n" + why;
     }
-    std::string missing(const std::string& name) { return "Failed to open " + file(name) + " with errno 2"; }
+    std::string missing(const std::string& name)
+    {
+        return "Failed to open " + file(name) + " with errno 2 (" + std::strerror(ENOENT) + ")";
+    }
     std::string undecipherable(const std::string& name) { return "Failed to decipher " + file(name); }
     void remove(const std::string& name) { ASSERT_EQ(std::remove(file(name).c_str()), 0) << name; }
     void plain(const std::string& name) { hosttest::writeFile(file(name), {'x', '=', '1'}); }

@@ -183,7 +183,7 @@ sleep 1
 e2e_launch_level1_until_launched "the fourth run's aims launched nothing"
 e2e_wait_more "Level level01 complete" 0 60 ||
   e2e_fail "the fourth run did not win level 1: $(grep -E 'Shot|Level level01|ERROR' "$GAME_LOG" | tr '\n' ';')"
-e2e_wait_log "^\[ERROR\]: Unable to save highscores.lua: Failed to open .*/highscores.lua for writing, with errno 21; any earlier file stays as it was$" 30 > /dev/null
+e2e_wait_log "^\[ERROR\]: Unable to save highscores.lua: Failed to open .*/highscores.lua for writing, with errno 21 \(Is a directory\); any earlier file stays as it was$" 30 > /dev/null
 # shellcheck disable=SC2046
 e2e_click_until $(e2e_done_levels) "Screen select"
 # shellcheck disable=SC2046

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -167,10 +169,12 @@ TEST_F(ContentErrorsTest, TheReportOfAFailureNamesTheFileBeingLoaded)
     const Case cases[] = {
         {"zeros in a font", "FONT_BASIC", std::string(2368, '\0'),
             [](game::Resources& r) { r.createBitmapFont("FONT_BASIC", false); },
-            "Failed to open " + data + "/ with errno 21", "File being loaded: " + data + "/FONT_BASIC"},
+            "Failed to open " + data + "/ with errno 21 (" + std::strerror(EISDIR) + ")",
+            "File being loaded: " + data + "/FONT_BASIC"},
         {"zeros in a sheet", "images/blocks.dat", std::string(824, '\0'),
             [](game::Resources& r) { r.createSpriteSheet("images/blocks.dat", false); },
-            "Failed to open " + data + "/images/ with errno 21", "File being loaded: " + data + "/images/blocks.dat"},
+            "Failed to open " + data + "/images/ with errno 21 (" + std::strerror(EISDIR) + ")",
+            "File being loaded: " + data + "/images/blocks.dat"},
         {"zeros in the texts", "TEXTS_BASIC", std::string(2408, '\0'),
             [](game::Resources& r) {
                 r.createTextGroupSet("TEXTS_BASIC", false);

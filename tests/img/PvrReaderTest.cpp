@@ -432,14 +432,14 @@ TEST(PvrReader, RefusesCorruptHeaders)
     cases.push_back({"v3 huge", v3With([](Pvr3Layout& s) { s.width = s.height = 0x40000; }),
         "io: Invalid image size 262144x262144 in t.pvr"});
     cases.push_back({"v3 more than the file holds", v3With([](Pvr3Layout& s) { s.width = s.height = 4096; }),
-        "io: Failed to read 6.71089e+07 bytes from t.pvr"});
+        "io: Failed to read 67108864 bytes from t.pvr"});
     cases.push_back({"legacy header of 100 bytes", legacyWith([](PvrLegacyLayout& s) { s.headerLength = 100; }),
         "io: PVR t.pvr header corrupted, header wrong size (100)"});
     cases.push_back({"legacy header of 0 bytes", Bytes(8, 0), "io: PVR t.pvr header corrupted, header wrong size (0)"});
     cases.push_back({"legacy no surfaces", legacyWith([](PvrLegacyLayout& s) { s.surfaces = 0; }),
         "io: PVR t.pvr header corrupted, invalid surface count (0)"});
     cases.push_back({"legacy mip count wraps", legacyWith([](PvrLegacyLayout& s) { s.mipCount = 0xFFFFFFFF; }),
-        "io: PVR t.pvr header corrupted, invalid mip map count (4.29497e+09)"});
+        "io: PVR t.pvr header corrupted, invalid mip map count (4294967296)"});
     cases.push_back({"legacy no width", legacyWith([](PvrLegacyLayout& s) { s.width = 0; }),
         "io: Invalid image size 0x2 in t.pvr"});
     cases.push_back({"legacy data missing", legacyWith([](PvrLegacyLayout& s) { s.data.resize(3); }),

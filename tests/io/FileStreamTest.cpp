@@ -1,12 +1,20 @@
 #include "io/ByteArrayInputStream.h"
+#include "io/ByteArrayOutputStream.h"
 #include "io/FileInputStream.h"
 #include "io/FileOutputStream.h"
 #include "io/IOException.h"
+#include "io/PathName.h"
+#include "io/SafeFileOutputStream.h"
 
 #include "io/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,13 +52,16 @@ protected:
 
 TEST_F(FileStreams, OpenFailuresNameThePath)
 {
-    // Relative names are kept as given (after normalisation).
-    EXPECT_EQ(messageOf([] { FileInputStream in("x.bin"); }), "Failed to open x.bin with errno 2");
-    EXPECT_EQ(messageOf([] { FileInputStream in("no/such/./x.bin"); }), "Failed to open no/such/x.bin with errno 2");
+    // Relative names are kept as given (after normalisation); the error
+    // number comes with the system's reason.
+    const std::string missing = " (" + std::string(std::strerror(ENOENT)) + ")";
+    EXPECT_EQ(messageOf([] { FileInputStream in("x.bin"); }), "Failed to open x.bin with errno 2" + missing);
+    EXPECT_EQ(messageOf([] { FileInputStream in("no/such/./x.bin"); }),
+              "Failed to open no/such/x.bin with errno 2" + missing);
     EXPECT_EQ(messageOf([&] { FileInputStream in(folder.path()); }),
-              "Failed to open " + folder.path() + " with errno 21");
+              "Failed to open " + folder.path() + " with errno 21 (" + std::strerror(EISDIR) + ")");
     EXPECT_EQ(messageOf([] { FileOutputStream out("no/such/folder/y.bin"); }),
-              "Failed to open no/such/folder/y.bin for writing with errno 2");
+              "Failed to open no/such/folder/y.bin for writing with errno 2" + missing);
 
     struct Case
     {
@@ -62,12 +73,77 @@ TEST_F(FileStreams, OpenFailuresNameThePath)
         const std::string name = "missing/" + std::string(c.length - 8, 'q');
         ASSERT_EQ(name.size(), c.length);
         const std::string shown = c.shortened ? "... " + name.substr(name.size() - 124) : name;
-        EXPECT_EQ(messageOf([&] { FileInputStream in(name); }), "Failed to open " + shown + " with errno 2")
+        EXPECT_EQ(messageOf([&] { FileInputStream in(name); }), "Failed to open " + shown + " with errno 2" + missing)
             << c.length;
         EXPECT_EQ(messageOf([&] { FileOutputStream out(name); }),
-                  "Failed to open " + shown + " for writing with errno 2")
+                  "Failed to open " + shown + " for writing with errno 2" + missing)
             << c.length;
     }
+}
+
+// Every stream's failed open gives the system's reason after the error
+// number: here a link that leads back to itself.
+TEST_F(FileStreams, AFailedOpenNamesTheSystemsReason)
+{
+    const std::string loop = folder.file("loop");
+    ASSERT_EQ(0, ::symlink("loop", loop.c_str()));
+    const std::string errno40 = " with errno " + std::to_string(ELOOP) + " (" + std::strerror(ELOOP) + ")";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> open;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"reading", [&] { FileInputStream in(loop); }, "Failed to open " + loop + errno40},
+        {"writing", [&] { FileOutputStream out(loop); }, "Failed to open " + loop + " for writing" + errno40},
+        {"a safe write below it", [&] { io::SafeFileOutputStream out(loop, "x.lua"); },
+         "Failed to open " + loop + "/x.lua for writing," + errno40},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(messageOf(c.open), c.said) << c.what;
+}
+
+// Byte counts print whole, however large ("Failed to write 9368940 bytes",
+// never "9.36894e+06").
+TEST_F(FileStreams, ByteCountsInMessagesAreWholeNumbers)
+{
+    const int count = 9368940;
+    const std::vector<char> bytes(size_t(count), 'b');
+    const std::string fifo = folder.file("fifo");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    struct Case
+    {
+        const char* what;
+        std::function<void()> fail;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a full device",
+         [&] {
+             FileOutputStream out("/dev/full");
+             out.write(bytes.data(), count);
+         },
+         "Failed to write 9368940 bytes to /dev/full"},
+        {"a skip on a pipe",
+         [&] {
+             FileInputStream in(fifo);
+             in.skip(count);
+         },
+         "Failed to skip 9368940 bytes from " + fifo},
+        {"no bytes to a safe write",
+         [&] {
+             io::SafeFileOutputStream out(folder.path(), "x.lua");
+             out.write(nullptr, count);
+         },
+         "Failed to write 9368940 bytes to " + folder.file("x.lua")},
+        {"no bytes to memory", [&] { io::ByteArrayOutputStream().write(nullptr, count); },
+         "Failed to write 9368940 bytes to ByteArrayOutputStream"},
+        {"a path of two million characters", [&] { io::PathName(std::string(2000000, 'x')); },
+         "Path name buffer overflow, 2000003 bytes. Initial path name was \"\"."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(messageOf(c.fail), c.said) << c.what;
 }
 
 TEST_F(FileStreams, ReadSeekSkipAvailableOnAHundredBytes)

@@ -111,7 +111,8 @@ TEST_F(Roots, BundleNamesResolveUnderTheRoot)
     }
     EXPECT_EQ(BundleInputStream::path(), folder.file("bundle"));
     EXPECT_EQ(messageOf([] { BundleInputStream in("levels/missing.lua"); }),
-              "Failed to open " + folder.file("bundle/levels/missing.lua") + " with errno 2");
+              "Failed to open " + folder.file("bundle/levels/missing.lua") + " with errno 2 (" +
+                  std::strerror(ENOENT) + ")");
 }
 
 TEST_F(Roots, NamesThatClimbAboveTheRootAreRefused)
@@ -275,7 +276,7 @@ TEST_F(Roots, SafeWriteFailures)
 {
     const std::string target = folder.file("appdata") + "/no/such/dir/x.lua";
     EXPECT_EQ(messageOf([] { AppDataOutputStream out("no/such/dir/x.lua"); }),
-              "Failed to open " + target + " for writing, with errno 2");
+              "Failed to open " + target + " for writing, with errno 2 (" + std::strerror(ENOENT) + ")");
 
     // A target that is a non-empty folder cannot be replaced: the failure is
     // logged, the folder stays and the temporary file goes.
@@ -366,7 +367,7 @@ TEST_F(Roots, AFolderAtTheTemporaryNameFailsTheSave)
     folder.write("appdata/settings.lua.tmp/inside", "kept");
     EXPECT_EQ(messageOf([] { AppDataOutputStream out("settings.lua"); }),
               "Failed to open " + folder.file("appdata") + "/settings.lua for writing, with errno " +
-                  std::to_string(EISDIR));
+                  std::to_string(EISDIR) + " (" + std::strerror(EISDIR) + ")");
     EXPECT_EQ(folder.read("appdata/settings.lua"), "old");
     EXPECT_EQ(folder.read("appdata/settings.lua.tmp/inside"), "kept");
 }

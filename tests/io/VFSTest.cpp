@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -274,8 +275,9 @@ TEST_F(VFSTest, MissingFilesFailInTheirStream)
 {
     io::VFS::link(io::URI("bundle:///nothing/"), "/missing/");
     const std::string message = ioError([] { io::VFS::openRead(io::URI("/missing/x.lua")); });
-    EXPECT_EQ("Failed to open " + m_root + "/bundle/nothing/x.lua with errno 2", message);
-    EXPECT_EQ("Failed to open " + m_root + "/absent with errno 2",
+    const std::string missing = " (" + std::string(std::strerror(ENOENT)) + ")";
+    EXPECT_EQ("Failed to open " + m_root + "/bundle/nothing/x.lua with errno 2" + missing, message);
+    EXPECT_EQ("Failed to open " + m_root + "/absent with errno 2" + missing,
               ioError([&] { io::VFS::openRead(io::URI("file://" + m_root + "/absent")); }));
 }
 

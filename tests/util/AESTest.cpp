@@ -260,6 +260,9 @@ TEST(AES, KeyErrors)
     const Case cases[] = {
         {20, 0, "Key length (20) is not either 16, 24 or 32 octets"},
         {0, 0, "Key length (0) is not either 16, 24 or 32 octets"},
+        // A length in whole numbers, however long the key.
+        {2000000, 0, "Key length (2000000) is not either 16, 24 or 32 octets"},
+        {1234567, 3, "Invalid key length for derypter: 1234567, expected: 32"},
         {32, 4, "Unexpected KeyLengthBits value"},
         {32, -1, "Unexpected KeyLengthBits value"},
         {16, 3, "Invalid key length for derypter: 16, expected: 32"},

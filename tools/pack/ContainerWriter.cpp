@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 namespace pack
 {
@@ -51,7 +52,8 @@ ContainerWriter& ContainerWriter::i32(int32_t value)
 ContainerWriter& ContainerWriter::utf(const std::string& text)
 {
     if (text.size() > size_t(MAX_UTF_BYTES))
-        throw lang::Exception(lang::Format("String of {0} bytes is longer than 32767 bytes", double(text.size())));
+        throw lang::Exception(
+            lang::Format("String of {0} bytes is longer than 32767 bytes", std::to_string(text.size())));
     i16(int(text.size()));
     return raw(text.data(), text.size());
 }

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -49,7 +50,15 @@ bool fileExists(const std::string& path)
 
 } // namespace
 
-ScriptFiles::ScriptFiles(framework::App* app, lua::LuaObject& env) : m_app(app), m_env(env), m_saveKey(getVariableKey())
+ScriptFiles::ScriptFiles(framework::App* app, lua::LuaObject& env)
+    : m_app(app), m_env(env), m_saveKey(getVariableKey()),
+      m_pending([this](const std::string& file, const std::vector<unsigned char>& bytes,
+                       const io::LockWait& wait) { writeAppDataFile(file, bytes, wait); },
+                [] {
+                    const std::string root = io::detail::appdataPath();
+                    return io::SafeFileOutputStream::heldElsewhere(root) ? root : std::string();
+                },
+                &ScriptFiles::logUnsaved)
 {
 }
 
@@ -300,7 +309,7 @@ void ScriptFiles::saveLuaTable(const std::string& file, lua::LuaTable& table, bo
     std::vector<unsigned char> cipher;
     util::AES aes(m_saveKey);
     aes.encrypt(text.data(), cipher);
-    writeAppDataFile(file, cipher);
+    writeSave(file, cipher);
 }
 
 namespace
@@ -318,10 +327,38 @@ void writeSafely(io::SafeFileOutputStream& out, const std::vector<unsigned char>
 
 } // namespace
 
-void ScriptFiles::writeAppDataFile(const std::string& file, const std::vector<unsigned char>& bytes)
+void ScriptFiles::writeAppDataFile(const std::string& file, const std::vector<unsigned char>& bytes,
+                                   const io::LockWait& wait)
 {
-    io::AppDataOutputStream out(file, io::SafeFileOutputStream::MAKE_FOLDERS);
+    io::AppDataOutputStream out(file, io::SafeFileOutputStream::MAKE_FOLDERS, wait);
     writeSafely(out, bytes);
+}
+
+void ScriptFiles::writeSave(const std::string& file, const std::vector<unsigned char>& bytes)
+{
+    if (!m_exitWait) {
+        m_pending.save(file, bytes, PendingSaves::Clock::now());
+        return;
+    }
+    writeAppDataFile(file, bytes, *m_exitWait);
+    m_pending.written(file);
+}
+
+void ScriptFiles::startExitSaves()
+{
+    m_exitWait.emplace(std::chrono::seconds(io::SafeFileOutputStream::LOCK_WAIT_SECONDS));
+}
+
+void ScriptFiles::savePendingAtExit()
+{
+    if (!m_exitWait)
+        startExitSaves();
+    m_pending.flush(*m_exitWait);
+}
+
+void ScriptFiles::retryPendingSaves()
+{
+    m_pending.retry(PendingSaves::Clock::now());
 }
 
 std::string ScriptFiles::plainRoot() const

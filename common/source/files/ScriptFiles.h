@@ -1,6 +1,8 @@
 #pragma once
 
 #include "files/LeftOutFiles.h"
+#include "files/PendingSaves.h"
+#include "io/LockWait.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaTable.h"
 
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,14 +77,30 @@ public:
     // save, a save file that could not be read, or not be moved aside, at
     // start-up is not replaced (logged), and without an application-data
     // folder nothing is written, silently: the shell has said so once.
+    // During play an enciphered save does not wait for the folder: one that
+    // another program holds up is kept and written later (PendingSaves);
+    // after startExitSaves it waits as the saves at exit do.
     void saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt);
+    // From here on every save waits for the folder, up to
+    // io::SafeFileOutputStream::LOCK_WAIT_SECONDS from now in all: the game's
+    // end is held up that long at most, however many files it saves.
+    void startExitSaves();
     // Saves env[name] to file at exit when it is a table; logs instead of
     // throwing, so the next exit save still runs.
     void saveAtExit(const char* name, const char* file);
+    // At the end, after the saves at exit: writes the saves that are still
+    // kept, within what is left of the exit's wait; failures are logged.
+    void savePendingAtExit();
+    // At a frame: tries the kept saves again, at most once a second.
+    void retryPendingSaves();
+    // The saves that another program held up during play.
+    const PendingSaves& pendingSaves() const { return m_pending; }
     // Writes bytes safely to file in the application-data folder, making the
-    // folders its name needs there; names that climb out are refused, and no
-    // folder of the name is reached through a link (io::SafeFileOutputStream).
-    void writeAppDataFile(const std::string& file, const std::vector<unsigned char>& bytes);
+    // folders its name needs there, waiting for the folder's lock within
+    // wait; names that climb out are refused, and no folder of the name is
+    // reached through a link (io::SafeFileOutputStream).
+    void writeAppDataFile(const std::string& file, const std::vector<unsigned char>& bytes,
+                          const io::LockWait& wait);
     // The same for a plain file of the scripts at App::path(file): below the
     // data folder of App::path (under the working directory, which must hold
     // it), never among the saves.
@@ -155,6 +174,8 @@ private:
     static void logUnsaved(const std::string& file, const std::exception& e);
     // The folder of the plain files, App::path("").
     std::string plainRoot() const;
+    // An enciphered save's bytes: written now, or kept for later during play.
+    void writeSave(const std::string& file, const std::vector<unsigned char>& bytes);
 
     static const int LAST_BROKEN_NUMBER = 999;
 
@@ -164,4 +185,7 @@ private:
     // Save files that could not be read nor moved aside: never overwritten.
     std::set<std::string> m_keptBack;
     LeftOutFiles m_leftOut;
+    PendingSaves m_pending;
+    // The one wait of the saves at exit, from startExitSaves on.
+    std::optional<io::LockWait> m_exitWait;
 };

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace gr
 {
@@ -74,9 +75,11 @@ void GL_TextureBase::allocate(GL_ContextBase*, int width, int height, int mipLev
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (maxSize < width || maxSize < height)
         throw GraphicsException(lang::Format("Texture is too large: {0}x{1}, maximum supported size: {2}x{3}",
-            width, height, maxSize, maxSize));
+                                             std::to_string(width), std::to_string(height), std::to_string(maxSize),
+                                             std::to_string(maxSize)));
     if (width < 0 || height < 0)
-        throw GraphicsException(lang::Format("Invalid texture size: {0}x{1}", width, height));
+        throw GraphicsException(
+            lang::Format("Invalid texture size: {0}x{1}", std::to_string(width), std::to_string(height)));
 
     // Checked before a texture object exists, so that a refused format leaks nothing.
     unsigned type = 0;

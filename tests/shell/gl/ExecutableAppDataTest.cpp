@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -251,7 +252,8 @@ TEST(ExecutableAppData, ExitSavesGoPastWhatStandsAtTheirTemporaryNames)
     const std::vector<std::string> said = linesWith(log, "Unable to save settings.lua");
     ASSERT_EQ(1u, said.size()) << log;
     EXPECT_EQ("[ERROR]: Unable to save settings.lua: Failed to open " + (folder / "settings.lua").string() +
-                  " for writing, with errno " + std::to_string(EISDIR) + "; any earlier file stays as it was",
+                  " for writing, with errno " + std::to_string(EISDIR) + " (" + std::strerror(EISDIR) +
+                  "); any earlier file stays as it was",
               said[0]);
     EXPECT_EQ(settings, readFile(folder / "settings.lua"));
     EXPECT_TRUE(isPlainFile(folder / "bi_data.lua"));

@@ -1,0 +1,8 @@
+#include "io/FolderBusyException.h"
+
+namespace io
+{
+
+FolderBusyException::~FolderBusyException() {}
+
+} // namespace io
