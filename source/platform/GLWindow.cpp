@@ -335,11 +335,12 @@ void GLWindow::setPosition(int x, int y)
 bool GLWindow::frameExtents(int& top, int& left, int& bottom, int& right) const
 {
     std::lock_guard<std::mutex> guard(m_impl->sizeLock);
-    top = m_impl->frame[0];
-    left = m_impl->frame[1];
-    bottom = m_impl->frame[2];
-    right = m_impl->frame[3];
-    return m_impl->frameKnown;
+    const bool known = m_impl->frameKnown;
+    top = known ? m_impl->frame[0] : 0;
+    left = known ? m_impl->frame[1] : 0;
+    bottom = known ? m_impl->frame[2] : 0;
+    right = known ? m_impl->frame[3] : 0;
+    return known;
 }
 
 void GLWindow::requestFrameExtents()

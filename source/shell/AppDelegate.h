@@ -232,10 +232,10 @@ private:
     WindowPlacement::Request m_request;
     WindowPlacement::Frame m_placedFrame;
     bool m_placing = false;
-    // The times the window was shown, exposed or resized (main thread), and
-    // that count as a present began (frame thread or main thread): while
-    // they differ, the window waits for a picture that frames which stop
-    // now would never give it.
+    // How many times the window was shown, exposed or resized (counted on
+    // the main thread), and that count as it was when the last present
+    // began (frame thread or main thread): while they differ, the window
+    // still waits for a picture, which frames that stop now never give it.
     std::atomic<unsigned> m_exposures{0};
     std::atomic<unsigned> m_exposuresPresented{0};
     // The window's size before full screen, restored when leaving it.

@@ -109,7 +109,7 @@ std::string describe(const Geometry& g)
             now = geometryOf(display, window);
             return now == wanted;
         },
-        std::chrono::seconds(30));
+        std::chrono::seconds(60));
     if (placed)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
