@@ -68,6 +68,13 @@ bool Desktop::waitEvent(WindowEvent& event, int timeoutMs, GLWindow* window)
 {
     SDL_Event raw;
     for (;;) {
+        // Also one told with an event that gave another one (a resize).
+        if (window && window->takeFrameTold()) {
+            event = WindowEvent();
+            event.type = WindowEvent::FRAME;
+            event.windowId = window->id();
+            return true;
+        }
         if (!SDL_WaitEventTimeout(&raw, timeoutMs))
             return false;
         if (detail::noteDestroyNotify(raw) && window && window->destroyed()) {

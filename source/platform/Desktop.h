@@ -30,7 +30,8 @@ public:
     // Waits up to timeoutMs (-1: no limit) for the next event the shell uses;
     // false when none came. Resize events carry the window's drawable size,
     // and come also when only the drawable changed size; the window's
-    // destruction by another program comes as a close.
+    // destruction by another program comes as a close; a frame a window
+    // manager told comes as FRAME.
     bool waitEvent(WindowEvent& event, int timeoutMs, GLWindow* window);
 
     // Makes a waitEvent on the main thread return a WAKE event soon. Any

@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -87,6 +88,12 @@ public:
     // The pointer buttons pressed in the window whose release SDL has not
     // had (detail::followPointerButtons); main thread.
     int heldButtons = 0;
+    // The frame a window manager told last, unless it was empty (full
+    // screen has none): top, left, bottom, right; and whether one was told
+    // since the shell last asked.
+    bool frameKnown = false;
+    int frame[4] = {0, 0, 0, 0};
+    bool frameTold = false;
 
     // With sizeLock held: the drawable made as large as the window, within
     // the limit.
@@ -119,6 +126,24 @@ public:
         fit();
     }
 
+    // Main thread: the frame as the window manager tells it now. A frame
+    // taken away (the manager gone) is none.
+    void readFrame()
+    {
+        int extents[4] = {0, 0, 0, 0};
+        const bool told = detail::x11FrameExtents(x11, extents[0], extents[1], extents[2], extents[3]);
+        std::lock_guard<std::mutex> guard(sizeLock);
+        if (!told) {
+            frameKnown = false;
+            return;
+        }
+        if (std::all_of(std::begin(extents), std::end(extents), [](int side) { return side == 0; }))
+            return;
+        std::copy(std::begin(extents), std::end(extents), frame);
+        frameKnown = true;
+        frameTold = true;
+    }
+
     // Runs where the events are pumped, before they are queued: the drawable
     // follows each size the server reports at once, not when the shell gets
     // to the event; SDL's pointer buttons follow the server's before SDL
@@ -137,6 +162,10 @@ public:
         } else if (detail::exposeNotify(*event, impl->surface->id())) {
             std::lock_guard<std::mutex> guard(impl->sizeLock);
             impl->exposed = true;
+        } else if (detail::frameExtentsNotify(*event, impl->x11.window)) {
+            // Read while the events come in order: a later one (full screen's
+            // empty frame) may follow before the shell gets to this one.
+            impl->readFrame();
         }
         return 0;
     }
@@ -292,13 +321,53 @@ uint32_t GLWindow::id() const { return SDL_GetWindowID(m_impl->window); }
 
 void GLWindow::raise() { SDL_RaiseWindow(m_impl->window); }
 
-void GLWindow::setPosition(int x, int y) { SDL_SetWindowPosition(m_impl->window, x, y); }
+void GLWindow::setPosition(int x, int y)
+{
+    // A window manager puts the frame's top left where the window is asked
+    // to be. SDL asks for the content's place less the frame it read last,
+    // which is none for a while after full screen: it is given the place
+    // that, less its frame, is the frame's.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    int sdlTop = 0, sdlLeft = 0, sdlBottom = 0, sdlRight = 0;
+    if (frameExtents(top, left, bottom, right) &&
+        SDL_GetWindowBordersSize(m_impl->window, &sdlTop, &sdlLeft, &sdlBottom, &sdlRight) == 0) {
+        x += sdlLeft - left;
+        y += sdlTop - top;
+    }
+    SDL_SetWindowPosition(m_impl->window, x, y);
+}
 
 bool GLWindow::frameExtents(int& top, int& left, int& bottom, int& right) const
 {
-    top = left = bottom = right = 0;
-    return SDL_GetWindowBordersSize(m_impl->window, &top, &left, &bottom, &right) == 0 &&
-           (top > 0 || left > 0 || bottom > 0 || right > 0);
+    std::lock_guard<std::mutex> guard(m_impl->sizeLock);
+    const bool known = m_impl->frameKnown;
+    top = known ? m_impl->frame[0] : 0;
+    left = known ? m_impl->frame[1] : 0;
+    bottom = known ? m_impl->frame[2] : 0;
+    right = known ? m_impl->frame[3] : 0;
+    return known;
+}
+
+void GLWindow::requestFrameExtents()
+{
+    if (!detail::x11RequestFrameExtents(m_impl->x11, FRAME_REQUEST_WAIT_MS))
+        return;
+    // SDL reads it too, and then moves the window by it: also when it keeps
+    // the window where it asked before (a new minimum size).
+    SDL_PumpEvents();
+    m_impl->readFrame();
+    // The answer is what frameExtents tells; the frame told once the
+    // window is mapped, the one it really has, is news again.
+    std::lock_guard<std::mutex> guard(m_impl->sizeLock);
+    m_impl->frameTold = false;
+}
+
+bool GLWindow::takeFrameTold()
+{
+    std::lock_guard<std::mutex> guard(m_impl->sizeLock);
+    const bool told = m_impl->frameTold;
+    m_impl->frameTold = false;
+    return told;
 }
 
 void GLWindow::getSize(int& width, int& height) const
@@ -318,7 +387,14 @@ bool GLWindow::queryPointer(int& x, int& y) const { return detail::x11PointerPos
 
 bool GLWindow::setFullscreen(bool fullscreen)
 {
+    // SDL puts the pointer back at its place in the window once the window
+    // manager moved the window: on the screen it stays where it was.
+    int pointerX = 0, pointerY = 0;
+    const bool pointer = detail::x11ScreenPointer(m_impl->x11, pointerX, pointerY);
     const bool done = SDL_SetWindowFullscreen(m_impl->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    int nowX = 0, nowY = 0;
+    if (pointer && detail::x11ScreenPointer(m_impl->x11, nowX, nowY) && (nowX != pointerX || nowY != pointerY))
+        detail::x11WarpPointer(m_impl->x11, pointerX, pointerY);
     m_impl->refit();
     return done;
 }

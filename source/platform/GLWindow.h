@@ -74,14 +74,27 @@ public:
     // top left; false when it cannot tell (another screen, not an X11
     // window).
     bool queryPointer(int& x, int& y) const;
+    // The content's top left on the screen; a window manager's frame goes
+    // around it.
     void setPosition(int x, int y);
-    // The frame a window manager put around the window (_NET_FRAME_EXTENTS,
-    // as SDL keeps it from the window's events); false when it tells none.
+    // The frame a window manager puts around the window when it is not full
+    // screen (the last _NET_FRAME_EXTENTS it told that was not empty, read
+    // from the window's events); false when it told none.
     bool frameExtents(int& top, int& left, int& bottom, int& right) const;
+    // Before show: asks a window manager that tells frames before the
+    // window is mapped for the one it will put around it, and waits for its
+    // answer up to FRAME_REQUEST_WAIT_MS; frameExtents tells it from then on.
+    // At once without such a manager.
+    void requestFrameExtents();
+    static const int FRAME_REQUEST_WAIT_MS = 500;
+    // Whether a window manager told the frame (frameExtents) since last
+    // asked, other than in answer to requestFrameExtents. Main thread.
+    bool takeFrameTold();
     // Puts the window in front and gives it the keyboard.
     void raise();
     // Desktop full screen (the window covers its display at the display's
-    // mode) or back to the window; false when the system refused.
+    // mode) or back to the window; false when the system refused. The
+    // pointer stays where it is on the screen.
     bool setFullscreen(bool fullscreen);
     bool isFullscreen() const;
     // True once another program destroyed the window (the display server

@@ -34,6 +34,7 @@ struct WindowEvent
         EXPOSED,    // the window is to be drawn anew; a window manager that gave it
                     // the size SDL already reported sends only this
         SHOWN,      // the window was mapped (again): shown after it was hidden
+        FRAME,      // a window manager told the frame it puts around the window
     };
 
     // Modifier bits, as held after the event.

@@ -19,6 +19,23 @@ bool x11ResizeWindow(const X11Window& window, int width, int height);
 // The pointer's position relative to the window's top left, asked of the
 // server: SDL's global pointer position is cached between its events.
 bool x11PointerPosition(const X11Window& window, int& x, int& y);
+// The pointer's position on the window's screen; false when it is on
+// another screen.
+bool x11ScreenPointer(const X11Window& window, int& x, int& y);
+// Moves the pointer to x, y on the window's screen.
+void x11WarpPointer(const X11Window& window, int x, int y);
+
+// The frame a window manager puts around the window, as it tells it
+// (_NET_FRAME_EXTENTS); false when it tells none.
+bool x11FrameExtents(const X11Window& window, int& top, int& left, int& bottom, int& right);
+// For an SDL_SYSWMEVENT: true when a window manager told the X window's (an
+// XID) frame anew.
+bool frameExtentsNotify(const SDL_Event& event, unsigned long window);
+// Before the window is mapped: asks a window manager that takes the request
+// (_NET_REQUEST_FRAME_EXTENTS) for the frame it will put around the window,
+// and waits up to timeoutMs for it to be told. True when it was (the event
+// that tells it stays for SDL). At once false without such a manager.
+bool x11RequestFrameExtents(const X11Window& window, int timeoutMs);
 
 } // namespace detail
 } // namespace platform

@@ -110,14 +110,22 @@ void AppDelegate::startUp()
         // No screen to measure: 80% of this is the minimum window.
         area = WindowPlacement::Rect{0, 0, 1000, 750};
     }
+    m_request = WindowPlacement::Request();
+    m_placedFrame = WindowPlacement::Frame();
     // Its frame, if a window manager puts one around it, is known once it
-    // is shown.
-    const WindowPlacement placement = WindowPlacement::centred(area, {}, MIN_WIDTH, MIN_HEIGHT);
+    // is shown, or before when the window manager answers the question.
+    WindowPlacement placement = WindowPlacement::centred(area, {}, MIN_WIDTH, MIN_HEIGHT);
+    m_window = m_platform.createWindow(placement.content.x, placement.content.y, placement.content.width,
+                                       placement.content.height);
+    m_window->requestFrameExtents();
+    WindowPlacement::Frame frame;
+    const bool framed = m_window->frameExtents(frame.top, frame.left, frame.bottom, frame.right);
+    if (framed)
+        placement = WindowPlacement::centred(area, frame, MIN_WIDTH, MIN_HEIGHT);
     const int width = placement.content.width;
     const int height = placement.content.height;
     m_minWidth = placement.minWidth;
     m_minHeight = placement.minHeight;
-    m_window = m_platform.createWindow(placement.content.x, placement.content.y, width, height);
     m_supportsProperFullscreenMode = true;
 
     m_view.reset(new OpenGLView(m_platform, *m_window, this));
@@ -152,9 +160,15 @@ void AppDelegate::startUp()
             m_app = m_game.init(m_os.get(), m_context.get());
     });
 
-    m_window->setMinimumSize(m_minWidth, m_minHeight);
+    // Placed last before it is shown: a window system may move a hidden
+    // window back where it was asked to be before.
+    if (framed)
+        place(frame);
+    else
+        m_window->setMinimumSize(m_minWidth, m_minHeight);
     m_window->show();
-    placeWithinFrame();
+    m_placing = true;
+    placeForFrame();
     m_window->raise();
     if (m_config.fullscreen)
         m_goFullScreenAfterActive = true;
@@ -162,12 +176,9 @@ void AppDelegate::startUp()
     m_view->reshape();
 }
 
-void AppDelegate::placeWithinFrame()
+WindowPlacement AppDelegate::place(const WindowPlacement::Frame& frame)
 {
-    WindowPlacement::Frame frame;
-    if (!m_window->frameExtents(frame.top, frame.left, frame.bottom, frame.right))
-        return;
-    const WindowPlacement placement = WindowPlacement::centred(m_screenArea, frame, MIN_WIDTH, MIN_HEIGHT);
+    const WindowPlacement placement = WindowPlacement::place(m_request, m_screenArea, frame, MIN_WIDTH, MIN_HEIGHT);
     m_minWidth = placement.minWidth;
     m_minHeight = placement.minHeight;
     m_window->setMinimumSize(m_minWidth, m_minHeight);
@@ -176,6 +187,17 @@ void AppDelegate::placeWithinFrame()
     if (width != placement.content.width || height != placement.content.height)
         m_window->setSize(placement.content.width, placement.content.height);
     m_window->setPosition(placement.content.x, placement.content.y);
+    m_placedFrame = frame;
+    return placement;
+}
+
+void AppDelegate::placeForFrame()
+{
+    WindowPlacement::Frame frame;
+    if (m_isInFullScreenMode || !m_window->frameExtents(frame.top, frame.left, frame.bottom, frame.right) ||
+        frame == m_placedFrame)
+        return;
+    place(frame);
 }
 
 void AppDelegate::keepMinimumSize()
@@ -239,11 +261,18 @@ void AppDelegate::handleEvent(const WindowEvent& event)
             becomeActive();
         break;
     case WindowEvent::FOCUS_LOST:
-        if (m_active)
+        if (m_active) {
             resignActive();
+            // The frames stopped before one drew what the window was last
+            // exposed for (a window manager that ended and gave the window
+            // back to the screen, taking the focus with it).
+            if (m_exposuresPresented != m_exposures)
+                showPicture();
+        }
         break;
     case WindowEvent::RESIZED:
     case WindowEvent::EXPOSED:
+        ++m_exposures;
         keepMinimumSize();
         // Also on an exposure: a window manager that gives the window the size
         // SDL already reported (a full-screen switch) sends no resize.
@@ -251,6 +280,7 @@ void AppDelegate::handleEvent(const WindowEvent& event)
             showPicture();
         break;
     case WindowEvent::SHOWN:
+        ++m_exposures;
         // Shown again (a workspace switch, a restore, a window manager that
         // took the window over): an active application goes on with its
         // frames, an inactive one still shows its picture.
@@ -259,6 +289,14 @@ void AppDelegate::handleEvent(const WindowEvent& event)
             startUpdate();
         else
             showPicture();
+        break;
+    case WindowEvent::FRAME:
+        // Once: a frame told later (another theme) leaves the window where
+        // the player may have put it.
+        if (m_placing && !m_isInFullScreenMode) {
+            m_placing = false;
+            placeForFrame();
+        }
         break;
     case WindowEvent::CLOSE:
         windowWillClose();
@@ -444,8 +482,12 @@ void AppDelegate::update()
 
 void AppDelegate::flushBuffer()
 {
-    if (m_view)
-        m_view->present();
+    if (!m_view)
+        return;
+    // A picture drawn after the window was exposed reaches it after too.
+    const unsigned exposures = m_exposures;
+    m_view->present();
+    m_exposuresPresented = exposures;
 }
 
 void AppDelegate::toggleFullScreen()
@@ -492,10 +534,26 @@ void AppDelegate::goWindowed(float width, float height, bool)
     m_window->setFullscreen(false);
     m_isInFullScreenMode = false;
     m_isPausedForTransition = false;
-    if (width > 0 && height > 0)
-        m_window->setSize(int(width), int(height));
-    else if (m_windowedWidth > 0 && m_windowedHeight > 0)
-        m_window->setSize(m_windowedWidth, m_windowedHeight);
+    if (width > 0 && height > 0) {
+        // Placed as the start-up window is: on the work area as it is now
+        // (a panel may have come meanwhile), with the frame known from
+        // before full screen, and again for the one told next.
+        m_request = WindowPlacement::Request{int(width), int(height)};
+        WindowPlacement::Rect area;
+        if (m_platform.screenArea(area.x, area.y, area.width, area.height))
+            m_screenArea = area;
+        WindowPlacement::Frame frame;
+        if (!m_window->frameExtents(frame.top, frame.left, frame.bottom, frame.right))
+            frame = WindowPlacement::Frame();
+        place(frame);
+        m_placing = true;
+    } else {
+        if (m_windowedWidth > 0 && m_windowedHeight > 0)
+            m_window->setSize(m_windowedWidth, m_windowedHeight);
+        // A frame told only while in full screen.
+        if (m_placing)
+            placeForFrame();
+    }
     enter([this] {
         withContext([this] {
             int w = 0, h = 0;

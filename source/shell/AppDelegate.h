@@ -176,9 +176,13 @@ public:
 
 private:
     void startUp();
-    // Once the window is shown: with a window manager's frame around it,
-    // the window is placed and kept so that the frame is on the screen too.
-    void placeWithinFrame();
+    // The window placed as asked (m_request) on the work area with the
+    // frame around it, and kept to the smallest size that holds; what it
+    // came to.
+    WindowPlacement place(const WindowPlacement::Frame& frame);
+    // Windowed: the window placed anew for the frame a window manager told,
+    // when it was placed for another one (or none).
+    void placeForFrame();
     // A window made smaller than the minimum with no window manager to
     // refuse it grows back to the minimum.
     void keepMinimumSize();
@@ -220,6 +224,20 @@ private:
     WindowPlacement::Rect m_screenArea;
     int m_minWidth = MIN_WIDTH;
     int m_minHeight = MIN_HEIGHT;
+    // What the window was placed as last (the start-up window, a fixed
+    // size), and for which frame. Until a window manager tells the frame of
+    // the window shown (which may not be the one it told before, or come
+    // only after the window is mapped), the placement is open: the window is
+    // placed again for it once, and is then the player's to move and size.
+    WindowPlacement::Request m_request;
+    WindowPlacement::Frame m_placedFrame;
+    bool m_placing = false;
+    // How many times the window was shown, exposed or resized (counted on
+    // the main thread), and that count as it was when the last present
+    // began (frame thread or main thread): while they differ, the window
+    // still waits for a picture, which frames that stop now never give it.
+    std::atomic<unsigned> m_exposures{0};
+    std::atomic<unsigned> m_exposuresPresented{0};
     // The window's size before full screen, restored when leaving it.
     int m_windowedWidth = 0;
     int m_windowedHeight = 0;

@@ -29,20 +29,26 @@ public:
     // The drawable size in pixels: the window's, within the limit
     // (limitDrawable). What is drawn, and what the game lays out for.
     virtual void getDrawableSize(int& width, int& height) const = 0;
-    // The content's top left on the screen, in points; a window manager
-    // places the window as it sees fit.
+    // The content's top left on the screen, in points, a window manager's
+    // frame around it; a window manager places the window as it sees fit.
     virtual void setPosition(int x, int y)
     {
         (void)x;
         (void)y;
     }
-    // The frame a window manager put around the window (its title bar and
-    // borders), in points; false when there is none, or it is not known yet.
+    // The frame a window manager puts around the window when it is not full
+    // screen (its title bar and borders), in points; false when there is
+    // none, or it is not known yet. A window manager tells it once the
+    // window is shown (a FRAME event), or before when asked.
     virtual bool frameExtents(int& top, int& left, int& bottom, int& right) const
     {
         top = left = bottom = right = 0;
         return false;
     }
+    // Before show: asks a window manager for the frame it will put around
+    // the window, and waits a moment for it; frameExtents tells it when it
+    // came.
+    virtual void requestFrameExtents() {}
     // Pixels per point of the window: pointer positions, in points, are
     // scaled by it alone (the drawable may be smaller than the window).
     virtual int pixelsPerPoint() const { return 1; }

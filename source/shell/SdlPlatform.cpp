@@ -37,6 +37,7 @@ public:
     {
         return m_window->frameExtents(top, left, bottom, right);
     }
+    void requestFrameExtents() override { m_window->requestFrameExtents(); }
     void makeCurrent() override { m_window->makeCurrent(); }
     void releaseCurrent() override { m_window->releaseCurrent(); }
     void present() override { m_window->present(); }

@@ -166,11 +166,15 @@ public:
         m_log.add("setPosition " + std::to_string(x) + "," + std::to_string(y));
     }
     // The frame a window manager puts around the window once it is shown
-    // (top, left, bottom, right; none when all are 0).
+    // (top, left, bottom, right; none when all are 0), or once asked when
+    // it answers before (frameBeforeShow).
     int frame[4] = {0, 0, 0, 0};
+    bool frameBeforeShow = false;
+    bool frameAsked = false;
+    void requestFrameExtents() override { frameAsked = true; }
     bool frameExtents(int& top, int& left, int& bottom, int& right) const override
     {
-        if (!shown)
+        if (!shown && !(frameBeforeShow && frameAsked))
             return false;
         top = frame[0];
         left = frame[1];
@@ -327,8 +331,10 @@ public:
     // The screen's work area.
     int screenX = 0, screenY = 0;
     int screenWidth = 2000, screenHeight = 1250;
-    // The frame the windows made get once shown (see FakeWindow::frame).
+    // The frame the windows made get once shown (see FakeWindow::frame),
+    // or before when asked.
     int windowFrame[4] = {0, 0, 0, 0};
+    bool frameBeforeShow = false;
     // Renderer types that fail, with the reason.
     std::vector<std::pair<gr::Context::PlatformType, std::string>> failing;
     FakeWindow* window = nullptr;
@@ -372,6 +378,7 @@ public:
         made->limitWidth = limitWidth;
         made->limitHeight = limitHeight;
         std::copy(std::begin(windowFrame), std::end(windowFrame), made->frame);
+        made->frameBeforeShow = frameBeforeShow;
         window = made;
         return std::unique_ptr<shell::Window>(made);
     }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -18,10 +17,12 @@
 // above.
 #include "GameProcess.h"
 #include "KioskWindowManager.h"
+#include "platform/ScreenProbe.h"
 
 #include <X11/Xutil.h>
 
 using namespace shelltest;
+using namespace desktoptest;
 
 TEST(ExecutableWindow, DestroyedByAnotherProgramTheGameEndsAsClosedAndSaves)
 {
@@ -202,58 +203,6 @@ TEST(ExecutableWindow, AWindowKeptLargerThanTheRendererDrawsIsToldOnceAndLaidOut
 
 namespace
 {
-
-// The window's top left on the screen and its size, as the X server has it.
-struct Geometry
-{
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-Geometry geometryOf(Display* display, ::Window window)
-{
-    Geometry g;
-    ::Window root = 0, child = 0;
-    unsigned int w = 0, h = 0, border = 0, depth = 0;
-    int x = 0, y = 0;
-    if (!XGetGeometry(display, window, &root, &x, &y, &w, &h, &border, &depth) ||
-        !XTranslateCoordinates(display, window, root, 0, 0, &g.x, &g.y, &child))
-        return Geometry();
-    g.width = int(w);
-    g.height = int(h);
-    return g;
-}
-
-// How many colours the screen shows where the window is: 1 for a window
-// left black (or of any one colour).
-size_t coloursShown(Display* display, ::Window window)
-{
-    const Geometry g = geometryOf(display, window);
-    if (g.width <= 0 || g.height <= 0)
-        return 0;
-    XImage* image = XGetImage(display, DefaultRootWindow(display), g.x, g.y, unsigned(g.width), unsigned(g.height),
-                              AllPlanes, ZPixmap);
-    if (!image)
-        return 0;
-    std::set<unsigned long> colours;
-    for (int y = 0; y < g.height; y += 4)
-        for (int x = 0; x < g.width; x += 4)
-            colours.insert(XGetPixel(image, x, y));
-    XDestroyImage(image);
-    return colours.size();
-}
-
-// Waits until the window shows a picture (more than one colour); false
-// when the deadline came first.
-bool waitForPicture(Display* display, ::Window window, std::chrono::seconds deadline = std::chrono::seconds(60))
-{
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (coloursShown(display, window) <= 1) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
 
 // Waits until the frames (the swaps that put them on the server) stop:
 // none for two seconds. Only so that what follows comes while they are

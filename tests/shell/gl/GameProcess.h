@@ -2,8 +2,8 @@
 
 // The game executable as a child process of the test: with its own content,
 // a home folder of the test's and its standard output in a file there, on
-// the display the test names. And a virtual X server of the test's own, for
-// tests that take the display away.
+// the display the test names (a virtual X server of the test's own, for
+// tests that take the display away: platform/OwnXServer.h).
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/OwnXServer.h"
 
 // Last: Xlib's macros (None, Bool, Status) break the headers above.
 #include <X11/Xatom.h>
@@ -237,64 +239,6 @@ private:
     rlim_t m_fileSizeLimit = RLIM_INFINITY;
 };
 
-// A virtual X server of the test's own on a free display number, which the
-// test may take away at any time.
-class OwnXServer
-{
-public:
-    // With the further arguments of the server (an extension left out).
-    explicit OwnXServer(const char* screen = "1024x768x24", std::vector<std::string> arguments = {})
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            if (!freopen("/dev/null", "w", stderr))
-                _exit(126);
-            std::vector<std::string> all = {"Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", screen};
-            all.insert(all.end(), arguments.begin(), arguments.end());
-            std::vector<char*> argv;
-            for (std::string& argument : all)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execvp("Xvfb", argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes its display number once it takes connections.
-        std::string number;
-        char c = 0;
-        while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            m_display = ":" + number;
-    }
-    ~OwnXServer() { stop(); }
-
-    OwnXServer(const OwnXServer&) = delete;
-    OwnXServer& operator=(const OwnXServer&) = delete;
-
-    // Empty when the server did not start.
-    const std::string& display() const { return m_display; }
-
-    // Ends the server at once, as a log-out or a crash of it does.
-    void stop()
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_display;
-};
+using desktoptest::OwnXServer;
 
 } // namespace shelltest
