@@ -14,6 +14,7 @@
 
 #include "platform/Desktop.h"
 #include "platform/GLWindow.h"
+#include "platform/OwnXServer.h"
 
 #include <gtest/gtest.h>
 
@@ -38,56 +39,10 @@
 namespace
 {
 
+using desktoptest::OwnXServer;
 using platform::WindowEvent;
 
 const std::chrono::seconds DEADLINE(30);
-
-// Xvfb on a free display number, ended with the test.
-class OwnXServer
-{
-public:
-    OwnXServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            close(fds[0]);
-            if (!freopen("/dev/null", "w", stderr))
-                _exit(126);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // Written once the server takes connections.
-        std::string number;
-        char c = 0;
-        while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            m_display = ":" + number;
-    }
-    ~OwnXServer()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    OwnXServer(const OwnXServer&) = delete;
-    OwnXServer& operator=(const OwnXServer&) = delete;
-
-    const std::string& display() const { return m_display; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_display;
-};
 
 // What happens to the window while the button is down.
 enum class Meanwhile

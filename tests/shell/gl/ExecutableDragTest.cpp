@@ -29,9 +29,10 @@
 // Last: they bring Xlib, whose macros (None, Bool, Status) break the headers
 // above.
 #include "GameProcess.h"
-#include "Openbox.h"
+#include "platform/Openbox.h"
 
 using namespace shelltest;
+using desktoptest::Openbox;
 
 namespace
 {
@@ -63,7 +64,7 @@ protected:
     {
         ASSERT_FALSE(m_server.display().empty()) << "no Xvfb";
         m_openbox.reset(new Openbox(m_server.display()));
-        ASSERT_TRUE(m_openbox->ready()) << "openbox did not manage the display within 60 s";
+        ASSERT_TRUE(m_openbox->running()) << "openbox did not manage the display within 60 s";
         // The game in a window, as a player who left full screen has it.
         fs::create_directories(m_game.dataFolder());
         writeSave(m_game.dataFolder() / "settings.lua", "audioEnabled = false\nfullscreen = false\n");
