@@ -158,7 +158,5 @@ void Levels::saveLevel(std::string name)
     }
     level.setTable("world", world);
 
-    io::ByteArrayOutputStream text;
-    level.write(text, 0, false);
-    m_files.writePlainFile(name + ".lua", text.data());
+    m_files.saveLuaTable(name + ".lua", level, false);
 }
