@@ -33,12 +33,14 @@ LuaReadBudget::LuaReadBudget(long long maxInstructions, size_t maxMemory, double
 {
 }
 
-void LuaReadBudget::start(size_t memoryUsed)
+void LuaReadBudget::start(size_t memoryUsed, size_t textBytes)
 {
     if (m_started)
         return;
     m_started = true;
     m_memoryCap = memoryUsed + m_maxMemory;
+    if (textBytes > BYTES_PER_SECOND)
+        m_seconds *= double(textBytes) / double(BYTES_PER_SECOND);
     m_cpuStart = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
     m_cpuLimit = m_seconds * 1e9 < 9e18 ? int64_t(m_seconds * 1e9) : INT64_MAX;
     m_nextClockReading = nanoseconds(CLOCK_MONOTONIC_COARSE) + CLOCK_SPACING_NS;

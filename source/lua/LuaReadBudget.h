@@ -13,7 +13,9 @@ class LuaState;
 // it: the instructions its runs execute, the processor time of the reading
 // thread from the start of the first parse, and the memory it needs above
 // what the state held then. Reading a save (its text, then the text it
-// writes back) is one budget. Used on one thread; the first read starts it.
+// writes back) is one budget. Used on one thread; the first read starts it,
+// and its text's size sets the time: maxSeconds for each BYTES_PER_SECOND
+// of it, and never less than maxSeconds.
 class LuaReadBudget
 {
 public:
@@ -22,6 +24,11 @@ public:
     static const long long INSTRUCTION_LIMIT = 50000000;
     static const size_t MEMORY_LIMIT = size_t(128) << 20;
     static constexpr double SECONDS_LIMIT = 1.0;
+    // Ordinary text parses, runs and reads back at several MiB a second even
+    // under the sanitizers: every text within the saves' size limit reads
+    // in its time, while text that the parser is made to read slowly (names
+    // that the interpreter hashes alike) is refused.
+    static const size_t BYTES_PER_SECOND = size_t(512) << 10;
 
     explicit LuaReadBudget(long long maxInstructions = INSTRUCTION_LIMIT, size_t maxMemory = MEMORY_LIMIT,
                            double maxSeconds = SECONDS_LIMIT);
@@ -67,8 +74,9 @@ private:
     // The text being read, for the warning that it is slow.
     const std::string* m_name = nullptr;
 
-    // Starts the clock and the memory cap at the first read.
-    void start(size_t memoryUsed);
+    // Starts the clock and the memory cap at the first read, of a text of
+    // textBytes.
+    void start(size_t memoryUsed, size_t textBytes);
     // Spends instructions of a run; false once reading is to end.
     bool step(int instructions);
     void readClock();

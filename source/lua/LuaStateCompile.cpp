@@ -11,6 +11,8 @@ extern "C" {
 #include "lauxlib.h"
 }
 
+#include <algorithm>
+
 namespace lua
 {
 
@@ -217,7 +219,7 @@ void LuaState::compileText(io::InputStream& in, const std::string& name, LuaTabl
     ensureStack(3);
     // The parse is inside the budget: its time is not bounded by the text's
     // size alone.
-    budget.start(owner->m_memoryUsed);
+    budget.start(owner->m_memoryUsed, size_t(std::max(in.available(), 0)));
     LimitedRun run(owner, m_lua, &budget, &shown);
     if (owner->m_memoryLimit == 0 || budget.m_memoryCap < owner->m_memoryLimit)
         owner->m_memoryLimit = budget.m_memoryCap;
