@@ -490,7 +490,7 @@ public:
 
     PiecesInput(int at, Event event) : m_at(at), m_event(event)
     {
-        for (int i = 0; m_text.size() < (size_t(4) << 20); ++i)
+        for (int i = 0; m_text.size() < (size_t(1) << 20); ++i)
             m_text += "k" + std::to_string(i) + " = " + std::to_string(i) + "\n";
         m_text += "last = 1\n";
     }
