@@ -5,7 +5,6 @@
 #include "objects/GameObjects.h"
 
 #include "io/ByteArrayInputStream.h"
-#include "io/ByteArrayOutputStream.h"
 #include "io/PathName.h"
 #include "io/URI.h"
 #include "io/VFS.h"
