@@ -28,21 +28,24 @@ int64_t nanoseconds(clockid_t clock)
 } // namespace
 
 LuaReadBudget::LuaReadBudget(long long maxInstructions, size_t maxMemory, double maxSeconds)
-    : m_maxInstructions(maxInstructions), m_maxMemory(maxMemory), m_seconds(maxSeconds),
+    : m_maxInstructions(maxInstructions), m_maxMemory(maxMemory), m_baseSeconds(maxSeconds), m_seconds(maxSeconds),
       m_instructionsLeft(maxInstructions)
 {
 }
 
 void LuaReadBudget::start(size_t memoryUsed, size_t textBytes)
 {
+    // Each read's text adds to the time: the text a save writes back can be
+    // far longer than the loop that built it.
+    m_textBytes += textBytes;
+    m_seconds = m_textBytes > BYTES_PER_SECOND ? m_baseSeconds * double(m_textBytes) / double(BYTES_PER_SECOND)
+                                               : m_baseSeconds;
+    m_cpuLimit = m_seconds * 1e9 < 9e18 ? int64_t(m_seconds * 1e9) : INT64_MAX;
     if (m_started)
         return;
     m_started = true;
     m_memoryCap = memoryUsed + m_maxMemory;
-    if (textBytes > BYTES_PER_SECOND)
-        m_seconds *= double(textBytes) / double(BYTES_PER_SECOND);
     m_cpuStart = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
-    m_cpuLimit = m_seconds * 1e9 < 9e18 ? int64_t(m_seconds * 1e9) : INT64_MAX;
     m_nextClockReading = nanoseconds(CLOCK_MONOTONIC_COARSE) + CLOCK_SPACING_NS;
 }
 

@@ -13,9 +13,9 @@ class LuaState;
 // it: the instructions its runs execute, the processor time of the reading
 // thread from the start of the first parse, and the memory it needs above
 // what the state held then. Reading a save (its text, then the text it
-// writes back) is one budget. Used on one thread; the first read starts it,
-// and its text's size sets the time: maxSeconds for each BYTES_PER_SECOND
-// of it, and never less than maxSeconds.
+// writes back) is one budget. Used on one thread; the first read starts it.
+// The size of the texts read sets the time: maxSeconds for each
+// BYTES_PER_SECOND of them, and never less than maxSeconds.
 class LuaReadBudget
 {
 public:
@@ -57,7 +57,10 @@ private:
 
     long long m_maxInstructions;
     size_t m_maxMemory;
+    double m_baseSeconds;
+    // The time of the texts read so far.
     double m_seconds;
+    size_t m_textBytes = 0;
     long long m_instructionsLeft;
     // The state's memory cap while the budget reads: what it held at the
     // start and maxMemory more.
@@ -74,8 +77,8 @@ private:
     // The text being read, for the warning that it is slow.
     const std::string* m_name = nullptr;
 
-    // Starts the clock and the memory cap at the first read, of a text of
-    // textBytes.
+    // Starts the clock and the memory cap at the first read; every read adds
+    // the time of its text of textBytes.
     void start(size_t memoryUsed, size_t textBytes);
     // Spends instructions of a run; false once reading is to end.
     bool step(int instructions);
