@@ -146,11 +146,12 @@ struct LuaTable::Registers
     int unkeyed;
 
     // An entry read with base registers in use, its key taking key of them
-    // and the value inner (a table) or value registers.
-    void add(int base, const Registers& inner, int value, int key)
+    // (a key without a numeral, 1/0, always one) and the value inner (a
+    // table) or value registers.
+    void add(int base, const Registers& inner, int value, int key, bool computedKey)
     {
         keyed = std::max(keyed, base + key + (inner.keyed > 0 ? inner.keyed : value));
-        unkeyed = std::max(unkeyed, base + (inner.unkeyed > 0 ? inner.unkeyed : value));
+        unkeyed = std::max(unkeyed, base + (computedKey ? key : 0) + (inner.unkeyed > 0 ? inner.unkeyed : value));
     }
 };
 
@@ -300,7 +301,7 @@ LuaTable::Registers LuaTable::writeTable(io::OutputStream& out, int indent, bool
                 writeMargin(out, indent);
             const Registers inner = writeItem(out, lua_gettop(L), indent, walk);
             if (check)
-                registers.add(own + keptBack, inner, valueRegisters(L, -1), 0);
+                registers.add(own + keptBack, inner, valueRegisters(L, -1), 0, false);
             writeChar(out, ',');
             ++count;
             written = true;
@@ -332,7 +333,8 @@ LuaTable::Registers LuaTable::writeTable(io::OutputStream& out, int indent, bool
         // A key of a constructor may need a register of its own (a constant
         // past those an instruction can name); a statement's name never does.
         if (check)
-            registers.add(own + (nested ? keptBack : 0), inner, valueRegisters(L, -1), nested ? 1 : 0);
+            registers.add(own + (nested ? keptBack : 0), inner, valueRegisters(L, -1), nested ? 1 : 0,
+                          valueRegisters(L, -2) > 1);
         if (nested)
             writeChar(out, ',');
         writeChar(out, '\n');

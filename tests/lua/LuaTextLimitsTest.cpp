@@ -249,6 +249,9 @@ TEST_F(LuaTextLimitsTest, TheWriterWritesWhatReadsBackAndTheReaderTakesLessByThe
         {"inner tables after 49 items, 4 deep, then 48 items", itemsBefore(4, 48), "", ""},
         {"inner tables after 49 items, 4 deep, then 49 items", itemsBefore(4, 49), LISTS, LISTS},
         {"inner tables after 49 items, 5 deep", itemsBefore(5), LISTS, LISTS},
+        // A key without a numeral is computed into a register of its own.
+        {"inner tables after 49 items, 4 deep, then 47 items and a table under 1/0",
+         itemsBefore(4, 47) + " c[1/0] = {}", LISTS, LISTS},
         {"text of 15 MiB less two bytes", line(TAKEN.bytes - 1), "", ""},
         {"text of 15 MiB less a byte", line(TAKEN.bytes), "", ""},
         {"text of 15 MiB", line(TAKEN.bytes + 1), LONG, ""},
