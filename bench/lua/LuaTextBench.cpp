@@ -57,7 +57,9 @@ void BM_ReadSaveAndWriteBack(benchmark::State& bench)
         lua::LuaTable table(&state);
         io::ByteArrayInputStream in(text.data(), int(text.size()));
         table.read(in);
-        benchmark::DoNotOptimize(table.readBack(bytes, "save", size_t(16) << 20).isEmpty());
+        lua::LuaReadBudget budget;
+        benchmark::DoNotOptimize(
+            table.readBack(bytes, "save", lua::LuaTextLimits::takenToWriteBack(size_t(16) << 20), budget).isEmpty());
     }
 }
 

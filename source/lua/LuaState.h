@@ -23,6 +23,8 @@ class InputStream;
 namespace lua
 {
 
+class LuaReadBudget;
+
 // The program's Lua interpreter, or a coroutine of it, and the one place where
 // native code talks to the Lua C interface.
 //
@@ -254,11 +256,10 @@ private:
     // The C++ exception travelling through Lua frames (owning state only).
     std::exception_ptr m_pending;
     int m_yieldResults;
-    // Memory accounting and the budget of a limited run (owning state only).
-    struct ReadBudget;
+    // Memory accounting and the budget of a limited read (owning state only).
     size_t m_memoryUsed;
     size_t m_memoryLimit;
-    ReadBudget* m_budget; // null outside a limited run
+    LuaReadBudget* m_budget; // null outside a limited read
     bool m_memoryRefused;
 
     LuaState(LuaState* owner, lua_State* lua, BorrowTag);
@@ -301,19 +302,18 @@ private:
 
     friend class LuaTable;
     // Compiles text only: a precompiled chunk is refused. The chunk is
-    // compiled and run with at most maxMemory more bytes, and its run takes at
-    // most maxInstructions Lua instructions and maxSeconds of the calling
-    // thread's processor time, without the string methods (their loops in C
-    // are not counted); past a limit it is refused with lua::LuaException.
-    // A lang::StopRequest ends it, before or while it runs, with
-    // lang::StoppedException.
-    void compileText(io::InputStream& in, const std::string& name, LuaTable* env, long long maxInstructions,
-                     size_t maxMemory, double maxSeconds);
+    // parsed and run within the budget (its parse and its run spend the
+    // budget's time and memory, its run its instructions), without the
+    // string methods (their loops in C are not counted); past a limit it is
+    // refused with lua::LuaException. A lang::StopRequest ends it, before,
+    // while it parses or while it runs, with lang::StoppedException.
+    void compileText(io::InputStream& in, const std::string& name, LuaTable* env, LuaReadBudget& budget);
     static void budgetHook(lua_State* lua, lua_Debug* ar);
     class LimitedRun;
     void compileStream(io::InputStream& in, const std::string& name, LuaTable* env, bool textOnly);
     // lua_load of the stream's text; the chunk or the error is left on top.
-    int loadStream(io::InputStream& in, const std::string& name, bool textOnly);
+    // With a budget, a parse that it ends throws lua::LuaException.
+    int loadStream(io::InputStream& in, const std::string& name, bool textOnly, LuaReadBudget* budget);
 };
 
 template <class F> bool LuaState::runCaught(lua_State* lua, F& body, int& result)

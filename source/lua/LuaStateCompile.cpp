@@ -4,15 +4,14 @@
 #include "io/InputStream.h"
 #include "lang/StopRequest.h"
 #include "lang/log.h"
+#include "lua/LuaReadBudget.h"
 #include "lua/LuaStackRestore.h"
 
 extern "C" {
 #include "lauxlib.h"
 }
 
-#include <time.h>
-
-#include <cstdint>
+#include <algorithm>
 
 namespace lua
 {
@@ -21,6 +20,10 @@ namespace
 {
 
 const int READ_BUFFER_SIZE = 2048;
+// The pieces of a limited read, between which it looks at its budget. Names
+// of 32 bytes or more that the interpreter hashes alike make each one cost a
+// walk of every earlier one: a piece holds few of them.
+const int LIMITED_PIECE_SIZE = 512;
 
 struct MemoryReader
 {
@@ -49,20 +52,30 @@ struct StreamReader
     bool textOnly;
     bool first;
     bool refused;
+    // Looked at before each piece of a limited read; ended once it says to
+    // stop.
+    LuaReadBudget* budget;
+    bool ended;
     std::exception_ptr error;
     char buffer[READ_BUFFER_SIZE];
 };
 
 // Runs inside Lua's protected parser, so nothing may be thrown from here: a
-// stream failure is kept and rethrown after lua_load returns.
+// stream failure is kept and rethrown after lua_load returns. A limited read
+// that is to end gets the end of its text: the parser ends on the next token,
+// and the chunk is dropped.
 const char* loadFile(lua_State*, void* data, size_t* size)
 {
     StreamReader* reader = static_cast<StreamReader*>(data);
     *size = 0;
-    if (reader->remaining == 0 || reader->refused || reader->error)
+    if (reader->remaining == 0 || reader->refused || reader->ended || reader->error)
         return nullptr;
-    const int want =
-        reader->remaining > 0 && reader->remaining < READ_BUFFER_SIZE ? reader->remaining : READ_BUFFER_SIZE;
+    if (reader->budget && !reader->budget->check()) {
+        reader->ended = true;
+        return nullptr;
+    }
+    const int piece = reader->budget ? LIMITED_PIECE_SIZE : READ_BUFFER_SIZE;
+    const int want = reader->remaining > 0 && reader->remaining < piece ? reader->remaining : piece;
     int got = 0;
     try {
         got = reader->in->read(reader->buffer, want);
@@ -106,89 +119,14 @@ namespace
 // can take milliseconds (comparing or joining strings of megabytes): a stop
 // or the end of the time is seen within a few of them.
 const int BUDGET_STEP = 16;
-// Between two readings of the processor clock, which is a system call; the
-// coarse clock that spaces them is not.
-const int64_t CLOCK_SPACING_NS = 10 * 1000 * 1000;
-
-int64_t nanoseconds(clockid_t clock)
-{
-    timespec now;
-    if (clock_gettime(clock, &now) != 0)
-        return 0;
-    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 } // namespace
-
-struct LuaState::ReadBudget
-{
-    enum Refusal
-    {
-        NONE,
-        INSTRUCTIONS,
-        TIME,
-        STOP
-    };
-
-    const std::string* name;
-    double seconds;
-    long long instructionsLeft;
-    // Processor time of the reading thread, in nanoseconds: where the run
-    // began and where it is refused.
-    int64_t cpuStart = 0;
-    int64_t cpuLimit = 0;
-    // Coarse monotonic time of the next reading of the processor clock.
-    int64_t nextClockReading = 0;
-    bool running = false;
-    bool warned = false;
-    Refusal refusal = NONE;
-
-    void start()
-    {
-        cpuStart = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
-        cpuLimit = seconds * 1e9 < 9e18 ? int64_t(seconds * 1e9) : INT64_MAX;
-        nextClockReading = nanoseconds(CLOCK_MONOTONIC_COARSE) + CLOCK_SPACING_NS;
-        running = true;
-    }
-
-    // Counts a step of the run; false once it is to end.
-    bool step()
-    {
-        instructionsLeft -= BUDGET_STEP;
-        if (instructionsLeft < 0)
-            refusal = INSTRUCTIONS;
-        else if (lang::StopRequest::isSet())
-            refusal = STOP;
-        else if (nanoseconds(CLOCK_MONOTONIC_COARSE) >= nextClockReading)
-            readClock();
-        return refusal == NONE;
-    }
-
-    void readClock()
-    {
-        nextClockReading = nanoseconds(CLOCK_MONOTONIC_COARSE) + CLOCK_SPACING_NS;
-        const int64_t used = nanoseconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
-        if (used > cpuLimit) {
-            refusal = TIME;
-        } else if (!warned && used > cpuLimit / 4) {
-            // A start-up that waits for it is told what it waits for.
-            warned = true;
-            try {
-                lang::log::log("LuaState", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                               "Lua table text %s is slow to read; it is refused after %g s", name->c_str(),
-                               seconds);
-            } catch (...) {
-                // Inside Lua nothing may be thrown; the line is only a help.
-            }
-        }
-    }
-};
 
 void LuaState::budgetHook(lua_State* lua, lua_Debug*)
 {
     LuaState* owner = ownerOf(lua);
-    ReadBudget* budget = owner ? owner->m_budget : nullptr;
-    if (!budget || !budget->running || budget->step())
+    LuaReadBudget* budget = owner ? owner->m_budget : nullptr;
+    if (!budget || budget->step(BUDGET_STEP))
         return;
     lua_pushstring(lua, "read budget exhausted");
     lua_error(lua);
@@ -199,7 +137,7 @@ void LuaState::budgetHook(lua_State* lua, lua_Debug*)
 class LuaState::LimitedRun
 {
 public:
-    LimitedRun(LuaState* owner, lua_State* lua, ReadBudget* budget)
+    LimitedRun(LuaState* owner, lua_State* lua, LuaReadBudget* budget, const std::string* name)
         : m_owner(owner), m_lua(lua), m_hook(lua_gethook(lua)), m_mask(lua_gethookmask(lua)),
           m_count(lua_gethookcount(lua)), m_savedBudget(owner->m_budget), m_savedLimit(owner->m_memoryLimit),
           m_stringMeta(LUA_NOREF)
@@ -216,10 +154,13 @@ public:
         });
         m_stringMeta = ref;
         owner->m_budget = budget;
+        budget->m_name = name;
+        m_budget = budget;
     }
 
     ~LimitedRun()
     {
+        m_budget->m_name = nullptr;
         m_owner->m_memoryLimit = m_savedLimit;
         m_owner->m_budget = m_savedBudget;
         m_owner->m_memoryRefused = false;
@@ -250,7 +191,8 @@ private:
     lua_Hook m_hook;
     int m_mask;
     int m_count;
-    ReadBudget* m_savedBudget;
+    LuaReadBudget* m_savedBudget;
+    LuaReadBudget* m_budget = nullptr;
     size_t m_savedLimit;
     int m_stringMeta;
 };
@@ -266,8 +208,7 @@ lang::StoppedException stopped(const std::string& name)
 
 } // namespace
 
-void LuaState::compileText(io::InputStream& in, const std::string& name, LuaTable* env, long long maxInstructions,
-                           size_t maxMemory, double maxSeconds)
+void LuaState::compileText(io::InputStream& in, const std::string& name, LuaTable* env, LuaReadBudget& budget)
 {
     // A chunk named after its file ("@path") is shown by the path alone.
     const std::string shown = !name.empty() && name[0] == '@' ? name.substr(1) : name;
@@ -276,40 +217,36 @@ void LuaState::compileText(io::InputStream& in, const std::string& name, LuaTabl
     LuaState* owner = m_owner;
     LuaStackRestore guard(m_lua);
     ensureStack(3);
-    ReadBudget budget;
-    budget.name = &shown;
-    budget.seconds = maxSeconds;
-    budget.instructionsLeft = maxInstructions;
-    LimitedRun run(owner, m_lua, &budget);
-    const size_t cap = owner->m_memoryUsed + maxMemory;
-    if (owner->m_memoryLimit == 0 || cap < owner->m_memoryLimit)
-        owner->m_memoryLimit = cap;
+    // The parse is inside the budget: its time is not bounded by the text's
+    // size alone.
+    budget.start(owner->m_memoryUsed, size_t(std::max(in.available(), 0)));
+    LimitedRun run(owner, m_lua, &budget, &shown);
+    if (owner->m_memoryLimit == 0 || budget.m_memoryCap < owner->m_memoryLimit)
+        owner->m_memoryLimit = budget.m_memoryCap;
     owner->m_memoryRefused = false;
     try {
-        const int status = loadStream(in, name, true);
-        // The parse is bounded by the text's size; the run is not.
-        if (lang::StopRequest::isSet())
-            throw stopped(shown);
-        budget.start();
+        const int status = loadStream(in, name, true, &budget);
         lua_sethook(m_lua, budgetHook, LUA_MASKCOUNT, BUDGET_STEP);
         handleLoadResult(status, env);
     } catch (const LuaException&) {
+        if (owner->m_memoryRefused && budget.m_refusal == LuaReadBudget::NONE)
+            budget.m_refusal = LuaReadBudget::MEMORY;
         // The limits are told apart from the chunk's own failures.
-        switch (budget.refusal) {
-        case ReadBudget::INSTRUCTIONS:
+        switch (budget.m_refusal) {
+        case LuaReadBudget::INSTRUCTIONS:
             throw LuaException(lang::Format("Refused Lua table text {0}: it runs for more than {1} instructions", shown,
-                                            std::to_string(maxInstructions)));
-        case ReadBudget::TIME:
+                                            std::to_string(budget.m_maxInstructions)));
+        case LuaReadBudget::TIME:
             throw LuaException(lang::Format("Refused Lua table text {0}: it runs for more than {1} s", shown,
-                                            maxSeconds));
-        case ReadBudget::STOP:
+                                            budget.m_seconds));
+        case LuaReadBudget::MEMORY:
+            throw LuaException(lang::Format("Refused Lua table text {0}: it needs more than {1} bytes of memory", shown,
+                                            std::to_string(budget.m_maxMemory)));
+        case LuaReadBudget::STOP:
             throw stopped(shown);
-        case ReadBudget::NONE:
+        case LuaReadBudget::NONE:
             break;
         }
-        if (owner->m_memoryRefused)
-            throw LuaException(lang::Format("Refused Lua table text {0}: it needs more than {1} bytes of memory", shown,
-                                            std::to_string(maxMemory)));
         throw;
     }
 }
@@ -318,11 +255,11 @@ void LuaState::compileStream(io::InputStream& in, const std::string& name, LuaTa
 {
     LuaStackRestore guard(m_lua);
     ensureStack(3);
-    const int status = loadStream(in, name, textOnly);
+    const int status = loadStream(in, name, textOnly, nullptr);
     handleLoadResult(status, env);
 }
 
-int LuaState::loadStream(io::InputStream& in, const std::string& name, bool textOnly)
+int LuaState::loadStream(io::InputStream& in, const std::string& name, bool textOnly, LuaReadBudget* budget)
 {
     // One buffer for the whole compile, off the C++ stack.
     std::unique_ptr<StreamReader> reader(new StreamReader());
@@ -331,11 +268,16 @@ int LuaState::loadStream(io::InputStream& in, const std::string& name, bool text
     reader->textOnly = textOnly;
     reader->first = true;
     reader->refused = false;
+    reader->budget = budget;
+    reader->ended = false;
     const int status = lua_load(m_lua, loadFile, reader.get(), name.c_str());
     if (reader->error)
         std::rethrow_exception(reader->error);
     if (reader->refused)
         throw LuaException(lang::Format("Error while compiling Lua: {0}", name + ": precompiled chunks are refused"));
+    // Whatever the parser made of the text it had is dropped.
+    if (reader->ended)
+        throw LuaException(lang::Format("Error while compiling Lua: {0}", name + ": the read budget ended the parse"));
     return status;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "lang/Object.h"
+#include "lua/LuaReadBudget.h"
+#include "lua/LuaTextLimits.h"
 
 extern "C" {
 #include "lua.h"
@@ -118,44 +120,38 @@ public:
     void traverse(LuaTableVisitor& visitor) const;
 
     // Lua-text format: assignment statements that rebuild the table when run
-    // as a chunk. Throws lua::LuaException for an entry that cannot be written
-    // (a top-level key that is not a plain name, a key of a type without
-    // text, a table that contains itself); stream errors pass through.
+    // as a chunk. Entries without text are left out: values of a type without
+    // text (functions, userdata, threads) silently, keys of such a type, a
+    // top-level key that is not a plain name and a table that contains itself
+    // with a warning; the keys "_G" and "this" are never written. Tables
+    // nested thousands deep, past what the writer's stack takes, throw
+    // lua::LuaException; stream errors pass through.
     void write(io::OutputStream& out, int indent, bool nested) const;
     // Writes the value at a stack index of this handle's state.
     void writeValue(io::OutputStream& out, int index, int indent) const;
     // Runs the stream's text as a chunk in an empty environment and stores
-    // every global it assigns into this table. Precompiled chunks are refused,
-    // and so is text that runs for more than maxInstructions Lua instructions
-    // or maxSeconds of processor time, or needs more than maxMemory bytes (the
-    // defaults leave ample room for any real level or save, which runs for
-    // milliseconds). A lang::StopRequest ends the read with
-    // lang::StoppedException.
-    static const long long READ_INSTRUCTION_LIMIT = 50000000;
-    static const size_t READ_MEMORY_LIMIT = 128u << 20;
-    static constexpr double READ_SECONDS_LIMIT = 1.0;
+    // every global it assigns into this table, also those assigned before a
+    // failure. Precompiled chunks are refused, and so is text whose parse
+    // and run spend more than the budget (a default one when none is given);
+    // a lang::StopRequest ends the read with lang::StoppedException.
     void read(io::InputStream& in);
+    void read(io::InputStream& in, LuaReadBudget& budget);
     void read(io::InputStream& in, long long maxInstructions, size_t maxMemory,
-              double maxSeconds = READ_SECONDS_LIMIT);
-    // write(out, 0, false) of a whole file that read is to read back, in
-    // whatever order a later walk gives the table's entries: refused with
-    // lua::LuaException, the text written so far left in out, when the table
-    // is past what such a text carries: tables nested more than
-    // WRITE_NESTING_LIMIT deep, more than WRITE_CONSTANT_LIMIT different keys
-    // and values, inner tables nested inside long lists past the parser's
-    // registers, or text longer than maxBytes. The first two keep some room
-    // below the parser's own limits (200 syntax levels, 262143 constants), for
-    // the caller's depth and the entries a game adds before it saves.
-    static const int WRITE_NESTING_LIMIT = 100;
-    static const int WRITE_CONSTANT_LIMIT = 250000;
-    void writeFile(io::OutputStream& out, size_t maxBytes) const;
+              double maxSeconds = LuaReadBudget::SECONDS_LIMIT);
+    // write(out, 0, false) of a whole file, refused with lua::LuaException
+    // (the text written so far left in out) when the table is past the
+    // limits, in whatever order a later walk gives its entries.
+    void writeFile(io::OutputStream& out, const LuaTextLimits& limits) const;
     // This table, which read gave for text, as the next read of what
     // writeFile makes of it gives it: the same table when that is text
-    // itself, else the written text read again (as read does, the chunk
-    // named name). Throws lua::LuaException when writeFile or that read
-    // refuses it. The table returned, unchanged, writes text that reads back
-    // whatever order its walks give.
-    LuaTable readBack(const std::vector<unsigned char>& text, const std::string& name, size_t maxBytes) const;
+    // itself, else the written text read again (the chunk named name)
+    // within the budget. Throws lua::LuaException when the table is past the
+    // limits, when the writer would leave out any entry (the table could not
+    // be written back whole), or when that read refuses it. The table
+    // returned, unchanged, writes text that reads back whatever order its
+    // walks give.
+    LuaTable readBack(const std::vector<unsigned char>& text, const std::string& name, const LuaTextLimits& limits,
+                      LuaReadBudget& budget) const;
 
     static void writeChar(io::OutputStream& out, int c);
     static void writeMargin(io::OutputStream& out, int n);
@@ -182,11 +178,15 @@ private:
     void release();
     struct FileCheck;
     struct Walk;
+    struct Registers;
     // The table to write is on top of the stack; walk holds the tables being
     // written around it. Both give the registers that reading the value's
     // text may need, when walk has a file check.
-    int writeTable(io::OutputStream& out, int indent, bool nested, Walk& walk) const;
-    int writeItem(io::OutputStream& out, int index, int indent, Walk& walk) const;
+    Registers writeTable(io::OutputStream& out, int indent, bool nested, Walk& walk) const;
+    Registers writeItem(io::OutputStream& out, int index, int indent, Walk& walk) const;
+    void leaveOut(int keyIndex, const char* reason, bool warn, const Walk& walk) const;
+    // writeFile; whole: an entry that would be left out refuses the text.
+    void writeChecked(io::OutputStream& out, const LuaTextLimits& limits, bool whole) const;
     void traverseTable(LuaTableVisitor& visitor, std::vector<const void*>& path) const;
 };
 

@@ -87,12 +87,6 @@ std::string describeKey(lua_State* L, int index)
     }
 }
 
-void reportUnwritable(lua_State* L, int keyIndex, const char* reason)
-{
-    lang::log::log("LuaTable", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                   "Lua-text: entry with key %s left out: %s", describeKey(L, keyIndex).c_str(), reason);
-}
-
 } // namespace
 
 void LuaTable::writeChar(io::OutputStream& out, int c)
@@ -122,43 +116,59 @@ void LuaTable::writeString(io::OutputStream& out, const char* s)
 struct LuaTable::FileCheck
 {
     // The text's constants, as the parser counts them: one per different
-    // string and number, keys and values alike.
+    // string and number, keys and values alike, and true and false inside
+    // constructors (a statement's true or false is loaded without one).
     std::unordered_set<std::string_view> strings;
     std::unordered_set<lua_Number> numbers;
+    std::unordered_set<bool> booleans;
 
     void noteNumber(lua_Number value)
     {
         // Not finite: written as 0/0, 1/0 or -1/0.
-        if (std::isnan(value) || std::isinf(value)) {
+        if (std::isnan(value)) {
             numbers.insert(0);
-            numbers.insert(std::isinf(value) && value < 0 ? -1 : 1);
+        } else if (std::isinf(value)) {
+            numbers.insert(value < 0 ? -1 : 1);
+            numbers.insert(0);
         } else {
             numbers.insert(value);
         }
     }
+
+    size_t constants() const { return strings.size() + numbers.size() + booleans.size(); }
+};
+
+// The registers reading a value's text may need: when keys of constructors
+// take registers of their own, and when they do not (a table, else 0).
+struct LuaTable::Registers
+{
+    int keyed;
+    int unkeyed;
+
+    // An entry read with base registers in use, its key taking key of them
+    // (a key without a numeral, 1/0, always one) and the value inner (a
+    // table) or value registers.
+    void add(int base, const Registers& inner, int value, int key, bool computedKey)
+    {
+        keyed = std::max(keyed, base + key + (inner.keyed > 0 ? inner.keyed : value));
+        unkeyed = std::max(unkeyed, base + (computedKey ? key : 0) + (inner.unkeyed > 0 ? inner.unkeyed : value));
+    }
 };
 
 // The tables being written around the current one, and the file's check
-// (null for a plain write).
+// with its limits (null for a plain write).
 struct LuaTable::Walk
 {
     std::vector<const void*> path;
     FileCheck* check = nullptr;
+    const LuaTextLimits* limits = nullptr;
+    // An entry left out refuses the whole text.
+    bool whole = false;
 };
 
 namespace
 {
 
-// The parser keeps up to this many sequence items in registers before it
-// stores them (Lua 5.1's LFIELDS_PER_FLUSH), and has MAXSTACK (250)
-// registers.
-const int ITEMS_PER_FLUSH = 50;
-const int READER_REGISTERS = 249;
-// A value's registers beside those of its table: a key that is not a
-// constant operand, and the two operands of 1/0.
-const int VALUE_REGISTERS = 3;
-// Constants of a value that are not strings or numbers: true, false, nil.
-const size_t OTHER_CONSTANTS = 3;
 // The writer recurses once per level: past this many, the next level would
 // risk the thread's stack (frames are larger under the sanitizers) before
 // the Lua stack runs out.
@@ -187,7 +197,30 @@ int integerKey(lua_State* L, int index)
     return key >= 1 && key <= lua_Number(INT_MAX / 2) && key == std::floor(key) ? int(key) : 0;
 }
 
+// Registers a value other than a table needs: one, and for a number without
+// a numeral (0/0, 1/0) the two operands of its division.
+int valueRegisters(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TNUMBER)
+        return 1;
+    const lua_Number value = lua_tonumber(L, index);
+    return std::isnan(value) || std::isinf(value) ? 2 : 1;
+}
+
 } // namespace
+
+// An entry that the text will not hold: a whole write refuses the text, a
+// lenient one goes on without it, saying why when told to.
+void LuaTable::leaveOut(int keyIndex, const char* reason, bool warn, const Walk& walk) const
+{
+    lua_State* L = m_state->getLuaState();
+    if (walk.whole)
+        throw LuaException(lang::Format("its entry with key {0} would be left out ({1})", describeKey(L, keyIndex),
+                                        reason));
+    if (warn)
+        lang::log::log("LuaTable", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                       "Lua-text: entry with key %s left out: %s", describeKey(L, keyIndex).c_str(), reason);
+}
 
 void LuaTable::write(io::OutputStream& out, int indent, bool nested) const
 {
@@ -205,7 +238,7 @@ void LuaTable::writeValue(io::OutputStream& out, int index, int indent) const
     writeItem(out, index, indent, walk);
 }
 
-int LuaTable::writeTable(io::OutputStream& out, int indent, bool nested, Walk& walk) const
+LuaTable::Registers LuaTable::writeTable(io::OutputStream& out, int indent, bool nested, Walk& walk) const
 {
     lua_State* L = m_state->getLuaState();
     LuaStackRestore guard(L);
@@ -213,14 +246,16 @@ int LuaTable::writeTable(io::OutputStream& out, int indent, bool nested, Walk& w
         throw LuaException(lang::Format("Lua stack overflow: tables nested too deep to write"));
     const int table = lua_gettop(L);
     FileCheck* check = walk.check;
-    if (check && int(walk.path.size()) > WRITE_NESTING_LIMIT)
-        throw LuaException(lang::Format("its tables nest more than {0} deep", WRITE_NESTING_LIMIT));
+    if (check && int(walk.path.size()) > walk.limits->nesting)
+        throw LuaException(lang::Format("its tables nest more than {0} deep", walk.limits->nesting));
     walk.path.push_back(lua_topointer(L, table));
     // Registers the parser may need for this table's constructor: its own,
-    // the items it holds back, and a value's.
+    // and for each entry the items held back while it is read, a key's
+    // and the value's. A statement's value needs no table of its own.
     const int border = check && nested ? borderOf(L, table) : 0;
-    const int heldBack = std::min(border, ITEMS_PER_FLUSH - 1);
-    int registers = check ? (nested ? 1 + heldBack : 0) + VALUE_REGISTERS : 0;
+    const int heldBack = std::min(border, LuaTextLimits::HELD_ITEMS);
+    const int own = nested ? 1 : 0;
+    Registers registers = {own, own};
     bool run = true;
     bool written = false;
     int count = 0;
@@ -231,11 +266,12 @@ int LuaTable::writeTable(io::OutputStream& out, int indent, bool nested, Walk& w
         // Values without text (functions, userdata, threads) are left out
         // silently: tables of scripts hold methods.
         if (!isWritableValue(valueType)) {
+            leaveOut(lua_gettop(L) - 1, "values of this type have no text", false, walk);
             lua_pop(L, 1);
             continue;
         }
         if (!isWritableKey(keyType)) {
-            reportUnwritable(L, -2, "keys of this type have no text");
+            leaveOut(lua_gettop(L) - 1, "keys of this type have no text", true, walk);
             lua_pop(L, 1);
             continue;
         }
@@ -244,13 +280,13 @@ int LuaTable::writeTable(io::OutputStream& out, int indent, bool nested, Walk& w
         // A top-level entry is a statement "name = value": other keys cannot
         // be written there.
         if (!nested && !name && !reserved) {
-            reportUnwritable(L, -2, "a top-level key must be a name");
+            leaveOut(lua_gettop(L) - 1, "a top-level key must be a name", true, walk);
             lua_pop(L, 1);
             continue;
         }
         if (!reserved && valueType == LUA_TTABLE &&
             std::find(walk.path.begin(), walk.path.end(), lua_topointer(L, -1)) != walk.path.end()) {
-            reportUnwritable(L, -2, "the table contains itself");
+            leaveOut(lua_gettop(L) - 1, "the table contains itself", true, walk);
             lua_pop(L, 1);
             continue;
         }
@@ -258,13 +294,14 @@ int LuaTable::writeTable(io::OutputStream& out, int indent, bool nested, Walk& w
         // this order or another) follows at most its place's count of items,
         // any other entry at most the whole sequence.
         const int item = check && nested ? integerKey(L, -2) : 0;
-        const int keptBack = item > 0 && item <= border ? std::min(item - 1, ITEMS_PER_FLUSH - 1) : heldBack;
+        const int keptBack =
+            item > 0 && item <= border ? std::min(item - 1, LuaTextLimits::HELD_ITEMS) : heldBack;
         if (run && keyType == LUA_TNUMBER && lua_tonumber(L, -2) == static_cast<lua_Number>(count + 1)) {
             if (count == 0)
                 writeMargin(out, indent);
-            const int inner = writeItem(out, lua_gettop(L), indent, walk);
-            if (inner > 0)
-                registers = std::max(registers, 1 + keptBack + 1 + inner);
+            const Registers inner = writeItem(out, lua_gettop(L), indent, walk);
+            if (check)
+                registers.add(own + keptBack, inner, valueRegisters(L, -1), 0, false);
             writeChar(out, ',');
             ++count;
             written = true;
@@ -277,6 +314,7 @@ int LuaTable::writeTable(io::OutputStream& out, int indent, bool nested, Walk& w
                 writeChar(out, '\n');
         }
         if (reserved) {
+            leaveOut(lua_gettop(L) - 1, "the key is reserved", false, walk);
             lua_pop(L, 1);
             continue;
         }
@@ -291,9 +329,12 @@ int LuaTable::writeTable(io::OutputStream& out, int indent, bool nested, Walk& w
             writeChar(out, ']');
         }
         writeString(out, " = ");
-        const int inner = writeItem(out, lua_gettop(L), indent, walk);
-        if (inner > 0)
-            registers = std::max(registers, nested ? 1 + keptBack + 1 + inner : inner);
+        const Registers inner = writeItem(out, lua_gettop(L), indent, walk);
+        // A key of a constructor may need a register of its own (a constant
+        // past those an instruction can name); a statement's name never does.
+        if (check)
+            registers.add(own + (nested ? keptBack : 0), inner, valueRegisters(L, -1), nested ? 1 : 0,
+                          valueRegisters(L, -2) > 1);
         if (nested)
             writeChar(out, ',');
         writeChar(out, '\n');
@@ -306,12 +347,14 @@ int LuaTable::writeTable(io::OutputStream& out, int indent, bool nested, Walk& w
     return registers;
 }
 
-int LuaTable::writeItem(io::OutputStream& out, int index, int indent, Walk& walk) const
+LuaTable::Registers LuaTable::writeItem(io::OutputStream& out, int index, int indent, Walk& walk) const
 {
     lua_State* L = m_state->getLuaState();
     switch (lua_type(L, index)) {
     case LUA_TBOOLEAN:
         writeString(out, lua_toboolean(L, index) ? "true" : "false");
+        if (walk.check && walk.path.size() > 1)
+            walk.check->booleans.insert(lua_toboolean(L, index) != 0);
         break;
     case LUA_TNUMBER:
         writeString(out, formatNumber(lua_tonumber(L, index)).c_str());
@@ -357,17 +400,17 @@ int LuaTable::writeItem(io::OutputStream& out, int index, int indent, Walk& walk
         if (!LuaState::checkStack(L, 1))
             throw LuaException(lang::Format("Lua stack overflow: tables nested too deep to write"));
         lua_pushvalue(L, index);
-        const int registers = writeTable(out, indent + INDENT_STEP, true, walk);
+        const Registers registers = writeTable(out, indent + INDENT_STEP, true, walk);
         lua_pop(L, 1);
         writeMargin(out, indent);
         writeChar(out, '}');
-        return std::max(registers, 1);
+        return registers;
     }
     default:
         writeString(out, "nil");
         break;
     }
-    return 0;
+    return {0, 0};
 }
 
 namespace
@@ -398,36 +441,46 @@ private:
 
 } // namespace
 
-void LuaTable::writeFile(io::OutputStream& out, size_t maxBytes) const
+void LuaTable::writeFile(io::OutputStream& out, const LuaTextLimits& limits) const
+{
+    writeChecked(out, limits, false);
+}
+
+void LuaTable::writeChecked(io::OutputStream& out, const LuaTextLimits& limits, bool whole) const
 {
     lua_State* L = checkedLua();
     LuaStackRestore guard(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
-    CappedOutput capped(out, maxBytes);
+    CappedOutput capped(out, limits.bytes);
     FileCheck check;
     Walk walk;
     walk.check = &check;
-    const int registers = writeTable(capped, 0, false, walk);
-    if (registers > READER_REGISTERS)
+    walk.limits = &limits;
+    walk.whole = whole;
+    // Up to MAXINDEXRK + 1 constants, every key is an instruction's operand
+    // whatever the order of the text.
+    const Registers needed = writeTable(capped, 0, false, walk);
+    const int registers = check.constants() <= LuaTextLimits::OPERAND_CONSTANTS ? needed.unkeyed : needed.keyed;
+    if (registers > limits.registers)
         throw LuaException(lang::Format("its tables nest too deep inside lists: reading it may need {0} registers, "
                                         "more than the {1} the reader has",
-                                        registers, READER_REGISTERS));
-    const size_t constants = check.strings.size() + check.numbers.size() + OTHER_CONSTANTS;
-    if (constants > size_t(WRITE_CONSTANT_LIMIT))
+                                        registers, limits.registers));
+    if (check.constants() > limits.constants)
         throw LuaException(lang::Format("it holds {0} different keys and values, more than the {1} a text may",
-                                        std::to_string(constants), WRITE_CONSTANT_LIMIT));
+                                        std::to_string(check.constants()), std::to_string(limits.constants)));
 }
 
-LuaTable LuaTable::readBack(const std::vector<unsigned char>& text, const std::string& name, size_t maxBytes) const
+LuaTable LuaTable::readBack(const std::vector<unsigned char>& text, const std::string& name,
+                            const LuaTextLimits& limits, LuaReadBudget& budget) const
 {
     io::ByteArrayOutputStream out;
-    writeFile(out, maxBytes);
+    writeChecked(out, limits, true);
     // A text gives the same table each time it is read.
     if (out.data() == text)
         return *this;
     LuaTable back(m_state);
     io::ByteArrayInputStream in(out.data().data(), int(out.data().size()), name);
-    back.read(in);
+    back.read(in, budget);
     return back;
 }
 
@@ -436,10 +489,17 @@ LuaTable LuaTable::readBack(const std::vector<unsigned char>& text, const std::s
 // this table, also when it fails half-way.
 void LuaTable::read(io::InputStream& in)
 {
-    read(in, READ_INSTRUCTION_LIMIT, READ_MEMORY_LIMIT);
+    LuaReadBudget budget;
+    read(in, budget);
 }
 
 void LuaTable::read(io::InputStream& in, long long maxInstructions, size_t maxMemory, double maxSeconds)
+{
+    LuaReadBudget budget(maxInstructions, maxMemory, maxSeconds);
+    read(in, budget);
+}
+
+void LuaTable::read(io::InputStream& in, LuaReadBudget& budget)
 {
     lua_State* L = checkedLua();
     LuaTable env(m_state);
@@ -460,7 +520,7 @@ void LuaTable::read(io::InputStream& in, long long maxInstructions, size_t maxMe
         });
     };
     try {
-        m_state->compileText(in, in.toString(), &env, maxInstructions, maxMemory, maxSeconds);
+        m_state->compileText(in, in.toString(), &env, budget);
     } catch (...) {
         adopt();
         throw;

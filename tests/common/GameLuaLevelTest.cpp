@@ -571,3 +571,47 @@ TEST_F(GameLuaLevelTest, BundleFilesAreOnlyFoundInsideTheBundle)
     EXPECT_FALSE(exists(m_appdata + "/made"));
     EXPECT_FALSE(exists(m_bundle + "/data/made"));
 }
+
+// Plain files are never read back by the game: the level export and a plain
+// saveLuaFile write tables past the limits of the saves (nested 150 deep,
+// 260,000 different numbers), and refuse, logged, only what the writer's
+// stack or the plain files' size cannot take.
+TEST_F(GameLuaLevelTest, PlainFilesAreHeldOnlyToTheirSizeAndTheWritersStack)
+{
+    enterWorkFolder();
+    startWithTables();
+    run("local c = {} objects.joints = c for i = 1, 150 do c.a = {} c = c.a end c.leaf = 'x'\n"
+        "many = {list = {}} for i = 1, 260000 do many.list[i] = i end\n"
+        "deep = {} local d = deep for i = 1, 150 do d.a = {} d = d.a end\n"
+        "saveLevel('deepLevel') saveLuaFile('many.lua', 'many', false) saveLuaFile('deep.lua', 'deep', false)");
+    lua::LuaState state;
+    lua::LuaTable joints = readPlain(state, m_plain + "/deepLevel.lua").getTable("joints");
+    for (int i = 0; i < 150; ++i)
+        joints = joints.getTable("a");
+    EXPECT_EQ(joints.getString("leaf"), "x");
+    EXPECT_EQ(readPlain(state, m_plain + "/many.lua").getTable("list").getNumber(260000), 260000.0f);
+    EXPECT_TRUE(readPlain(state, m_plain + "/deep.lua").isTable("a"));
+
+    struct Case
+    {
+        const char* what;
+        const char* code;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"nested 3,000 deep",
+         "far = {} local c = far for i = 1, 3000 do c.a = {} c = c.a end saveLuaFile('far.lua', 'far', false)",
+         "Not saving far.lua: Lua stack overflow: tables nested too deep to write"},
+        {"an inner table met 2^40 times",
+         "big = {} local a = {} for i = 1, 40 do a = {a, a} end big.a = a saveLuaFile('big.lua', 'big', false)",
+         "Not saving big.lua: its text is more than 67108864 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hosttest::LogRecorder log;
+        run(c.code);
+        EXPECT_TRUE(log.contains(c.logged, lang::log::ERROR));
+    }
+    EXPECT_FALSE(exists(m_plain + "/far.lua"));
+    EXPECT_FALSE(exists(m_plain + "/big.lua"));
+}

@@ -295,7 +295,7 @@ TEST_F(LuaTextTest, ReadingRefusesRunawayText)
         try {
             // The instruction and memory limits, whatever the machine's
             // speed: time is given for an hour.
-            table.read(in, LuaTable::READ_INSTRUCTION_LIMIT, LuaTable::READ_MEMORY_LIMIT, 3600);
+            table.read(in, lua::LuaReadBudget::INSTRUCTION_LIMIT, lua::LuaReadBudget::MEMORY_LIMIT, 3600);
             ADD_FAILURE() << c.text;
         } catch (const LuaException& e) {
             EXPECT_EQ(0u, std::string(e.what()).find(c.message)) << e.what();
@@ -342,6 +342,6 @@ TEST_F(LuaTextTest, ReadingAcceptsLargeFiles)
     const size_t before = state.memoryUsed();
     LuaTable table = readText(text);
     EXPECT_EQ(60000, table.size());
-    EXPECT_LT(state.memoryUsed() - before, LuaTable::READ_MEMORY_LIMIT / 2);
+    EXPECT_LT(state.memoryUsed() - before, lua::LuaReadBudget::MEMORY_LIMIT / 2);
     EXPECT_EQ(-60000.0f, table.getTable("object60000").getNumber("y"));
 }

@@ -5,7 +5,6 @@
 #include "objects/GameObjects.h"
 
 #include "io/ByteArrayInputStream.h"
-#include "io/ByteArrayOutputStream.h"
 #include "io/PathName.h"
 #include "io/URI.h"
 #include "io/VFS.h"
@@ -158,7 +157,5 @@ void Levels::saveLevel(std::string name)
     }
     level.setTable("world", world);
 
-    io::ByteArrayOutputStream text;
-    level.write(text, 0, false);
-    m_files.writePlainFile(name + ".lua", text.data());
+    m_files.saveLuaTable(name + ".lua", level, false);
 }

@@ -18,7 +18,9 @@
 #include "lang/Throwable.h"
 #include "lang/log.h"
 #include "lua/LuaException.h"
+#include "lua/LuaReadBudget.h"
 #include "lua/LuaState.h"
+#include "lua/LuaTextLimits.h"
 #include "lua/LuaValue.h"
 #include "util/AES.h"
 #include "util/CipherKeys.h"
@@ -202,38 +204,61 @@ lua::LuaTable ScriptFiles::loadPersistentFile(const std::string& file, io::Input
         keepBrokenSaveFile(file, "does not decipher", "an empty table");
         return lua::LuaTable(m_env.luaState());
     }
-    lua::LuaTable table(m_env.luaState());
-    bool parsed = true;
-    try {
-        io::ByteArrayInputStream text(plain.data(), int(plain.size()), file);
-        table.read(text);
-    } catch (const lua::LuaException&) {
-        parsed = false;
-    }
-    // What the reader takes must write and read back: a table nested deeper,
-    // or holding more, than the written text can carry would fail every exit
-    // save, or be saved and refused at the next start. Such a table is taken
-    // as a damaged save.
-    std::string unwritable;
-    try {
-        table = table.readBack(plain, file + " as written back", MAX_SAVE_TEXT);
-    } catch (const lua::LuaException& e) {
-        unwritable = e.what();
-        table = lua::LuaTable(m_env.luaState());
-    }
-    if (!parsed) {
+    const SaveText read = readSaveText(file, plain);
+    switch (read.outcome) {
+    case SaveText::READ:
+        break;
+    case SaveText::DOES_NOT_PARSE:
         // An error while the text runs leaves what was assigned before it in
-        // the table (a syntax error runs nothing); the whole file is kept
-        // aside, so that what they miss is not lost.
+        // the table (a syntax error runs nothing, a read past its budget
+        // keeps nothing); the whole file is kept aside, so that what they
+        // miss is not lost.
         m_env.getTable("nuked").setBoolean(file, true);
         keepBrokenSaveFile(file, "does not parse",
-                           table.size() == 0 ? "an empty table" : "the entries read before the error");
-    } else if (!unwritable.empty()) {
+                           read.table.size() == 0 ? "an empty table" : "the entries read before the error");
+        break;
+    case SaveText::NOT_WRITABLE:
         m_env.getTable("nuked").setBoolean(file, true);
-        keepBrokenSaveFile(file, ("cannot be written back in a form that reads (" + unwritable + ")").c_str(),
+        keepBrokenSaveFile(file, ("cannot be written back in a form that reads (" + read.reason + ")").c_str(),
                            "an empty table");
+        break;
     }
-    return table;
+    return read.table;
+}
+
+ScriptFiles::SaveText ScriptFiles::readSaveText(const std::string& file, const std::vector<unsigned char>& plain)
+{
+    // One budget for the text and for the text it writes back: a save whose
+    // names the interpreter hashes alike must not read for its time twice.
+    lua::LuaReadBudget budget;
+    lua::LuaTable table(m_env.luaState());
+    SaveText::Outcome outcome = SaveText::READ;
+    try {
+        io::ByteArrayInputStream text(plain.data(), int(plain.size()), file);
+        table.read(text, budget);
+    } catch (const lua::LuaException&) {
+        outcome = SaveText::DOES_NOT_PARSE;
+    }
+    // Past its budget, what was read is dropped too: kept, it would be as
+    // slow to read at every later start.
+    if (budget.refused())
+        return {lua::LuaTable(m_env.luaState()), SaveText::DOES_NOT_PARSE, ""};
+    // What the reader takes must write and read back whole, with room for
+    // what the game adds before it saves: a table nested deeper, or holding
+    // more, than the written text can carry would fail every exit save, or be
+    // saved and refused at the next start; one holding what the writer
+    // leaves out (a table that holds itself, a table as a key, a function)
+    // would lose that at the first save. Such a table is taken as a damaged
+    // save, as are the entries of one that does not parse.
+    try {
+        return {table.readBack(plain, file + " as written back", lua::LuaTextLimits::takenToWriteBack(MAX_SAVE_TEXT),
+                               budget),
+                outcome, ""};
+    } catch (const lua::LuaException& e) {
+        if (outcome == SaveText::DOES_NOT_PARSE || budget.refused())
+            return {lua::LuaTable(m_env.luaState()), SaveText::DOES_NOT_PARSE, ""};
+        return {lua::LuaTable(m_env.luaState()), SaveText::NOT_WRITABLE, e.what()};
+    }
 }
 
 lua::LuaTable ScriptFiles::keepUnreadableSaveFile(const std::string& file, const std::string& reason)
@@ -293,10 +318,14 @@ void ScriptFiles::saveLuaTable(const std::string& file, lua::LuaTable& table, bo
         return;
     }
     io::ByteArrayOutputStream text;
-    // A save that the next start would refuse to read is not written: the
-    // earlier one stays readable.
+    // A save that would not read back is not written: the earlier one stays
+    // readable.
     try {
-        table.writeFile(text, MAX_SAVE_TEXT);
+        // A plain file is not read back by the game: only its size is held,
+        // so that a table holding one inner table many times over cannot
+        // take all memory.
+        table.writeFile(text, encrypt ? lua::LuaTextLimits::readable(MAX_SAVE_TEXT)
+                                      : lua::LuaTextLimits::unlimited(MAX_PLAIN_TEXT));
     } catch (const lua::LuaException& e) {
         lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "Not saving %s: %s", file.c_str(),
                        e.what());

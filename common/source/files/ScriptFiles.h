@@ -55,9 +55,11 @@ public:
     // decipher gives an empty table, one that deciphers but does not parse
     // sets nuked[file] = true and gives the entries assigned before an error
     // while it runs (none after a syntax error, which runs nothing). So is
-    // one that reads but that the game could not write back in a form that
-    // reads (lua::LuaTable::readBack): it gives an empty table. The reading
-    // runs within the time and other limits of lua::LuaTable::read; a
+    // one that reads but that the game could not write back whole in a form
+    // that reads, with room for what it adds (lua::LuaTable::readBack of
+    // lua::LuaTextLimits::takenToWriteBack): it gives an empty table. The
+    // whole read, the parse and the read-back included, runs within one
+    // lua::LuaReadBudget, and one past it gives an empty table too; a
     // lang::StopRequest ends it with lang::StoppedException, the file left
     // as it is.
     // A file that is there but is not a regular file (followed through
@@ -71,10 +73,11 @@ public:
     // Writes the table as Lua text: enciphered under the save key into the
     // application-data folder, or plain at App::path(file) (writePlainFile);
     // always through a ".tmp" file and a rename. Names that climb out of the
-    // folder and failed writes throw. A table that the next start could not
-    // read back (larger than MAX_SAVE_SIZE, or past the other limits of
-    // lua::LuaTable::writeFile) is not written (logged). For an enciphered
-    // save, a save file that could not be read, or not be moved aside, at
+    // folder and failed writes throw. A save that would not read back (its
+    // text longer than MAX_SAVE_SIZE allows, or past the other limits of
+    // lua::LuaTextLimits::readable) is not written (logged); a plain file is
+    // refused only past MAX_PLAIN_TEXT (or nested past the writer's stack).
+    // For an enciphered save, a save file that could not be read, or not be moved aside, at
     // start-up is not replaced (logged), and without an application-data
     // folder nothing is written, silently: the shell has said so once.
     // During play an enciphered save does not wait for the folder: one that
@@ -139,6 +142,11 @@ public:
     // the game's tables need.
     static const size_t MAX_SAVE_SIZE = size_t(16) << 20;
 
+    // The longest text of a plain file (64 MiB): four times the largest save;
+    // it keeps a table that holds an inner table many times over from taking
+    // all memory.
+    static const size_t MAX_PLAIN_TEXT = size_t(64) << 20;
+
     // The largest bundle script, table or level file that is read (16 MiB):
     // the game's own are a few kilobytes.
     static const size_t MAX_SCRIPT_SIZE = size_t(16) << 20;
@@ -157,6 +165,21 @@ public:
     static std::string openedChunkName(const std::string& opened);
 
 private:
+    // What the text of a save gave: its table, and why the file is kept
+    // aside when it is.
+    struct SaveText
+    {
+        enum Outcome
+        {
+            READ,
+            DOES_NOT_PARSE,
+            NOT_WRITABLE
+        };
+        lua::LuaTable table;
+        Outcome outcome;
+        std::string reason;
+    };
+    SaveText readSaveText(const std::string& file, const std::vector<unsigned char>& plain);
     // Gives read the deciphered text of the bundle file App::path(path),
     // named as its chunk. A file that cannot be read or deciphered, and text
     // that read refuses, are logged ("Unable to load lua file %s\n") and,

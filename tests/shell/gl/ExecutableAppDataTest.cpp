@@ -630,3 +630,115 @@ TEST(ExecutableAppData, ASignalWhileASaveIsReadEndsTheStartUpWithEverySaveAsItWa
         EXPECT_EQ(before, listing(folder));
     }
 }
+
+namespace
+{
+
+// A save as the game writes it, deciphered.
+std::string deciphered(const std::string& bytes)
+{
+    std::vector<unsigned char> out;
+    if (!util::AES(util::CipherKeys::saveKey()).decrypt(std::vector<unsigned char>(bytes.begin(), bytes.end()), out))
+        return "<undecipherable>";
+    return std::string(out.begin(), out.end());
+}
+
+} // namespace
+
+// Settings whose names the interpreter hashes alike parse ever more slowly:
+// the parse ends with the read's time, the game starts from an empty table,
+// the file kept aside, and the next start reads what the exit wrote.
+TEST(ExecutableAppData, SettingsThatParseSlowlyAreKeptAsideAndTheNextStartIsClean)
+{
+    const fs::path root = fs::temp_directory_path() / ("tumble-slow-parse-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    const RemovedAtEnd removed{root};
+    const fs::path folder = root / "data" / "tumble";
+    const std::string bytes = enciphered(luatest::collidingNames(80000));
+    writeBytes(folder / "settings.lua", bytes);
+
+    auto [exitCode, log] = runToTitle("slow-parse-first", root / "data");
+    EXPECT_EQ(0, exitCode) << log;
+    const std::string place = (folder / "settings.lua").string();
+    EXPECT_EQ(1u, linesWith(log, "[ERROR]: Save file " + place + " does not parse; kept as " + place +
+                                     ".broken, starting from an empty table").size())
+        << log;
+    EXPECT_EQ(bytes, readFile(folder / "settings.lua.broken"));
+    EXPECT_EQ(1u, linesWith(log, "Saves read: sound on, volume 100%, full screen on, session 1,").size()) << log;
+
+    std::tie(exitCode, log) = runToTitle("slow-parse-second", root / "data");
+    EXPECT_EQ(0, exitCode) << log;
+    EXPECT_TRUE(linesWith(log, "Save file").empty()) << log;
+    EXPECT_TRUE(linesWith(log, "slow to read").empty()) << log;
+    EXPECT_EQ(1u, linesWith(log, "Saves read: sound on, volume 100%, full screen on, session 2,").size()) << log;
+}
+
+// SIGTERM while settings parse slowly ends the start-up soon, within seconds
+// where their whole parse takes minutes: sent when the save before them has
+// been kept aside, or when the settings are said to be slow to read (while
+// they parse).
+TEST(ExecutableAppData, SIGTERMWhileSettingsParseSlowlyEndsTheStartUpSoon)
+{
+    struct Case
+    {
+        const char* what;
+        std::string highscores;
+        const char* signalAt;
+    };
+    const Case cases[] = {
+        {"high scores kept aside", luatest::HOURS_OF_READING, "does not parse; kept as"},
+        {"the settings slow to read", "level1 = {score = 1200, stars = 2}",
+         "Lua table text settings.lua is slow to read"},
+    };
+    const std::string settings = enciphered(luatest::collidingNames(200000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path root = fs::temp_directory_path() / ("tumble-stopped-parse-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        const RemovedAtEnd removed{root};
+        const fs::path folder = root / "data" / "tumble";
+        writeBytes(folder / "highscores.lua", enciphered(c.highscores));
+        writeBytes(folder / "settings.lua", settings);
+
+        GameProcess game("parse-stopped");
+        ASSERT_TRUE(game.start(std::string(), {{"XDG_DATA_HOME", (root / "data").string()}}));
+        ASSERT_TRUE(game.waitForOutput(c.signalAt, std::chrono::seconds(120))) << game.output();
+        kill(game.pid(), SIGTERM);
+        const int exitCode = game.exitStatus(std::chrono::seconds(20));
+        const std::string log = game.output();
+        EXPECT_EQ(0, exitCode) << log;
+        EXPECT_EQ(1u, linesWith(log, "[WARNING] (Shell): Stopped by SIGTERM while reading Lua table text settings.lua: "
+                                     "the start-up ends, writing no save that it has not read").size())
+            << log;
+        EXPECT_EQ(settings, readFile(folder / "settings.lua"));
+        EXPECT_FALSE(fs::exists(folder / "settings.lua.broken"));
+    }
+}
+
+// Settings that hold as many different keys and values as a save may are
+// taken, and the exit writes them back with what the game set, although
+// that makes them more: the writer keeps room above the reader.
+TEST(ExecutableAppData, SettingsAtTheReadersLimitAreWrittenBackWithTheGamesChanges)
+{
+    const fs::path root = fs::temp_directory_path() / ("tumble-many-settings-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    const RemovedAtEnd removed{root};
+    const fs::path folder = root / "data" / "tumble";
+    // 249,996 different keys and values; the game adds 3 names.
+    std::string text;
+    for (int i = 1; i <= 124998; ++i)
+        text += "k" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    writeBytes(folder / "settings.lua", enciphered(text));
+
+    for (const char* run : {"many-settings-first", "many-settings-second"}) {
+        SCOPED_TRACE(run);
+        const auto [exitCode, log] = runToTitle(run, root / "data");
+        EXPECT_EQ(0, exitCode) << log;
+        EXPECT_TRUE(linesWith(log, "Save file").empty()) << log;
+        EXPECT_TRUE(linesWith(log, "Not saving").empty()) << log;
+        const std::string saved = deciphered(readFile(folder / "settings.lua"));
+        for (const char* line : {"\nk124998 = 124998\n", "\nfullscreen = true\n", "\naudioEnabled = true\n",
+                                 "\nvolume = 1\n"})
+            EXPECT_NE(std::string::npos, ("\n" + saved).find(line)) << line;
+    }
+}
