@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -74,5 +75,27 @@ private:
     pid_t m_pid = -1;
     std::string m_display;
 };
+
+// xdotool on a display, as a player's keyboard and mouse; true when it ran
+// and succeeded.
+inline bool xdotool(const std::string& display, std::vector<std::string> arguments)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        std::vector<char*> argv;
+        static char name[] = "xdotool";
+        argv.push_back(name);
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        execvp("xdotool", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 } // namespace desktoptest

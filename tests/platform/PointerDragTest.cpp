@@ -29,6 +29,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Last: Xlib's macros (None, Bool, Status) break the headers above.
@@ -166,21 +167,8 @@ protected:
     // window's (outside it too).
     void xdotool(std::vector<std::string> arguments)
     {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("DISPLAY", m_server.display().c_str(), 1);
-            std::vector<char*> argv;
-            static char name[] = "xdotool";
-            argv.push_back(name);
-            for (std::string& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execvp("xdotool", argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        ASSERT_EQ(pid, waitpid(pid, &status, 0));
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed (is it installed?)";
+        ASSERT_TRUE(desktoptest::xdotool(m_server.display(), std::move(arguments)))
+            << "xdotool failed (is it installed?)";
     }
     void movePointer(int x, int y)
     {

@@ -9,18 +9,6 @@
 using namespace shelltest;
 using platform::WindowEvent;
 
-namespace
-{
-
-WindowEvent simple(WindowEvent::Type type)
-{
-    WindowEvent e;
-    e.type = type;
-    return e;
-}
-
-} // namespace
-
 typedef ShellFixture StartUp;
 
 TEST_F(StartUp, RunsInOrderWithTheWindowAtEightyPercentOfTheScreen)

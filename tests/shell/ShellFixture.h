@@ -112,4 +112,12 @@ protected:
     }
 };
 
+// A window event that carries nothing but its type.
+inline platform::WindowEvent simple(platform::WindowEvent::Type type)
+{
+    platform::WindowEvent e;
+    e.type = type;
+    return e;
+}
+
 } // namespace shelltest

@@ -13,13 +13,6 @@ using platform::WindowEvent;
 namespace
 {
 
-WindowEvent simple(WindowEvent::Type type)
-{
-    WindowEvent e;
-    e.type = type;
-    return e;
-}
-
 // A title bar of 20, borders of 1 and a bottom edge of 5: top, left,
 // bottom, right.
 void setTitled(int (&frame)[4])

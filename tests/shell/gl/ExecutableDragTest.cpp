@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "XCallReports.h"
@@ -40,15 +41,6 @@ namespace
 namespace fs = std::filesystem;
 
 const std::chrono::seconds DEADLINE(60);
-
-void writeSave(const fs::path& path, const std::string& text)
-{
-    util::AES aes(util::CipherKeys::saveKey());
-    std::vector<unsigned char> cipher;
-    aes.encrypt(std::vector<unsigned char>(text.begin(), text.end()), cipher);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(cipher.data()),
-                                                 std::streamsize(cipher.size()));
-}
 
 struct Point
 {
@@ -108,21 +100,8 @@ protected:
 
     void xdotool(std::vector<std::string> arguments)
     {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("DISPLAY", m_server.display().c_str(), 1);
-            std::vector<char*> argv;
-            static char name[] = "xdotool";
-            argv.push_back(name);
-            for (std::string& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execvp("xdotool", argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        ASSERT_EQ(pid, waitpid(pid, &status, 0));
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed (is it installed?)";
+        ASSERT_TRUE(desktoptest::xdotool(m_server.display(), std::move(arguments)))
+            << "xdotool failed (is it installed?)";
     }
 
     // A few frames of the game from now.

@@ -38,6 +38,7 @@ namespace fs = std::filesystem;
 using shelltest::GameProcess;
 using shelltest::linesWith;
 using shelltest::readFile;
+using shelltest::writeSave;
 
 namespace
 {
@@ -53,15 +54,6 @@ std::map<std::string, std::string> fileCallHooks()
         std::string(options && *options ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
 #endif
     return env;
-}
-
-void writeSave(const fs::path& path, const std::string& text)
-{
-    util::AES aes(util::CipherKeys::saveKey());
-    std::vector<unsigned char> cipher;
-    aes.encrypt(std::vector<unsigned char>(text.begin(), text.end()), cipher);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(cipher.data()),
-                                                 std::streamsize(cipher.size()));
 }
 
 // Until its title screen shows, then quit as a terminal's Ctrl+C does.

@@ -38,17 +38,6 @@ using namespace desktoptest;
 namespace
 {
 
-// A save the game reads at its start, as it writes its own.
-void writeSave(const std::filesystem::path& path, const std::string& text)
-{
-    std::filesystem::create_directories(path.parent_path());
-    util::AES aes(util::CipherKeys::saveKey());
-    std::vector<unsigned char> cipher;
-    aes.encrypt(std::vector<unsigned char>(text.begin(), text.end()), cipher);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(cipher.data()), std::streamsize(cipher.size()));
-}
-
 // The game left in a window the last time.
 void startsInAWindow(GameProcess& game) { writeSave(game.dataFolder() / "settings.lua", "fullscreen = false\n"); }
 

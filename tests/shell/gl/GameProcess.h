@@ -5,6 +5,9 @@
 // the display the test names (a virtual X server of the test's own, for
 // tests that take the display away: platform/OwnXServer.h).
 
+#include "util/AES.h"
+#include "util/CipherKeys.h"
+
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -86,6 +89,16 @@ inline std::string readFile(const std::filesystem::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// A save file as the game enciphers its own, its folders made.
+inline void writeSave(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::vector<unsigned char> cipher;
+    util::AES(util::CipherKeys::saveKey()).encrypt(std::vector<unsigned char>(text.begin(), text.end()), cipher);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(cipher.data()), std::streamsize(cipher.size()));
 }
 
 // The lines of text (a game's log) that hold part.
