@@ -122,13 +122,16 @@ private:
     std::atomic<bool> m_moved{false};
 };
 
-class FullScreenPointerTest : public ::testing::TestWithParam<Case>
+// A screen of the test's own, with a window manager or none, on which the
+// windows made meanwhile open (the process's DISPLAY names it while it
+// lives).
+class PointerScreen : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void startScreen(bool managed)
     {
         ASSERT_FALSE(server.display().empty()) << "no Xvfb";
-        if (GetParam().managed) {
+        if (managed) {
             manager.reset(new Openbox(server.display()));
             ASSERT_TRUE(manager->running()) << manager->output();
         }
@@ -138,7 +141,15 @@ protected:
         setenv("DISPLAY", server.display().c_str(), 1);
         probe = XOpenDisplay(server.display().c_str());
         ASSERT_NE(nullptr, probe);
+        int event = 0, error = 0, major = 2, minor = 0;
+        ASSERT_TRUE(XQueryExtension(probe, "XInputExtension", &xinput, &event, &error));
+        ASSERT_EQ(Success, XIQueryVersion(probe, &major, &minor));
+    }
 
+    // The window at its place, with the pointer over it, where SDL knows it.
+    void makeWindow()
+    {
+        window.reset();
         platform::GLWindow::Config config;
         config.title = "FullScreenPointerTest";
         config.width = 400;
@@ -157,9 +168,6 @@ protected:
         // Every motion of the pointer over the window, as the server has
         // it: a moment elsewhere shows too. SDL takes them as XInput 2's,
         // which the server then gives no other client as core events.
-        int event = 0, error = 0, major = 2, minor = 0;
-        ASSERT_TRUE(XQueryExtension(probe, "XInputExtension", &xinput, &event, &error));
-        ASSERT_EQ(Success, XIQueryVersion(probe, &major, &minor));
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {0};
         XISetMask(bits, XI_Motion);
         XIEventMask mask = {XIAllMasterDevices, int(sizeof bits), bits};
@@ -167,7 +175,9 @@ protected:
         XWarpPointer(probe, 0, DefaultRootWindow(probe), 0, 0, 0, 0, START_X, START_Y);
         XSync(probe, False);
         ASSERT_TRUE(pumpUntil([&] { return sdlHasPointerAt(START_X, START_Y); }));
+        motions();
     }
+
     void TearDown() override
     {
         window.reset();
@@ -205,6 +215,14 @@ protected:
         return SDL_GetMouseFocus() == native && g.x + inX == x && g.y + inY == y;
     }
 
+    // The pointer's place on the screen ("x,y").
+    std::string pointer()
+    {
+        int x = 0, y = 0;
+        return pointerOf(probe, x, y) ? place(x, y) : "none";
+    }
+    static std::string place(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+
     // The places of the pointer's motions over the window since last asked.
     std::vector<std::string> motions()
     {
@@ -217,7 +235,7 @@ protected:
                 continue;
             const XIDeviceEvent* motion = static_cast<const XIDeviceEvent*>(event.xcookie.data);
             if (motion->evtype == XI_Motion)
-                seen.push_back(std::to_string(int(motion->root_x)) + "," + std::to_string(int(motion->root_y)));
+                seen.push_back(place(int(motion->root_x), int(motion->root_y)));
             XFreeEventData(probe, &event.xcookie);
         }
         return seen;
@@ -233,16 +251,25 @@ protected:
     ::Window xwindow = 0;
 };
 
+class FullScreenPointerTest : public PointerScreen, public ::testing::WithParamInterface<Case>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startScreen(GetParam().managed));
+        ASSERT_NO_FATAL_FAILURE(makeWindow());
+    }
+};
+
 } // namespace
 
 TEST_P(FullScreenPointerTest, ThePointerStaysWhereItWasPut)
 {
     const Case& c = GetParam();
-    motions();
     bool fullScreen = true;
     for (const Place& place : PLACES) {
         SCOPED_TRACE(fullScreen ? "full screen" : "back in the window");
-        const std::string there = std::to_string(place.x) + "," + std::to_string(place.y);
+        const std::string there = PointerScreen::place(place.x, place.y);
         std::unique_ptr<MoveOnSwitch> mover;
         if (c.moved == Moved::JUST_BEFORE) {
             XWarpPointer(probe, 0, DefaultRootWindow(probe), 0, 0, 0, 0, place.x, place.y);
@@ -254,9 +281,7 @@ TEST_P(FullScreenPointerTest, ThePointerStaysWhereItWasPut)
         if (mover) {
             ASSERT_TRUE(mover->finish()) << "SDL asked for no switch";
         }
-        int x = 0, y = 0;
-        ASSERT_TRUE(pointerOf(probe, x, y));
-        EXPECT_EQ(there, std::to_string(x) + "," + std::to_string(y)) << "right after the switch";
+        EXPECT_EQ(there, pointer()) << "right after the switch";
 
         // The window where the switch puts it (a window manager moves it),
         // and SDL's place of the pointer in it.
@@ -264,8 +289,7 @@ TEST_P(FullScreenPointerTest, ThePointerStaysWhereItWasPut)
         const int contentY = fullScreen && c.managed ? 0 : WINDOW_Y;
         EXPECT_TRUE(pumpUntil([&] { return contentAt(contentX, contentY) && sdlHasPointerAt(place.x, place.y); }))
             << "the content at " << geometryOf(probe, xwindow).x << "," << geometryOf(probe, xwindow).y;
-        ASSERT_TRUE(pointerOf(probe, x, y));
-        EXPECT_EQ(there, std::to_string(x) + "," + std::to_string(y)) << "once the events were taken in";
+        EXPECT_EQ(there, pointer()) << "once the events were taken in";
         for (const std::string& motion : motions())
             EXPECT_EQ(there, motion) << "the pointer stood elsewhere";
         fullScreen = !fullScreen;
@@ -274,3 +298,46 @@ TEST_P(FullScreenPointerTest, ThePointerStaysWhereItWasPut)
 
 INSTANTIATE_TEST_SUITE_P(Switches, FullScreenPointerTest, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Hidden or closed in full screen, the window leaves full screen in SDL,
+// which then moves the pointer as after a switch.
+TEST_F(PointerScreen, AFullScreenWindowHiddenOrClosedLeavesThePointerWhereItIs)
+{
+    ASSERT_NO_FATAL_FAILURE(startScreen(false));
+    const struct
+    {
+        const char* name;
+        bool closed;
+    } cases[] = {{"hidden", false}, {"closed", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(makeWindow());
+        ASSERT_TRUE(window->setFullscreen(true));
+        ASSERT_TRUE(pumpUntil([&] { return window->isFullscreen() && sdlHasPointerAt(START_X, START_Y); }));
+        motions();
+        const Place to = PLACES[0];
+        XWarpPointer(probe, 0, DefaultRootWindow(probe), 0, 0, 0, 0, to.x, to.y);
+        XSync(probe, False);
+        if (c.closed)
+            window.reset();
+        else
+            window->hide();
+        EXPECT_EQ(place(to.x, to.y), pointer());
+        for (const std::string& motion : motions())
+            EXPECT_EQ(place(to.x, to.y), motion) << "the pointer stood elsewhere";
+    }
+}
+
+// Another program moves the window under a pointer that stays where it is,
+// as a window manager does for full screen also after the switch returned:
+// the server tells no motion, and SDL's place of the pointer in the window
+// (where its clicks land) follows all the same.
+TEST_F(PointerScreen, SDLsPlaceOfAStillPointerFollowsTheWindowMovedUnderIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startScreen(false));
+    ASSERT_NO_FATAL_FAILURE(makeWindow());
+    XMoveWindow(probe, xwindow, WINDOW_X + 50, WINDOW_Y + 30);
+    XSync(probe, False);
+    EXPECT_TRUE(pumpUntil([&] { return contentAt(WINDOW_X + 50, WINDOW_Y + 30) && sdlHasPointerAt(START_X, START_Y); }));
+    EXPECT_EQ(place(START_X, START_Y), pointer());
+}
