@@ -2,6 +2,7 @@
 
 #include "platform/GLDriver.h"
 #include "platform/GLXSurface.h"
+#include "platform/PointerFocus.h"
 #include "platform/Video.h"
 #include "platform/WindowGeometry.h"
 #include "platform/X11Windows.h"
@@ -88,6 +89,9 @@ public:
     // The pointer buttons pressed in the window whose release SDL has not
     // had (detail::followPointerButtons); main thread.
     int heldButtons = 0;
+    // While the window enters or leaves full screen: it stays out of SDL's
+    // pointer focus (detail::keepPointerFocusAway); main thread.
+    bool pointerAway = false;
     // The frame a window manager told last, unless it was empty (full
     // screen has none): top, left, bottom, right; and whether one was told
     // since the shell last asked.
@@ -144,14 +148,44 @@ public:
         frameTold = true;
     }
 
+    // Main thread: once the window is out of SDL's pointer focus, SDL moves
+    // no pointer to an old place of it when it leaves full screen
+    // (PointerFocus.h says why the place is old). In relative mode SDL only
+    // notes the place it would move the pointer to.
+    bool leavePointerFocus()
+    {
+        if (SDL_GetRelativeMouseMode())
+            return false;
+        pointerAway = true;
+        detail::putBackPointerLeave(x11);
+        SDL_PumpEvents();
+        return true;
+    }
+
+    // Main thread, after leavePointerFocus: what came meanwhile, then the
+    // focus back at the pointer's place now, when it is over the window.
+    void takePointerFocusBack()
+    {
+        SDL_PumpEvents();
+        pointerAway = false;
+        detail::putBackPointerMotion(x11);
+        SDL_PumpEvents();
+    }
+
     // Runs where the events are pumped, before they are queued: the drawable
     // follows each size the server reports at once, not when the shell gets
     // to the event; SDL's pointer buttons follow the server's before SDL
-    // handles the event.
+    // handles the event, and its place of the pointer follows the window
+    // moving under it (SDL's clicks are where it has the pointer).
     static int watch(void* data, SDL_Event* event)
     {
         Impl* impl = static_cast<Impl*>(data);
         detail::followPointerButtons(*event, impl->x11.window, impl->heldButtons);
+        if (impl->pointerAway)
+            detail::keepPointerFocusAway(*event, impl->x11);
+        else if (detail::windowReconfigured(*event, impl->x11.window) && SDL_GetMouseFocus() == impl->window &&
+                 !SDL_GetRelativeMouseMode())
+            detail::putBackPointerMotion(impl->x11);
         int w = 0, h = 0;
         if (detail::configureNotifySize(*event, impl->x11.window, w, h)) {
             std::lock_guard<std::mutex> guard(impl->sizeLock);
@@ -220,6 +254,9 @@ GLWindow::GLWindow(const Config& config) : m_impl(new Impl)
 
 GLWindow::~GLWindow()
 {
+    // SDL leaves full screen before it destroys the window.
+    if (isFullscreen() && !destroyed())
+        m_impl->leavePointerFocus();
     SDL_DelEventWatch(&Impl::watch, m_impl);
     m_impl->surface->releaseCurrent();
     m_impl->surface.reset();
@@ -279,7 +316,14 @@ void GLWindow::show()
     m_impl->refit();
 }
 
-void GLWindow::hide() { SDL_HideWindow(m_impl->window); }
+void GLWindow::hide()
+{
+    // SDL leaves full screen before it hides the window.
+    const bool kept = isFullscreen() && m_impl->leavePointerFocus();
+    SDL_HideWindow(m_impl->window);
+    if (kept)
+        m_impl->takePointerFocusBack();
+}
 
 void GLWindow::setTitle(const std::string& title) { SDL_SetWindowTitle(m_impl->window, title.c_str()); }
 
@@ -387,14 +431,10 @@ bool GLWindow::queryPointer(int& x, int& y) const { return detail::x11PointerPos
 
 bool GLWindow::setFullscreen(bool fullscreen)
 {
-    // SDL puts the pointer back at its place in the window once the window
-    // manager moved the window: on the screen it stays where it was.
-    int pointerX = 0, pointerY = 0;
-    const bool pointer = detail::x11ScreenPointer(m_impl->x11, pointerX, pointerY);
+    const bool kept = m_impl->leavePointerFocus();
     const bool done = SDL_SetWindowFullscreen(m_impl->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
-    int nowX = 0, nowY = 0;
-    if (pointer && detail::x11ScreenPointer(m_impl->x11, nowX, nowY) && (nowX != pointerX || nowY != pointerY))
-        detail::x11WarpPointer(m_impl->x11, pointerX, pointerY);
+    if (kept)
+        m_impl->takePointerFocusBack();
     m_impl->refit();
     return done;
 }

@@ -120,26 +120,6 @@ bool x11PointerPosition(const X11Window& window, int& x, int& y)
     return true;
 }
 
-bool x11ScreenPointer(const X11Window& window, int& x, int& y)
-{
-    ::Window root = 0, child = 0;
-    int rootX = 0, rootY = 0, wx = 0, wy = 0;
-    unsigned int buttons = 0;
-    if (!window || !XQueryPointer(xdisplay(window), window.window, &root, &child, &rootX, &rootY, &wx, &wy, &buttons))
-        return false;
-    x = rootX;
-    y = rootY;
-    return true;
-}
-
-void x11WarpPointer(const X11Window& window, int x, int y)
-{
-    if (!window)
-        return;
-    XWarpPointer(xdisplay(window), 0, rootOf(window), 0, 0, 0, 0, x, y);
-    XFlush(xdisplay(window));
-}
-
 bool x11FrameExtents(const X11Window& window, int& top, int& left, int& bottom, int& right)
 {
     long extents[4] = {0, 0, 0, 0};

@@ -19,11 +19,6 @@ bool x11ResizeWindow(const X11Window& window, int width, int height);
 // The pointer's position relative to the window's top left, asked of the
 // server: SDL's global pointer position is cached between its events.
 bool x11PointerPosition(const X11Window& window, int& x, int& y);
-// The pointer's position on the window's screen; false when it is on
-// another screen.
-bool x11ScreenPointer(const X11Window& window, int& x, int& y);
-// Moves the pointer to x, y on the window's screen.
-void x11WarpPointer(const X11Window& window, int x, int y);
 
 // The frame a window manager puts around the window, as it tells it
 // (_NET_FRAME_EXTENTS); false when it tells none.
