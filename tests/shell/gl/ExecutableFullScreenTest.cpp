@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,10 +19,11 @@ using namespace shelltest;
 namespace
 {
 
-// xdotool on the display, as a player's keyboard and mouse.
+// xdotool on the display, its arguments given as one line.
 bool xdotool(const std::string& display, const std::string& arguments)
 {
-    return std::system(("DISPLAY=" + display + " xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+    std::istringstream words(arguments);
+    return desktoptest::xdotool(display, {std::istream_iterator<std::string>(words), {}});
 }
 
 std::vector<std::string> fullScreenLines(const GameProcess& game) { return linesWith(game.output(), "Full screen"); }
