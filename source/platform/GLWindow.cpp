@@ -172,13 +172,18 @@ public:
         SDL_PumpEvents();
     }
 
-    // Runs where the events are pumped, before they are queued: the drawable
+    // Runs where an event is pushed, before it is queued: the drawable
     // follows each size the server reports at once, not when the shell gets
     // to the event; SDL's pointer buttons follow the server's before SDL
     // handles the event, and its place of the pointer follows the window
-    // moving under it (SDL's clicks are where it has the pointer).
+    // moving under it (SDL's clicks are where it has the pointer). Only the
+    // X server's own events, which SDL pumps on the main thread, are looked
+    // at: any other may come on any thread (a wake from the frame thread),
+    // and reads nothing of the window's.
     static int watch(void* data, SDL_Event* event)
     {
+        if (event->type != SDL_SYSWMEVENT)
+            return 0;
         Impl* impl = static_cast<Impl*>(data);
         detail::followPointerButtons(*event, impl->x11.window, impl->heldButtons);
         if (impl->pointerAway)

@@ -250,3 +250,38 @@ TEST(GLWindow, SizeGettersSendTheDisplayServerNothing)
     EXPECT_EQ(64, w);
     EXPECT_EQ(48, h);
 }
+
+// The frame thread wakes the desktop while the main thread switches the
+// window in and out of full screen and takes its events: SDL hands each wake
+// to the window's event watch on the frame thread, where the watch reads
+// nothing the main thread keeps. Meant for the ThreadSanitizer build
+// (TUMBLE_TSAN), where such a read shows; in every build each wake still
+// reaches the desktop.
+TEST(GLWindow, WakesFromTheFrameThreadReadNothingTheMainThreadKeeps)
+{
+    platform::Desktop desktop;
+    platform::GLWindow window(smallWindow());
+    window.show();
+    const int WAKES = 200;
+    std::thread frames([] {
+        for (int i = 0; i < WAKES; ++i) {
+            platform::Desktop::wake();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    int woken = 0;
+    const auto takeEvents = [&] {
+        platform::WindowEvent event;
+        while (desktop.waitEvent(event, 0, &window))
+            woken += event.type == platform::WindowEvent::WAKE;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; woken < WAKES && std::chrono::steady_clock::now() < end; ++i) {
+        window.setFullscreen(i % 2 == 0);
+        takeEvents();
+    }
+    frames.join();
+    window.setFullscreen(false);
+    takeEvents();
+    EXPECT_EQ(WAKES, woken);
+}
