@@ -92,9 +92,9 @@ public:
     // While the window enters or leaves full screen: it stays out of SDL's
     // pointer focus (detail::keepPointerFocusAway); main thread.
     bool pointerAway = false;
-    // The frame a window manager told last, unless it was empty (full
-    // screen has none): top, left, bottom, right; and whether one was told
-    // since the shell last asked.
+    // The frame a window manager told last (all sides 0: it puts none
+    // around the window), but for the empty one of full screen: top, left,
+    // bottom, right; and whether one was told since the shell last asked.
     bool frameKnown = false;
     int frame[4] = {0, 0, 0, 0};
     bool frameTold = false;
@@ -131,17 +131,21 @@ public:
     }
 
     // Main thread: the frame as the window manager tells it now. A frame
-    // taken away (the manager gone) is none.
+    // taken away (the manager gone) is none known. An empty one in full
+    // screen leaves the one known for the window's return (SDL marks the
+    // window full screen before it asks the manager, which tells the empty
+    // frame after); out of it, the window has no frame.
     void readFrame()
     {
         int extents[4] = {0, 0, 0, 0};
         const bool told = detail::x11FrameExtents(x11, extents[0], extents[1], extents[2], extents[3]);
+        const bool fullScreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
         std::lock_guard<std::mutex> guard(sizeLock);
         if (!told) {
             frameKnown = false;
             return;
         }
-        if (std::all_of(std::begin(extents), std::end(extents), [](int side) { return side == 0; }))
+        if (fullScreen && std::all_of(std::begin(extents), std::end(extents), [](int side) { return side == 0; }))
             return;
         std::copy(std::begin(extents), std::end(extents), frame);
         frameKnown = true;

@@ -78,8 +78,9 @@ public:
     // around it.
     void setPosition(int x, int y);
     // The frame a window manager puts around the window when it is not full
-    // screen (the last _NET_FRAME_EXTENTS it told that was not empty, read
-    // from the window's events); false when it told none.
+    // screen (the last _NET_FRAME_EXTENTS it told, read from the window's
+    // events, but for the empty one of full screen); all sides 0 when it
+    // puts none around it, false when it told none.
     bool frameExtents(int& top, int& left, int& bottom, int& right) const;
     // Before show: asks a window manager that tells frames before the
     // window is mapped for the one it will put around it, and waits for its

@@ -37,9 +37,10 @@ public:
         (void)y;
     }
     // The frame a window manager puts around the window when it is not full
-    // screen (its title bar and borders), in points; false when there is
-    // none, or it is not known yet. A window manager tells it once the
-    // window is shown (a FRAME event), or before when asked.
+    // screen (its title bar and borders), in points: all sides 0 when it
+    // puts none around it; false when none is known (no window manager
+    // tells one, or not yet). A window manager tells it once the window is
+    // shown (a FRAME event), or before when asked.
     virtual bool frameExtents(int& top, int& left, int& bottom, int& right) const
     {
         top = left = bottom = right = 0;

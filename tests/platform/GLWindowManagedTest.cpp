@@ -1,9 +1,10 @@
 // The window under a window manager (openbox on a display of the test's
 // own), which puts a frame around it, tells that frame only once asked or
 // once the window is mapped, and moves the window for full screen: the
-// frame is known before the window is shown, a position asked is where the
-// content goes (the frame around it) also right after full screen, and the
-// switches leave the pointer where it is on the screen.
+// frame is known before the window is shown, a frame taken off leaves none,
+// a position asked is where the content goes (the frame around it) also
+// right after full screen, and the switches leave the pointer where it is
+// on the screen.
 
 #include "platform/Desktop.h"
 #include "platform/GLWindow.h"
@@ -148,6 +149,35 @@ TEST_F(ManagedScreen, TheFrameToldOnceTheWindowIsMappedStaysKnownInFullScreen)
     EXPECT_TRUE(window->frameExtents(fullTop, fullLeft, fullBottom, fullRight));
     EXPECT_EQ(top, fullTop);
     window->setFullscreen(false);
+}
+
+// A window manager that takes the frame off a window it shows (told to by
+// the window's hints, which another program sets here) tells an empty one:
+// the window has none from then on, which is news for the desktop, and a
+// position asked is where the content goes, with no old frame to shift it.
+TEST_F(ManagedScreen, AFrameTakenOffTheWindowIsNone)
+{
+    make();
+    window->show();
+    int top = 0, left = 0, bottom = 0, right = 0;
+    ASSERT_TRUE(pumpUntil([&] { return window->frameExtents(top, left, bottom, right); }));
+    ASSERT_GT(top, 0);
+    EXPECT_TRUE(window->takeFrameTold());
+
+    // The decorations of the window's hints (flags, functions, decorations,
+    // input mode, status): none.
+    const Atom hints = XInternAtom(probe, "_MOTIF_WM_HINTS", False);
+    const long noDecorations[5] = {2, 0, 0, 0, 0};
+    XChangeProperty(probe, xwindow, hints, hints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(noDecorations), 5);
+    XSync(probe, False);
+    EXPECT_TRUE(pumpUntil([&] {
+        return window->frameExtents(top, left, bottom, right) && top == 0 && left == 0 && bottom == 0 && right == 0;
+    })) << top << "," << left << "," << bottom << "," << right;
+    EXPECT_TRUE(window->takeFrameTold());
+    window->setPosition(200, 150);
+    EXPECT_TRUE(pumpUntil([&] { return contentAt(200, 150); })) << geometryOf(probe, xwindow).x << ","
+                                                                << geometryOf(probe, xwindow).y;
 }
 
 // The desktop's events say when the window manager told the frame, for
