@@ -240,3 +240,72 @@ TEST_F(GameLuaSaveHeldTest, TheSavesAtTheEndWaitOnceInAll)
     EXPECT_EQ(readSave("settings.lua"), "volume = 0.5");
     EXPECT_EQ(readSave("bi_data.lua"), "<missing>");
 }
+
+namespace
+{
+
+// The other copy lets go of the folder as soon as a line that holds part is
+// logged, on the thread that logs it.
+class LetGoOn : public lang::log::Listener
+{
+public:
+    LetGoOn(OtherCopy& other, std::string part) : m_other(other), m_part(std::move(part))
+    {
+        lang::log::addListener(this);
+    }
+    ~LetGoOn() { lang::log::removeListener(this); }
+    void onLogEvent(const lang::log::Event& e) override
+    {
+        if (e.message.find(m_part) != std::string::npos)
+            m_other.letGo();
+    }
+
+private:
+    OtherCopy& m_other;
+    std::string m_part;
+};
+
+} // namespace
+
+// A file held up during play and again at the end: what the end saves is
+// newer than what was kept during play and takes its place, so the end
+// writes it once the other copy lets go (here as soon as the play data
+// failed after it), never the older bytes; when the other copy holds on,
+// the file's failure is told once, and the file stays as it was.
+TEST_F(GameLuaSaveHeldTest, ASaveHeldUpAtTheEndTakesThePlaceOfTheOneKept)
+{
+    struct Case
+    {
+        const char* what;
+        bool letGo;
+    };
+    const Case cases[] = {{"the other copy lets go before the kept saves", true}, {"the other copy holds on", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSave("settings.lua", "kept = \"before\"");
+        start();
+        OtherCopy other(m_appdata);
+        ASSERT_TRUE(other.hold());
+        SharedLog log;
+        run("settings.kept = 'during play'\nsaveLuaFile('settings.lua', 'settings', true)");
+        ASSERT_NE(host().files().pendingSaves().kept("settings.lua"), nullptr);
+        run("settings.kept = 'at the end'");
+        {
+            LetGoOn letGo(other, c.letGo ? "Unable to save bi_data.lua" : "<never>");
+            m_app.reset();
+        }
+        other.letGo();
+        const std::string saved = readSave("settings.lua");
+        if (c.letGo) {
+            EXPECT_NE(saved.find("kept = \"at the end\""), std::string::npos) << saved;
+            EXPECT_EQ(log.count("Saved settings.lua, which had waited for the folder"), 1);
+            EXPECT_EQ(log.count("Unable to save settings.lua"), 0);
+        } else {
+            EXPECT_EQ(saved, "kept = \"before\"");
+            EXPECT_EQ(log.count("Unable to save settings.lua: Failed to open " + m_appdata +
+                                "/settings.lua for writing: another program kept " + m_appdata + " busy for 10 s"),
+                      1);
+        }
+        EXPECT_EQ(log.count("Waiting to save "), 1);
+    }
+}

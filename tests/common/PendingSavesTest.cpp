@@ -1,7 +1,8 @@
 // The saves that another program holds up during play: kept, the newest
 // bytes of each file, tried again no more than once a second, dropped once a
-// newer save of the file is written, and written at the end with the exit's
-// wait. Here over a write of the test's own and a clock given by the test.
+// newer save of the file is written or held up at the end, and written at
+// the end with the exit's wait. Here over a write of the test's own and a
+// clock given by the test.
 
 #include "files/PendingSaves.h"
 
@@ -226,4 +227,60 @@ TEST_F(PendingSavesTest, TheEndWritesTheKeptSavesWithTheExitsWait)
     pending.flush(io::LockWait(std::chrono::seconds(7)));
     EXPECT_EQ(unsaved, std::vector<std::string>{"a.lua: held"});
     EXPECT_TRUE(pending.empty());
+}
+
+// A save at the end is written with the end's wait, and drops what was kept
+// for its file; held up for the whole wait, it takes the place of the older
+// bytes kept, which the end then never writes, and passes the failure on
+// only when nothing was kept; any other failure passes on and leaves what
+// was kept.
+TEST_F(PendingSavesTest, ASaveAtTheEndHeldUpTakesThePlaceOfTheOneKept)
+{
+    struct Case
+    {
+        const char* what;
+        bool keptBefore;
+        // The folder for the save at the end.
+        Folder atTheEnd;
+        // What the save at the end throws: none, busy or broken.
+        const char* throws;
+        // What is kept afterwards (empty: nothing), then written by the end.
+        Bytes keptAfter;
+    };
+    const Case cases[] = {
+        {"written, with bytes kept", true, FREE, "", {}},
+        {"written, with none kept", false, FREE, "", {}},
+        {"held up, with bytes kept", true, HELD, "", {5}},
+        {"held up, with none kept", false, HELD, "busy", {}},
+        {"failing otherwise, with bytes kept", true, BROKEN, "broken", {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        written.clear();
+        waits.clear();
+        folder = HELD;
+        if (c.keptBefore)
+            pending.save("settings.lua", {1}, t0);
+        folder = c.atTheEnd;
+        const io::LockWait wait(std::chrono::seconds(7));
+        std::string thrown;
+        try {
+            pending.saveAtEnd("settings.lua", {5}, wait);
+        } catch (const io::FolderBusyException&) {
+            thrown = "busy";
+        } catch (const io::IOException&) {
+            thrown = "broken";
+        }
+        EXPECT_EQ(thrown, c.throws);
+        EXPECT_EQ(waits, std::vector<long long>{7});
+        EXPECT_EQ(written.count("settings.lua"), c.atTheEnd == FREE ? 1u : 0u);
+        const Bytes* kept = pending.kept("settings.lua");
+        EXPECT_EQ(kept ? *kept : Bytes(), c.keptAfter);
+        written.clear();
+        folder = FREE;
+        pending.flush(wait);
+        EXPECT_EQ(written.count("settings.lua") ? written["settings.lua"] : Bytes(), c.keptAfter);
+        EXPECT_TRUE(pending.empty());
+    }
+    EXPECT_TRUE(unsaved.empty());
 }

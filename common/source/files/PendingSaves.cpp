@@ -69,6 +69,21 @@ void PendingSaves::retry(Clock::time_point now)
 
 void PendingSaves::written(const std::string& file) { m_kept.erase(file); }
 
+void PendingSaves::saveAtEnd(const std::string& file, const std::vector<unsigned char>& bytes,
+                             const io::LockWait& wait)
+{
+    try {
+        m_write(file, bytes, wait);
+    } catch (const io::FolderBusyException&) {
+        const auto kept = m_kept.find(file);
+        if (kept == m_kept.end())
+            throw;
+        kept->second = bytes;
+        return;
+    }
+    written(file);
+}
+
 void PendingSaves::flush(const io::LockWait& wait)
 {
     std::map<std::string, std::vector<unsigned char>> kept;

@@ -15,7 +15,8 @@
 // of the saves at the game's end. A save during play never waits for the
 // folder: a frame must not stop for seconds. A save that fails for any other
 // reason is not kept; a later save of the same file that is written drops
-// what was kept for it, so that older bytes never replace newer ones.
+// what was kept for it, and one at the end that is held up takes its place,
+// so that older bytes never replace newer ones.
 class PendingSaves
 {
 public:
@@ -54,6 +55,13 @@ public:
     // file was written by another way (a save at exit): what was kept for it
     // is older and goes.
     void written(const std::string& file);
+    // A save at the end, within wait (which the end's saves share): once
+    // written, what was kept for the file goes. When another program held
+    // the folder for the whole wait, the bytes take the place of what was
+    // kept for the file, for flush to try; the failure passes on only when
+    // nothing was kept. Other failures pass on from write, and what was kept
+    // for the file stays.
+    void saveAtEnd(const std::string& file, const std::vector<unsigned char>& bytes, const io::LockWait& wait);
     // At the end: writes every kept save within wait, which they share; each
     // failure, another program's lock included, goes to unsaved. Nothing is
     // kept afterwards.

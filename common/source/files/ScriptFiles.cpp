@@ -369,8 +369,7 @@ void ScriptFiles::writeSave(const std::string& file, const std::vector<unsigned 
         m_pending.save(file, bytes, PendingSaves::Clock::now());
         return;
     }
-    writeAppDataFile(file, bytes, *m_exitWait);
-    m_pending.written(file);
+    m_pending.saveAtEnd(file, bytes, *m_exitWait);
 }
 
 void ScriptFiles::startExitSaves()

@@ -82,7 +82,8 @@ public:
     // folder nothing is written, silently: the shell has said so once.
     // During play an enciphered save does not wait for the folder: one that
     // another program holds up is kept and written later (PendingSaves);
-    // after startExitSaves it waits as the saves at exit do.
+    // after startExitSaves it waits as the saves at exit do, and one still
+    // held up takes the place of what was kept for its file.
     void saveLuaTable(const std::string& file, lua::LuaTable& table, bool encrypt);
     // From here on every save waits for the folder, up to
     // io::SafeFileOutputStream::LOCK_WAIT_SECONDS from now in all: the game's
