@@ -1,7 +1,5 @@
 #include "platform/PointerFocus.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <cstring>
@@ -98,24 +96,23 @@ void putBackPointerMotion(const X11Window& window)
 
 void keepPointerFocusAway(const SDL_Event& event, const X11Window& window)
 {
-    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11 || !window)
+    const XEvent* xevent = x11Event(event);
+    if (!xevent || !window)
         return;
-    const XEvent& xevent = event.syswm.msg->msg.x11.event;
     // An extension's event names its window inside its data: any of them
     // may be the pointer's motion.
-    const bool focusing = xevent.type == GenericEvent ||
-                          (xevent.xany.window == window.window &&
-                           (xevent.type == MotionNotify || xevent.type == EnterNotify || xevent.type == ButtonPress));
+    const bool focusing =
+        xevent->type == GenericEvent ||
+        (xevent->xany.window == window.window &&
+         (xevent->type == MotionNotify || xevent->type == EnterNotify || xevent->type == ButtonPress));
     if (focusing)
         putBackPointerLeave(window);
 }
 
 bool windowReconfigured(const SDL_Event& event, unsigned long window)
 {
-    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
-        return false;
-    const XEvent& xevent = event.syswm.msg->msg.x11.event;
-    return xevent.type == ConfigureNotify && xevent.xconfigure.window == window;
+    const XEvent* xevent = x11Event(event);
+    return xevent && xevent->type == ConfigureNotify && xevent->xconfigure.window == window;
 }
 
 } // namespace detail

@@ -1,7 +1,5 @@
 #include "platform/WindowGeometry.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -135,12 +133,10 @@ bool x11FrameExtents(const X11Window& window, int& top, int& left, int& bottom, 
 
 bool frameExtentsNotify(const SDL_Event& event, unsigned long window)
 {
-    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+    const XEvent* xevent = x11Event(event);
+    if (!xevent || xevent->type != PropertyNotify || xevent->xproperty.window != window)
         return false;
-    const XEvent& xevent = event.syswm.msg->msg.x11.event;
-    if (xevent.type != PropertyNotify || xevent.xproperty.window != window)
-        return false;
-    return xevent.xproperty.atom == XInternAtom(xevent.xproperty.display, "_NET_FRAME_EXTENTS", False);
+    return xevent->xproperty.atom == XInternAtom(xevent->xproperty.display, "_NET_FRAME_EXTENTS", False);
 }
 
 bool x11RequestFrameExtents(const X11Window& window, int timeoutMs)

@@ -236,16 +236,21 @@ void checkWindowExists(const X11Window& window)
         watched->state = State::DESTROYED;
 }
 
-bool noteDestroyNotify(const SDL_Event& event)
+const XEvent* x11Event(const SDL_Event& event)
 {
     if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
-        return false;
-    const XEvent& xevent = event.syswm.msg->msg.x11.event;
-    if (xevent.type != DestroyNotify)
+        return nullptr;
+    return &event.syswm.msg->msg.x11.event;
+}
+
+bool noteDestroyNotify(const SDL_Event& event)
+{
+    const XEvent* xevent = x11Event(event);
+    if (!xevent || xevent->type != DestroyNotify)
         return false;
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
-    Watched* watched = find(r, xevent.xdestroywindow.window);
+    Watched* watched = find(r, xevent->xdestroywindow.window);
     if (!watched || watched->state == State::RELEASED)
         return false;
     watched->state = State::DESTROYED;
@@ -254,23 +259,20 @@ bool noteDestroyNotify(const SDL_Event& event)
 
 bool configureNotifySize(const SDL_Event& event, unsigned long window, int& width, int& height)
 {
-    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
-        return false;
-    const XEvent& xevent = event.syswm.msg->msg.x11.event;
+    const XEvent* xevent = x11Event(event);
     // A window manager's own (send_event) may tell a size it asked for.
-    if (xevent.type != ConfigureNotify || xevent.xconfigure.send_event || xevent.xconfigure.window != window)
+    if (!xevent || xevent->type != ConfigureNotify || xevent->xconfigure.send_event ||
+        xevent->xconfigure.window != window)
         return false;
-    width = xevent.xconfigure.width;
-    height = xevent.xconfigure.height;
+    width = xevent->xconfigure.width;
+    height = xevent->xconfigure.height;
     return true;
 }
 
 bool exposeNotify(const SDL_Event& event, unsigned long window)
 {
-    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
-        return false;
-    const XEvent& xevent = event.syswm.msg->msg.x11.event;
-    return xevent.type == Expose && xevent.xexpose.window == window && xevent.xexpose.count == 0;
+    const XEvent* xevent = x11Event(event);
+    return xevent && xevent->type == Expose && xevent->xexpose.window == window && xevent->xexpose.count == 0;
 }
 
 namespace
@@ -331,11 +333,10 @@ void putBackRelease(const XEvent& like, unsigned int button)
 
 void followPointerButtons(const SDL_Event& event, unsigned long window, int& held)
 {
-    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+    const XEvent* x11 = x11Event(event);
+    if (!x11 || x11->xany.window != window || !x11->xany.display)
         return;
-    const XEvent& xevent = event.syswm.msg->msg.x11.event;
-    if (xevent.xany.window != window || !xevent.xany.display)
-        return;
+    const XEvent& xevent = *x11;
     // The buttons the server holds down as the event happens (before it,
     // for a press or a release).
     int down = 0;

@@ -5,6 +5,7 @@
 
 struct SDL_Window;
 union SDL_Event;
+typedef union _XEvent XEvent;
 
 namespace platform
 {
@@ -60,6 +61,9 @@ bool windowDestroyed(const X11Window& window);
 // to make a context current).
 void checkWindowExists(const X11Window& window);
 
+// The X server's own event that an SDL_SYSWMEVENT carries; null for any
+// other event, and for one of another window system.
+const XEvent* x11Event(const SDL_Event& event);
 // For an SDL_SYSWMEVENT (enabled by the desktop session): true when it tells
 // that a watched window of ours was destroyed, which it marks so.
 bool noteDestroyNotify(const SDL_Event& event);
