@@ -436,7 +436,15 @@ void GLWindow::getSize(int& width, int& height) const
     SDL_GetWindowSize(m_impl->window, &width, &height);
 }
 
-bool GLWindow::queryPointer(int& x, int& y) const { return detail::x11PointerPosition(m_impl->x11, x, y); }
+bool GLWindow::queryPointer(int& x, int& y) const
+{
+    const detail::X11Pointer now = detail::x11Pointer(m_impl->x11);
+    if (!now.sameScreen)
+        return false;
+    x = now.x;
+    y = now.y;
+    return true;
+}
 
 bool GLWindow::setFullscreen(bool fullscreen)
 {

@@ -1,5 +1,7 @@
 #include "platform/PointerFocus.h"
 
+#include "platform/WindowGeometry.h"
+
 #include <X11/Xlib.h>
 
 #include <cstring>
@@ -12,28 +14,9 @@ namespace detail
 namespace
 {
 
-struct PointerNow
-{
-    ::Window root = 0;
-    int rootX = 0, rootY = 0;
-    // In the window.
-    int x = 0, y = 0;
-    unsigned int state = 0;
-    bool sameScreen = false;
-};
-
-PointerNow pointerNow(Display* display, ::Window window)
-{
-    PointerNow now;
-    ::Window child = 0;
-    now.sameScreen =
-        XQueryPointer(display, window, &now.root, &child, &now.rootX, &now.rootY, &now.x, &now.y, &now.state);
-    return now;
-}
-
 // The fields a crossing and a motion share, with the pointer where it is
 // now.
-template <class Pointer> void fill(Pointer& e, int type, Display* display, ::Window window, const PointerNow& now)
+template <class Pointer> void fill(Pointer& e, int type, Display* display, ::Window window, const X11Pointer& now)
 {
     e.type = type;
     e.serial = LastKnownRequestProcessed(display);
@@ -51,7 +34,7 @@ template <class Pointer> void fill(Pointer& e, int type, Display* display, ::Win
 }
 
 // A crossing out of the window or a motion in it, put first in the queue.
-void putBack(Display* display, ::Window window, int type, const PointerNow& now)
+void putBack(Display* display, ::Window window, int type, const X11Pointer& now)
 {
     XEvent event;
     std::memset(&event, 0, sizeof event);
@@ -75,7 +58,7 @@ void putBackPointerLeave(const X11Window& window)
     if (!window)
         return;
     Display* display = static_cast<Display*>(window.display);
-    putBack(display, window.window, LeaveNotify, pointerNow(display, window.window));
+    putBack(display, window.window, LeaveNotify, x11Pointer(window));
 }
 
 void putBackPointerMotion(const X11Window& window)
@@ -83,7 +66,7 @@ void putBackPointerMotion(const X11Window& window)
     if (!window)
         return;
     Display* display = static_cast<Display*>(window.display);
-    const PointerNow now = pointerNow(display, window.window);
+    const X11Pointer now = x11Pointer(window);
     // SDL would take a place outside the X window for one in it when it
     // knows another size (full screen that no window manager carried out).
     XWindowAttributes attributes;

@@ -105,17 +105,16 @@ bool x11ResizeWindow(const X11Window& window, int width, int height)
     return true;
 }
 
-bool x11PointerPosition(const X11Window& window, int& x, int& y)
+X11Pointer x11Pointer(const X11Window& window)
 {
+    X11Pointer now;
+    if (!window)
+        return now;
     ::Window root = 0, child = 0;
-    int rootX = 0, rootY = 0, wx = 0, wy = 0;
-    unsigned int buttons = 0;
-    // False also when the pointer is on another screen.
-    if (!window || !XQueryPointer(xdisplay(window), window.window, &root, &child, &rootX, &rootY, &wx, &wy, &buttons))
-        return false;
-    x = wx;
-    y = wy;
-    return true;
+    now.sameScreen = XQueryPointer(xdisplay(window), window.window, &root, &child, &now.rootX, &now.rootY, &now.x,
+                                   &now.y, &now.state);
+    now.root = root;
+    return now;
 }
 
 bool x11FrameExtents(const X11Window& window, int& top, int& left, int& bottom, int& right)

@@ -16,9 +16,20 @@ bool x11WindowSize(const X11Window& window, int& width, int& height);
 // Resizes the X window on the server, for a full-screen window that SDL
 // would only note the size of. False when the window is not an X11 one.
 bool x11ResizeWindow(const X11Window& window, int width, int height);
-// The pointer's position relative to the window's top left, asked of the
-// server: SDL's global pointer position is cached between its events.
-bool x11PointerPosition(const X11Window& window, int& x, int& y);
+// The pointer as the server has it now (SDL's global pointer position is
+// cached between its events): its place on its screen, relative to the
+// window's top left, and the buttons and modifier keys down. sameScreen is
+// false when it is on another screen, whose root place it then has, or the
+// window is not an X11 one.
+struct X11Pointer
+{
+    unsigned long root = 0;
+    int rootX = 0, rootY = 0;
+    int x = 0, y = 0;
+    unsigned int state = 0;
+    bool sameScreen = false;
+};
+X11Pointer x11Pointer(const X11Window& window);
 
 // The frame a window manager puts around the window, as it tells it
 // (_NET_FRAME_EXTENTS); false when it tells none.
