@@ -176,7 +176,7 @@ void AppDelegate::startUp()
     m_view->reshape();
 }
 
-WindowPlacement AppDelegate::place(const WindowPlacement::Frame& frame)
+void AppDelegate::place(const WindowPlacement::Frame& frame)
 {
     const WindowPlacement placement = WindowPlacement::place(m_request, m_screenArea, frame, MIN_WIDTH, MIN_HEIGHT);
     m_minWidth = placement.minWidth;
@@ -188,7 +188,6 @@ WindowPlacement AppDelegate::place(const WindowPlacement::Frame& frame)
         m_window->setSize(placement.content.width, placement.content.height);
     m_window->setPosition(placement.content.x, placement.content.y);
     m_placedFrame = frame;
-    return placement;
 }
 
 void AppDelegate::placeForFrame()
@@ -543,8 +542,7 @@ void AppDelegate::goWindowed(float width, float height, bool)
         if (m_platform.screenArea(area.x, area.y, area.width, area.height))
             m_screenArea = area;
         WindowPlacement::Frame frame;
-        if (!m_window->frameExtents(frame.top, frame.left, frame.bottom, frame.right))
-            frame = WindowPlacement::Frame();
+        m_window->frameExtents(frame.top, frame.left, frame.bottom, frame.right);
         place(frame);
         m_placing = true;
     } else {

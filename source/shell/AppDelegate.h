@@ -177,9 +177,8 @@ public:
 private:
     void startUp();
     // The window placed as asked (m_request) on the work area with the
-    // frame around it, and kept to the smallest size that holds; what it
-    // came to.
-    WindowPlacement place(const WindowPlacement::Frame& frame);
+    // frame around it, and kept to the smallest size that holds.
+    void place(const WindowPlacement::Frame& frame);
     // Windowed: the window placed anew for the frame a window manager told,
     // when it was placed for another one (or none).
     void placeForFrame();

@@ -38,9 +38,9 @@ public:
     }
     // The frame a window manager puts around the window when it is not full
     // screen (its title bar and borders), in points: all sides 0 when it
-    // puts none around it; false when none is known (no window manager
-    // tells one, or not yet). A window manager tells it once the window is
-    // shown (a FRAME event), or before when asked.
+    // puts none around it; false, and all sides 0, when none is known (no
+    // window manager tells one, or not yet). A window manager tells it once
+    // the window is shown (a FRAME event), or before when asked.
     virtual bool frameExtents(int& top, int& left, int& bottom, int& right) const
     {
         top = left = bottom = right = 0;

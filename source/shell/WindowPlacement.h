@@ -29,7 +29,6 @@ struct WindowPlacement
         {
             return top == other.top && left == other.left && bottom == other.bottom && right == other.right;
         }
-        bool operator!=(const Frame& other) const { return !(*this == other); }
     };
     // The content asked for; 0 for a side: 80% of the area.
     struct Request

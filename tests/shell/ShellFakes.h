@@ -174,6 +174,7 @@ public:
     void requestFrameExtents() override { frameAsked = true; }
     bool frameExtents(int& top, int& left, int& bottom, int& right) const override
     {
+        top = left = bottom = right = 0;
         if (!shown && !(frameBeforeShow && frameAsked))
             return false;
         top = frame[0];
