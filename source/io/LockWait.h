@@ -30,7 +30,6 @@ public:
     // at all. The timer must outlive the wait.
     explicit LockWait(Clock::duration limit, const Timer& timer = systemTimer());
 
-    Clock::duration limit() const { return m_limit; }
     // Whole seconds, rounded up, for messages.
     long long limitSeconds() const;
     long long leftSeconds() const;
