@@ -284,3 +284,23 @@ TEST_F(PendingSavesTest, ASaveAtTheEndHeldUpTakesThePlaceOfTheOneKept)
     }
     EXPECT_TRUE(unsaved.empty());
 }
+
+// However many saves are kept, a try while the folder is held costs one look
+// and no write.
+TEST_F(PendingSavesTest, ATryWhileTheFolderIsHeldLooksOnceForAllTheKeptSaves)
+{
+    folder = HELD;
+    pending.save("a.lua", {1}, t0);
+    pending.save("b.lua", {2}, t0);
+    pending.save("c.lua", {3}, t0);
+    looks = 0;
+    pending.retry(t0 + ms(1000));
+    EXPECT_EQ(looks, 1);
+    EXPECT_EQ(tries, 0);
+    folder = FREE;
+    looks = 0;
+    pending.retry(t0 + ms(2000));
+    EXPECT_EQ(looks, 3);
+    EXPECT_EQ(tries, 3);
+    EXPECT_TRUE(pending.empty());
+}

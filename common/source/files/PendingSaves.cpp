@@ -49,15 +49,13 @@ void PendingSaves::retry(Clock::time_point now)
     if (m_kept.empty() || now - m_lastTry < RETRY_INTERVAL)
         return;
     m_lastTry = now;
-    std::string heldFolder = m_held();
-    if (!heldFolder.empty())
-        return;
+    std::string heldFolder;
     for (auto it = m_kept.begin(); it != m_kept.end();) {
         try {
-            if (!tryWrite(it->first, it->second, heldFolder)) {
-                ++it;
-                continue;
-            }
+            // The folder held for one is held for the others: one look a
+            // try while it is.
+            if (!tryWrite(it->first, it->second, heldFolder))
+                return;
             lang::log::log("", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
                            "Saved %s, which had waited for the folder", it->first.c_str());
         } catch (const std::exception& e) {
