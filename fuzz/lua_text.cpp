@@ -16,12 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::expectThrowable([&] {
         lua::LuaTable table(&state);
         io::ByteArrayInputStream in(data, int(size));
-        table.read(in, 20000, 4u << 20);
+        lua::LuaReadBudget budget(20000, 4u << 20);
+        table.read(in, budget);
         io::ByteArrayOutputStream out;
         table.write(out, 0, false);
         lua::LuaTable again(&state);
         io::ByteArrayInputStream text(out.data().data(), out.size());
-        again.read(text, 2000000, 64u << 20);
+        lua::LuaReadBudget againBudget(2000000, 64u << 20);
+        again.read(text, againBudget);
     });
     return 0;
 }

@@ -136,8 +136,6 @@ public:
     // a lang::StopRequest ends the read with lang::StoppedException.
     void read(io::InputStream& in);
     void read(io::InputStream& in, LuaReadBudget& budget);
-    void read(io::InputStream& in, long long maxInstructions, size_t maxMemory,
-              double maxSeconds = LuaReadBudget::SECONDS_LIMIT);
     // write(out, 0, false) of a whole file, refused with lua::LuaException
     // (the text written so far left in out) when the table is past the
     // limits, in whatever order a later walk gives its entries.

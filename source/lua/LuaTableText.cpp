@@ -493,12 +493,6 @@ void LuaTable::read(io::InputStream& in)
     read(in, budget);
 }
 
-void LuaTable::read(io::InputStream& in, long long maxInstructions, size_t maxMemory, double maxSeconds)
-{
-    LuaReadBudget budget(maxInstructions, maxMemory, maxSeconds);
-    read(in, budget);
-}
-
 void LuaTable::read(io::InputStream& in, LuaReadBudget& budget)
 {
     lua_State* L = checkedLua();

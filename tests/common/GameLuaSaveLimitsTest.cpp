@@ -138,7 +138,8 @@ TEST_F(GameLuaSaveLimitsTest, ASaveTheGameTookIsWrittenBackWithItsChanges)
     lua::LuaState state;
     lua::LuaTable table(&state);
     io::ByteArrayInputStream in(saved.data(), int(saved.size()), "saved");
-    table.read(in, lua::LuaReadBudget::INSTRUCTION_LIMIT, lua::LuaReadBudget::MEMORY_LIMIT, 3600);
+    lua::LuaReadBudget budget(lua::LuaReadBudget::INSTRUCTION_LIMIT, lua::LuaReadBudget::MEMORY_LIMIT, 3600);
+    table.read(in, budget);
     EXPECT_EQ(table.getNumber("volume"), 0.3f);
     EXPECT_TRUE(table.isBoolean("fullscreen"));
     EXPECT_FALSE(table.getBoolean("fullscreen"));

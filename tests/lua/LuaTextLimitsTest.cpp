@@ -560,7 +560,8 @@ TEST_F(LuaTextLimitsTest, AStopOrTheEndOfTheTimeEndsTheParseAtTheNextPiece)
         PiecesInput in(5, PiecesInput::CLOCK);
         LuaTable table(&state);
         try {
-            table.read(in, LuaReadBudget::INSTRUCTION_LIMIT, LuaReadBudget::MEMORY_LIMIT, 0);
+            LuaReadBudget budget(LuaReadBudget::INSTRUCTION_LIMIT, LuaReadBudget::MEMORY_LIMIT, 0);
+            table.read(in, budget);
             ADD_FAILURE();
         } catch (const LuaException& e) {
             EXPECT_STREQ("Refused Lua table text pieces: it runs for more than 0 s", e.what());

@@ -295,7 +295,8 @@ TEST_F(LuaTextTest, ReadingRefusesRunawayText)
         try {
             // The instruction and memory limits, whatever the machine's
             // speed: time is given for an hour.
-            table.read(in, lua::LuaReadBudget::INSTRUCTION_LIMIT, lua::LuaReadBudget::MEMORY_LIMIT, 3600);
+            lua::LuaReadBudget budget(lua::LuaReadBudget::INSTRUCTION_LIMIT, lua::LuaReadBudget::MEMORY_LIMIT, 3600);
+            table.read(in, budget);
             ADD_FAILURE() << c.text;
         } catch (const LuaException& e) {
             EXPECT_EQ(0u, std::string(e.what()).find(c.message)) << e.what();
@@ -309,14 +310,17 @@ TEST_F(LuaTextTest, ReadingRefusesRunawayText)
     const std::string loop = "a = 0 for i = 1, 100000 do a = a + 1 end";
     LuaTable table(&state);
     io::ByteArrayInputStream smallIn(small.data(), int(small.size()));
-    table.read(smallIn, 5000, 256 << 10);
+    lua::LuaReadBudget smallBudget(5000, 256 << 10);
+    table.read(smallIn, smallBudget);
     EXPECT_EQ("text", table.getString("b"));
     io::ByteArrayInputStream loopIn(loop.data(), int(loop.size()));
-    EXPECT_THROW(table.read(loopIn, 5000, 256 << 10), LuaException);
+    lua::LuaReadBudget loopBudget(5000, 256 << 10);
+    EXPECT_THROW(table.read(loopIn, loopBudget), LuaException);
     const std::string wide = "a = '" + std::string(64 << 10, 'w') + "'";
     io::ByteArrayInputStream wideIn(wide.data(), int(wide.size()));
     try {
-        table.read(wideIn, 50000000, 16 << 10);
+        lua::LuaReadBudget wideBudget(50000000, 16 << 10);
+        table.read(wideIn, wideBudget);
         ADD_FAILURE();
     } catch (const LuaException& e) {
         EXPECT_STREQ("Refused Lua table text ByteArrayInputStream: it needs more than 16384 bytes of memory", e.what());
