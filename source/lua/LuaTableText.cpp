@@ -120,7 +120,8 @@ struct LuaTable::FileCheck
     // constructors (a statement's true or false is loaded without one).
     std::unordered_set<std::string_view> strings;
     std::unordered_set<lua_Number> numbers;
-    std::unordered_set<bool> booleans;
+    bool hasTrue = false;
+    bool hasFalse = false;
 
     void noteNumber(lua_Number value)
     {
@@ -135,7 +136,7 @@ struct LuaTable::FileCheck
         }
     }
 
-    size_t constants() const { return strings.size() + numbers.size() + booleans.size(); }
+    size_t constants() const { return strings.size() + numbers.size() + size_t(hasTrue) + size_t(hasFalse); }
 };
 
 // The registers reading a value's text may need: when keys of constructors
@@ -354,7 +355,7 @@ LuaTable::Registers LuaTable::writeItem(io::OutputStream& out, int index, int in
     case LUA_TBOOLEAN:
         writeString(out, lua_toboolean(L, index) ? "true" : "false");
         if (walk.check && walk.path.size() > 1)
-            walk.check->booleans.insert(lua_toboolean(L, index) != 0);
+            (lua_toboolean(L, index) ? walk.check->hasTrue : walk.check->hasFalse) = true;
         break;
     case LUA_TNUMBER:
         writeString(out, formatNumber(lua_tonumber(L, index)).c_str());
