@@ -135,10 +135,7 @@ protected:
             manager.reset(new Openbox(server.display()));
             ASSERT_TRUE(manager->running()) << manager->output();
         }
-        const char* display = std::getenv("DISPLAY");
-        if (display)
-            oldDisplay = display;
-        setenv("DISPLAY", server.display().c_str(), 1);
+        inUse.reset(new DisplayInUse(server.display()));
         probe = XOpenDisplay(server.display().c_str());
         ASSERT_NE(nullptr, probe);
         int event = 0, error = 0, major = 2, minor = 0;
@@ -183,10 +180,7 @@ protected:
         window.reset();
         if (probe)
             XCloseDisplay(probe);
-        if (oldDisplay.empty())
-            unsetenv("DISPLAY");
-        else
-            setenv("DISPLAY", oldDisplay.c_str(), 1);
+        inUse.reset();
     }
 
     // Until pred holds, with the window's events taken in meanwhile, as
@@ -243,7 +237,7 @@ protected:
 
     OwnXServer server;
     std::unique_ptr<Openbox> manager;
-    std::string oldDisplay;
+    std::unique_ptr<DisplayInUse> inUse;
     Display* probe = nullptr;
     int xinput = 0;
     std::unique_ptr<platform::GLWindow> window;

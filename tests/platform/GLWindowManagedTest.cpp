@@ -40,10 +40,7 @@ protected:
         ASSERT_FALSE(server.display().empty()) << "no Xvfb";
         manager.reset(new Openbox(server.display()));
         ASSERT_TRUE(manager->running()) << manager->output();
-        const char* display = std::getenv("DISPLAY");
-        if (display)
-            oldDisplay = display;
-        setenv("DISPLAY", server.display().c_str(), 1);
+        inUse.reset(new DisplayInUse(server.display()));
         probe = XOpenDisplay(server.display().c_str());
         ASSERT_NE(nullptr, probe);
     }
@@ -52,10 +49,7 @@ protected:
         window.reset();
         if (probe)
             XCloseDisplay(probe);
-        if (oldDisplay.empty())
-            unsetenv("DISPLAY");
-        else
-            setenv("DISPLAY", oldDisplay.c_str(), 1);
+        inUse.reset();
     }
 
     // Hidden at first.
@@ -93,7 +87,7 @@ protected:
 
     OwnXServer server;
     std::unique_ptr<Openbox> manager;
-    std::string oldDisplay;
+    std::unique_ptr<DisplayInUse> inUse;
     Display* probe = nullptr;
     std::unique_ptr<platform::GLWindow> window;
     ::Window xwindow = 0;

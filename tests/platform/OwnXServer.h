@@ -76,6 +76,35 @@ private:
     std::string m_display;
 };
 
+// The process's DISPLAY names a display while this lives, and is then again
+// what it was (none when it was unset).
+class DisplayInUse
+{
+public:
+    explicit DisplayInUse(const std::string& display)
+    {
+        const char* old = std::getenv("DISPLAY");
+        m_had = old != nullptr;
+        if (old)
+            m_old = old;
+        setenv("DISPLAY", display.c_str(), 1);
+    }
+    ~DisplayInUse()
+    {
+        if (m_had)
+            setenv("DISPLAY", m_old.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+
+    DisplayInUse(const DisplayInUse&) = delete;
+    DisplayInUse& operator=(const DisplayInUse&) = delete;
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
 // xdotool on a display, as a player's keyboard and mouse; true when it ran
 // and succeeded.
 inline bool xdotool(const std::string& display, std::vector<std::string> arguments)

@@ -40,6 +40,7 @@
 namespace
 {
 
+using desktoptest::DisplayInUse;
 using desktoptest::OwnXServer;
 using platform::WindowEvent;
 
@@ -69,10 +70,7 @@ protected:
     {
         ASSERT_FALSE(m_server.display().empty()) << "no Xvfb";
         // SDL's video and the test's own connection are on the test's server.
-        const char* display = std::getenv("DISPLAY");
-        m_savedDisplay = display ? display : "";
-        m_hadDisplay = display != nullptr;
-        setenv("DISPLAY", m_server.display().c_str(), 1);
+        m_inUse.reset(new DisplayInUse(m_server.display()));
         // SDL leaves out a press that comes within 10 ms of a change of the
         // focus, as the click that gave it; here the focus is the test's.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -101,10 +99,7 @@ protected:
         if (m_x)
             XCloseDisplay(m_x);
         SDL_ResetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
-        if (m_hadDisplay)
-            setenv("DISPLAY", m_savedDisplay.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
+        m_inUse.reset();
     }
 
     bool viewable()
@@ -200,8 +195,7 @@ protected:
     static const int WINDOW_Y = 200;
 
     OwnXServer m_server;
-    std::string m_savedDisplay;
-    bool m_hadDisplay = false;
+    std::unique_ptr<DisplayInUse> m_inUse;
     Display* m_x = nullptr;
     std::unique_ptr<platform::Desktop> m_desktop;
     lang::Ptr<platform::GLWindow> m_window;
