@@ -26,7 +26,20 @@ namespace
 {
 
 class GameLuaSaveLimitsTest : public HostTest
-{};
+{
+protected:
+    // A stop asked once the settings are slow to read ends the start-up there.
+    void startStoppedWhileSettingsAreRead()
+    {
+        luatest::StopWhenSlow stopper;
+        try {
+            start();
+            ADD_FAILURE() << "the start-up went on";
+        } catch (const lang::StoppedException& e) {
+            EXPECT_STREQ("Stopped by SIGTERM while reading Lua table text settings.lua", e.what());
+        }
+    }
+};
 
 // Settings with a chain of tables under settings.deep: depth + 1 levels.
 std::string deepSettings(int depth)
@@ -180,15 +193,7 @@ TEST_F(GameLuaSaveLimitsTest, AStopWhileASaveParsesEndsTheStartUp)
     const std::vector<unsigned char> bytes =
         hosttest::encipher(luatest::collidingNames(80000), util::CipherKeys::saveKey());
     hosttest::writeFile(m_appdata + "/settings.lua", bytes);
-    {
-        luatest::StopWhenSlow stopper;
-        try {
-            start();
-            ADD_FAILURE() << "the start-up went on";
-        } catch (const lang::StoppedException& e) {
-            EXPECT_STREQ("Stopped by SIGTERM while reading Lua table text settings.lua", e.what());
-        }
-    }
+    startStoppedWhileSettingsAreRead();
     EXPECT_EQ(hosttest::readFile(m_appdata + "/settings.lua"), bytes);
     EXPECT_FALSE(exists(m_appdata + "/settings.lua.broken"));
 }
@@ -217,15 +222,7 @@ TEST_F(GameLuaSaveLimitsTest, AStartUpStoppedWhileASaveIsReadLeavesEverySaveAsIt
     std::vector<std::vector<unsigned char>> before;
     for (const char* name : {"highscores.lua", "settings.lua", "bi_data.lua"})
         before.push_back(hosttest::readFile(m_appdata + "/" + name));
-    {
-        luatest::StopWhenSlow stopper;
-        try {
-            start();
-            ADD_FAILURE() << "the start-up went on";
-        } catch (const lang::StoppedException& e) {
-            EXPECT_STREQ("Stopped by SIGTERM while reading Lua table text settings.lua", e.what());
-        }
-    }
+    startStoppedWhileSettingsAreRead();
     EXPECT_EQ(m_app, nullptr);
     std::vector<std::vector<unsigned char>> after;
     for (const char* name : {"highscores.lua", "settings.lua", "bi_data.lua"})
