@@ -405,10 +405,10 @@ void GLWindow::requestFrameExtents()
 {
     if (!detail::x11RequestFrameExtents(m_impl->x11, FRAME_REQUEST_WAIT_MS))
         return;
-    // SDL reads it too, and then moves the window by it: also when it keeps
-    // the window where it asked before (a new minimum size).
+    // Taken in as it comes (the watch reads it): SDL reads it too, and then
+    // moves the window by it, also when it keeps the window where it asked
+    // before (a new minimum size).
     SDL_PumpEvents();
-    m_impl->readFrame();
     // The answer is what frameExtents tells; the frame told once the
     // window is mapped, the one it really has, is news again.
     std::lock_guard<std::mutex> guard(m_impl->sizeLock);
