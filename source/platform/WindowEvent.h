@@ -34,6 +34,8 @@ struct WindowEvent
         EXPOSED,    // the window is to be drawn anew; a window manager that gave it
                     // the size SDL already reported sends only this
         SHOWN,      // the window was mapped (again): shown after it was hidden
+        HIDDEN,     // the window was unmapped: minimised, its workspace left, or
+                    // hidden by another program
         FRAME,      // a window manager told the frame it puts around the window
     };
 

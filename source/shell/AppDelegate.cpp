@@ -259,6 +259,11 @@ void AppDelegate::handleEvent(const WindowEvent& event)
         if (!m_active)
             becomeActive();
         break;
+    case WindowEvent::HIDDEN:
+        // A hidden window is left as one that loses the focus, before the
+        // release of a button held in it (given for it, since the real one
+        // goes elsewhere) reaches the application: a drag ends there without
+        // acting.
     case WindowEvent::FOCUS_LOST:
         if (m_active) {
             resignActive();

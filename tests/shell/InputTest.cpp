@@ -214,6 +214,7 @@ TEST_F(Input, WindowEventsAreTranslated)
         {windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 640, 480), platform::WindowEvent::RESIZED},
         {windowEvent(SDL_WINDOWEVENT_EXPOSED), platform::WindowEvent::EXPOSED},
         {windowEvent(SDL_WINDOWEVENT_SHOWN), platform::WindowEvent::SHOWN},
+        {windowEvent(SDL_WINDOWEVENT_HIDDEN), platform::WindowEvent::HIDDEN},
         {windowEvent(SDL_WINDOWEVENT_CLOSE), platform::WindowEvent::CLOSE},
         {quit, platform::WindowEvent::QUIT},
         {user, platform::WindowEvent::WAKE},
@@ -223,15 +224,44 @@ TEST_F(Input, WindowEventsAreTranslated)
         ASSERT_TRUE(platform::translateEvent(c.event, e));
         EXPECT_EQ(c.type, e.type);
     }
-    SDL_Event ignored[] = {windowEvent(SDL_WINDOWEVENT_MOVED, 5, 5), windowEvent(SDL_WINDOWEVENT_HIDDEN)};
-    ignored[0].type = SDL_WINDOWEVENT;
+    SDL_Event ignored = windowEvent(SDL_WINDOWEVENT_MOVED, 5, 5);
     SDL_Event text;
     SDL_zero(text);
     text.type = SDL_TEXTINPUT;
     platform::WindowEvent e;
-    EXPECT_FALSE(platform::translateEvent(ignored[0], e));
-    EXPECT_FALSE(platform::translateEvent(ignored[1], e));
+    EXPECT_FALSE(platform::translateEvent(ignored, e));
     EXPECT_FALSE(platform::translateEvent(text, e));
+}
+
+// A window hidden in the middle of a drag (minimised, its workspace left,
+// unmapped by another program): the application is deactivated first, as
+// at a focus loss, so the release given for the held button afterwards acts
+// on nothing, wherever the frames come; the next press is a press.
+TEST_F(Input, AWindowHiddenInADragDeactivatesBeforeTheReleaseArrives)
+{
+    running();
+    feed({button(SDL_MOUSEBUTTONDOWN, 10, 590), motion(40, 600, 30, 10)});
+    frame();
+    log.clear();
+    // The focus goes later, after a frame may have run.
+    feed({windowEvent(SDL_WINDOWEVENT_HIDDEN), button(SDL_MOUSEBUTTONUP, 40, 600)});
+    EXPECT_FALSE(frame()) << "the frames went on with the window hidden";
+    feed({windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)});
+    EXPECT_EQ((std::vector<std::string>{"activate 0", "activateAudio 0"}), log.lines());
+    EXPECT_FALSE(app->isKeyDown(framework::App::KEY_LBUTTON));
+    log.clear();
+    platform.pointerX = 50;
+    platform.pointerY = 60;
+    feed({windowEvent(SDL_WINDOWEVENT_SHOWN), windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),
+          button(SDL_MOUSEBUTTONDOWN, 50, 60)});
+    ASSERT_TRUE(frame());
+    std::vector<std::string> calls;
+    for (const std::string& line : log.lines())
+        if (line.compare(0, 6, "update") != 0)
+            calls.push_back(line);
+    EXPECT_EQ((std::vector<std::string>{"activate 1", "activateAudio 1", "mouseMove 40,600", "mouseMove 50,60",
+                                        "mouseMove 50,60", "keyDown LBUTTON"}),
+              calls);
 }
 
 // What the frame makes of the records.

@@ -57,9 +57,8 @@ protected:
         ASSERT_FALSE(m_server.display().empty()) << "no Xvfb";
         m_openbox.reset(new Openbox(m_server.display()));
         ASSERT_TRUE(m_openbox->running()) << "openbox did not manage the display within 60 s";
-        // The game in a window, as a player who left full screen has it.
         fs::create_directories(m_game.dataFolder());
-        writeSave(m_game.dataFolder() / "settings.lua", "audioEnabled = false\nfullscreen = false\n");
+        writeSave(m_game.dataFolder() / "settings.lua", settings());
         ASSERT_TRUE(m_game.start(m_server.display(), m_calls.env()));
         m_x = XOpenDisplay(m_server.display().c_str());
         ASSERT_NE(nullptr, m_x);
@@ -73,6 +72,17 @@ protected:
     {
         if (m_x)
             XCloseDisplay(m_x);
+    }
+
+    // The game in a window, as a player who left full screen has it.
+    virtual std::string settings() const { return "audioEnabled = false\nfullscreen = false\n"; }
+
+    // Level 1 started from the title.
+    void startLevel1()
+    {
+        ASSERT_TRUE(clickUntil({m_width / 2, m_height / 2 + 20}, "Screen select")) << m_game.output();
+        ASSERT_TRUE(clickUntil({m_width / 2 - 110, m_height / 2 - 40}, "Level level01 started")) << m_game.output();
+        frames();
     }
 
     // The game laid out for its window as it is now (a window manager may
@@ -191,9 +201,7 @@ protected:
 
 TEST_F(ExecutableDrag, LetGoOutsideTheWindowTheShotIsLaunchedAndTheNextDragAimsAnew)
 {
-    ASSERT_TRUE(clickUntil({m_width / 2, m_height / 2 + 20}, "Screen select")) << m_game.output();
-    ASSERT_TRUE(clickUntil({m_width / 2 - 110, m_height / 2 - 40}, "Level level01 started")) << m_game.output();
-    frames();
+    startLevel1();
 
     // From the shot in the launcher (its rest point, 6 m across, 2.8 m down)
     // back and down past the window's left edge, or its bottom edge where
@@ -225,6 +233,55 @@ TEST_F(ExecutableDrag, LetGoOutsideTheWindowTheShotIsLaunchedAndTheNextDragAimsA
     const int pull = m_height / 8;
     drag(shot, {shot.x - pull, shot.y + pull / 3});
     EXPECT_TRUE(waitForLines("Shot launched at", launched + 1)) << "a drag on the new level's shot launched nothing\n"
+                                                     << m_game.output();
+
+    kill(m_game.pid(), SIGTERM);
+    EXPECT_EQ(0, m_game.exitStatus()) << m_game.output();
+}
+
+namespace
+{
+
+// The game in full screen, where openbox gives a window it withdraws back
+// its windowed size first.
+class ExecutableDragFullScreen : public ExecutableDrag
+{
+protected:
+    std::string settings() const override { return "audioEnabled = false\nfullscreen = true\n"; }
+};
+
+} // namespace
+
+// The window hidden in the middle of a drag (here by another program, as a
+// workspace switch or a minimise does): the game pauses and drops the aim,
+// launching nothing, also when the button is let go meanwhile; shown again
+// and resumed, one drag on the shot launches it.
+TEST_F(ExecutableDragFullScreen, AWindowHiddenInTheMiddleOfADragLaunchesNothing)
+{
+    startLevel1();
+    const Point shot = world(6, 2.8);
+    const int pull = m_height / 8;
+    moveTo(shot);
+    press();
+    for (int k = 1; k <= 2; ++k)
+        moveTo({shot.x - pull * k / 2, shot.y + pull * k / 6});
+
+    const std::string window = std::to_string(m_window);
+    xdotool({"windowunmap", "--sync", window});
+    xdotool({"mouseup", "1"});
+    xdotool({"windowmap", "--sync", window});
+    xdotool({"windowfocus", window});
+    // The frames go on once the window has the focus again: by then a
+    // launch of the aim would have been logged.
+    frames(5);
+    EXPECT_EQ(0u, lines("Shot launched at")) << "hiding the window launched the shot\n" << m_game.output();
+
+    xdotool({"key", "p"});
+    frames();
+    ASSERT_TRUE(waitForLayout()) << m_game.output();
+    const Point again = world(6, 2.8);
+    drag(again, {again.x - pull, again.y + pull / 3});
+    EXPECT_TRUE(waitForLines("Shot launched at", 1)) << "a drag after the window was shown again launched nothing\n"
                                                      << m_game.output();
 
     kill(m_game.pid(), SIGTERM);
