@@ -321,6 +321,11 @@ void GLWindow::prepareDrawable()
 
 void GLWindow::show()
 {
+    // SDL waits until the window is mapped, which one that another program
+    // destroyed never is.
+    detail::checkWindowExists(m_impl->x11);
+    if (destroyed())
+        return;
     SDL_ShowWindow(m_impl->window);
     m_impl->refit();
 }

@@ -5,9 +5,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,6 +219,27 @@ TEST(GLWindow, DestroyedByAnotherProgramWhileDrawingTheWindowSaysSo)
     }
     EXPECT_TRUE(window.destroyed());
     window.releaseCurrent();
+}
+
+// Another program destroys the window before it is first shown (the game
+// still starting): showing it then returns, the window tells it is gone,
+// and it is given up without waiting for it either. A wait for a window that
+// never comes would hang here; the alarm ends the test then.
+TEST(GLWindow, DestroyedByAnotherProgramBeforeItIsShownIsNotWaitedFor)
+{
+    platform::Desktop desktop;
+    platform::GLWindow::Config config = smallWindow();
+    config.visible = false;
+    std::unique_ptr<platform::GLWindow> window(new platform::GLWindow(config));
+    OtherClient other;
+    ASSERT_NE(nullptr, other.display);
+    XDestroyWindow(other.display, other.topLevel(*window));
+    XSync(other.display, False);
+    alarm(120);
+    window->show();
+    EXPECT_TRUE(window->destroyed());
+    window.reset();
+    alarm(0);
 }
 
 // The size getters read what the window's events and the changes made to it
