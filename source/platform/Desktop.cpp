@@ -68,7 +68,16 @@ bool Desktop::waitEvent(WindowEvent& event, int timeoutMs, GLWindow* window)
 {
     SDL_Event raw;
     for (;;) {
-        // Also one told with an event that gave another one (a resize).
+        // Told as SDL takes the server's events in, before the events that
+        // came after them: a hide before the release given for a button held
+        // in the window; a frame also when told with an event that gave
+        // another one (a resize).
+        if (window && window->takeHidden()) {
+            event = WindowEvent();
+            event.type = WindowEvent::HIDDEN;
+            event.windowId = window->id();
+            return true;
+        }
         if (window && window->takeFrameTold()) {
             event = WindowEvent();
             event.type = WindowEvent::FRAME;

@@ -86,6 +86,7 @@ public:
     // Since the shell last asked.
     bool resized = false;
     bool exposed = false;
+    bool hidden = false;
     // The pointer buttons pressed in the window whose release SDL has not
     // had (detail::followPointerButtons); main thread.
     int heldButtons = 0;
@@ -205,6 +206,9 @@ public:
         } else if (detail::exposeNotify(*event, impl->surface->id())) {
             std::lock_guard<std::mutex> guard(impl->sizeLock);
             impl->exposed = true;
+        } else if (detail::unmapNotify(*event, impl->x11.window)) {
+            std::lock_guard<std::mutex> guard(impl->sizeLock);
+            impl->hidden = true;
         } else if (detail::frameExtentsNotify(*event, impl->x11.window)) {
             // Read while the events come in order: a later one (full screen's
             // empty frame) may follow before the shell gets to this one.
@@ -418,6 +422,14 @@ void GLWindow::requestFrameExtents()
     // window is mapped, the one it really has, is news again.
     std::lock_guard<std::mutex> guard(m_impl->sizeLock);
     m_impl->frameTold = false;
+}
+
+bool GLWindow::takeHidden()
+{
+    std::lock_guard<std::mutex> guard(m_impl->sizeLock);
+    const bool hidden = m_impl->hidden;
+    m_impl->hidden = false;
+    return hidden;
 }
 
 bool GLWindow::takeFrameTold()

@@ -91,6 +91,11 @@ public:
     // Whether a window manager told the frame (frameExtents) since last
     // asked, other than in answer to requestFrameExtents. Main thread.
     bool takeFrameTold();
+    // Whether the window was hidden (unmapped: minimised, its workspace
+    // left, hidden by another program) since last asked. Told before any
+    // event that came after it, such as the release of a button held in the
+    // window, given for it since the real one goes elsewhere. Main thread.
+    bool takeHidden();
     // Puts the window in front and gives it the keyboard.
     void raise();
     // Desktop full screen (the window covers its display at the display's

@@ -187,7 +187,6 @@ bool translateEvent(const SDL_Event& event, WindowEvent& out)
         case SDL_WINDOWEVENT_RESTORED: out.type = WindowEvent::RESTORED; return true;
         case SDL_WINDOWEVENT_EXPOSED: out.type = WindowEvent::EXPOSED; return true;
         case SDL_WINDOWEVENT_SHOWN: out.type = WindowEvent::SHOWN; return true;
-        case SDL_WINDOWEVENT_HIDDEN: out.type = WindowEvent::HIDDEN; return true;
         default: return false;
         }
     case SDL_QUIT:

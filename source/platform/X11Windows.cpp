@@ -275,6 +275,12 @@ bool exposeNotify(const SDL_Event& event, unsigned long window)
     return xevent && xevent->type == Expose && xevent->xexpose.window == window && xevent->xexpose.count == 0;
 }
 
+bool unmapNotify(const SDL_Event& event, unsigned long window)
+{
+    const XEvent* xevent = x11Event(event);
+    return xevent && xevent->type == UnmapNotify && xevent->xunmap.window == window;
+}
+
 namespace
 {
 

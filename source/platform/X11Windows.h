@@ -74,6 +74,11 @@ bool configureNotifySize(const SDL_Event& event, unsigned long window, int& widt
 // For an SDL_SYSWMEVENT: true when it ends an exposure of the X window
 // (an XID) of ours, which SDL does not know.
 bool exposeNotify(const SDL_Event& event, unsigned long window);
+// For an SDL_SYSWMEVENT: true when the server tells that the X window (an
+// XID) was unmapped. SDL tells no hide of its own when a window manager
+// gives the window back to the screen at once (withdrawn, or the manager
+// taking it over): this tells every one.
+bool unmapNotify(const SDL_Event& event, unsigned long window);
 
 // For an SDL_SYSWMEVENT, in an event watch (before SDL handles it): keeps
 // SDL's pointer buttons in step with the server's for the X window (an

@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -52,6 +53,8 @@ enum class Meanwhile
     NOTHING,     // let go outside the window
     FOCUS_LOST,  // the keyboard focus goes elsewhere, then let go outside
     HIDDEN,      // the window is hidden (as another program may do) and its release never comes
+    WITHDRAWN,   // hidden and given back to the screen at once, as a window manager does with a
+                 // window withdrawn: SDL tells no hide of its own then
 };
 
 struct Case
@@ -234,15 +237,23 @@ TEST_P(PointerDragTest, TheReleaseComesAndTheNextPressIsAPress)
         focus();
         break;
     case Meanwhile::HIDDEN:
+    case Meanwhile::WITHDRAWN: {
         XUnmapWindow(m_x, m_xwindow);
+        if (c.meanwhile == Meanwhile::WITHDRAWN)
+            XReparentWindow(m_x, m_xwindow, DefaultRootWindow(m_x), WINDOW_X, WINDOW_Y);
         XSync(m_x, False);
         ASSERT_TRUE(waitForButton(WindowEvent::MOUSE_UP, c.button)) << "no release; " << seen();
+        // Told hidden before the release: the shell leaves the game first.
+        const auto hidden = std::find_if(m_seen.begin(), m_seen.end(),
+                                         [](const WindowEvent& e) { return e.type == WindowEvent::HIDDEN; });
+        EXPECT_TRUE(hidden != m_seen.end() && hidden + 1 < m_seen.end()) << "no hide before the release; " << seen();
         xdotool({"mouseup", button});
         XMapWindow(m_x, m_xwindow);
         XSync(m_x, False);
         ASSERT_TRUE(waitUntil([this] { return viewable(); }));
         focus();
         break;
+    }
     }
     EXPECT_TRUE(pointerFree()) << "the pointer stayed grabbed; " << seen();
 
@@ -264,6 +275,7 @@ const Case CASES[] = {
     {"RightWhileTheFocusGoes", 3, Meanwhile::FOCUS_LOST},
     {"LeftInAHiddenWindow", 1, Meanwhile::HIDDEN},
     {"MiddleInAHiddenWindow", 2, Meanwhile::HIDDEN},
+    {"LeftInAWithdrawnWindow", 1, Meanwhile::WITHDRAWN},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drags, PointerDragTest, ::testing::ValuesIn(CASES),
