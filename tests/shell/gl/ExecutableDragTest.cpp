@@ -76,6 +76,9 @@ protected:
 
     // The game in a window, as a player who left full screen has it.
     virtual std::string settings() const { return "audioEnabled = false\nfullscreen = false\n"; }
+    // Whether the game's window covers the screen once it is laid out: it
+    // is first shown at its windowed size, and laid out for that too.
+    virtual bool fullScreen() const { return false; }
 
     // Level 1 started from the title.
     void startLevel1()
@@ -86,26 +89,48 @@ protected:
     }
 
     // The game laid out for its window as it is now (a window manager may
-    // have sized it anew); the window's place on the screen taken.
+    // have sized it anew), in full screen once it covers the screen, and the
+    // window still where it was a few frames later (it may be moved or
+    // sized after it was first laid out): its place on the screen taken.
     bool waitForLayout()
     {
         const auto end = std::chrono::steady_clock::now() + DEADLINE;
         for (;;) {
-            XWindowAttributes attributes;
-            ::Window child = 0;
-            if (XGetWindowAttributes(m_x, m_window, &attributes) &&
-                XTranslateCoordinates(m_x, m_window, DefaultRootWindow(m_x), 0, 0, &m_left, &m_top, &child)) {
-                m_width = attributes.width;
-                m_height = attributes.height;
-                const std::vector<std::string> layouts = linesWith(m_game.output(), "Layout for ");
-                if (!layouts.empty() && layouts.back() == "Layout for " + std::to_string(m_width) + "x" +
-                                                             std::to_string(m_height))
+            int left = 0, top = 0, width = 0, height = 0;
+            if (laidOut(left, top, width, height) &&
+                m_calls.waitForCount("ps", m_calls.count("ps") + 3, DEADLINE)) {
+                int left2 = 0, top2 = 0, width2 = 0, height2 = 0;
+                if (laidOut(left2, top2, width2, height2) && left2 == left && top2 == top && width2 == width &&
+                    height2 == height) {
+                    m_left = left;
+                    m_top = top;
+                    m_width = width;
+                    m_height = height;
                     return true;
+                }
             }
             if (std::chrono::steady_clock::now() > end)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+    }
+
+    // Whether the game's last layout is for the window's size now, and the
+    // window's geometry on the screen.
+    bool laidOut(int& left, int& top, int& width, int& height)
+    {
+        XWindowAttributes attributes;
+        ::Window child = 0;
+        if (!XGetWindowAttributes(m_x, m_window, &attributes) ||
+            !XTranslateCoordinates(m_x, m_window, DefaultRootWindow(m_x), 0, 0, &left, &top, &child))
+            return false;
+        width = attributes.width;
+        height = attributes.height;
+        const bool covers =
+            width == DisplayWidth(m_x, DefaultScreen(m_x)) && height == DisplayHeight(m_x, DefaultScreen(m_x));
+        const std::vector<std::string> layouts = linesWith(m_game.output(), "Layout for ");
+        return (covers || !fullScreen()) && !layouts.empty() &&
+               layouts.back() == "Layout for " + std::to_string(width) + "x" + std::to_string(height);
     }
 
     void xdotool(std::vector<std::string> arguments)
@@ -201,7 +226,7 @@ protected:
 
 TEST_F(ExecutableDrag, LetGoOutsideTheWindowTheShotIsLaunchedAndTheNextDragAimsAnew)
 {
-    startLevel1();
+    ASSERT_NO_FATAL_FAILURE(startLevel1());
 
     // From the shot in the launcher (its rest point, 6 m across, 2.8 m down)
     // back and down past the window's left edge, or its bottom edge where
@@ -248,6 +273,7 @@ class ExecutableDragFullScreen : public ExecutableDrag
 {
 protected:
     std::string settings() const override { return "audioEnabled = false\nfullscreen = true\n"; }
+    bool fullScreen() const override { return true; }
 };
 
 } // namespace
@@ -258,7 +284,7 @@ protected:
 // and resumed, one drag on the shot launches it.
 TEST_F(ExecutableDragFullScreen, AWindowHiddenInTheMiddleOfADragLaunchesNothing)
 {
-    startLevel1();
+    ASSERT_NO_FATAL_FAILURE(startLevel1());
     const Point shot = world(6, 2.8);
     const int pull = m_height / 8;
     moveTo(shot);
