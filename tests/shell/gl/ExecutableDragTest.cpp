@@ -96,18 +96,14 @@ protected:
     {
         const auto end = std::chrono::steady_clock::now() + DEADLINE;
         for (;;) {
-            int left = 0, top = 0, width = 0, height = 0;
-            if (laidOut(left, top, width, height) &&
-                m_calls.waitForCount("ps", m_calls.count("ps") + 3, DEADLINE)) {
-                int left2 = 0, top2 = 0, width2 = 0, height2 = 0;
-                if (laidOut(left2, top2, width2, height2) && left2 == left && top2 == top && width2 == width &&
-                    height2 == height) {
-                    m_left = left;
-                    m_top = top;
-                    m_width = width;
-                    m_height = height;
-                    return true;
-                }
+            Geometry first, again;
+            if (laidOut(first) && m_calls.waitForCount("ps", m_calls.count("ps") + 3, DEADLINE) && laidOut(again) &&
+                again == first) {
+                m_left = first.left;
+                m_top = first.top;
+                m_width = first.width;
+                m_height = first.height;
+                return true;
             }
             if (std::chrono::steady_clock::now() > end)
                 return false;
@@ -115,22 +111,32 @@ protected:
         }
     }
 
+    // The window's place and size on the screen.
+    struct Geometry
+    {
+        int left = 0, top = 0, width = 0, height = 0;
+        bool operator==(const Geometry& o) const
+        {
+            return left == o.left && top == o.top && width == o.width && height == o.height;
+        }
+    };
+
     // Whether the game's last layout is for the window's size now, and the
-    // window's geometry on the screen.
-    bool laidOut(int& left, int& top, int& width, int& height)
+    // window's geometry.
+    bool laidOut(Geometry& g)
     {
         XWindowAttributes attributes;
         ::Window child = 0;
         if (!XGetWindowAttributes(m_x, m_window, &attributes) ||
-            !XTranslateCoordinates(m_x, m_window, DefaultRootWindow(m_x), 0, 0, &left, &top, &child))
+            !XTranslateCoordinates(m_x, m_window, DefaultRootWindow(m_x), 0, 0, &g.left, &g.top, &child))
             return false;
-        width = attributes.width;
-        height = attributes.height;
+        g.width = attributes.width;
+        g.height = attributes.height;
         const bool covers =
-            width == DisplayWidth(m_x, DefaultScreen(m_x)) && height == DisplayHeight(m_x, DefaultScreen(m_x));
+            g.width == DisplayWidth(m_x, DefaultScreen(m_x)) && g.height == DisplayHeight(m_x, DefaultScreen(m_x));
         const std::vector<std::string> layouts = linesWith(m_game.output(), "Layout for ");
         return (covers || !fullScreen()) && !layouts.empty() &&
-               layouts.back() == "Layout for " + std::to_string(width) + "x" + std::to_string(height);
+               layouts.back() == "Layout for " + std::to_string(g.width) + "x" + std::to_string(g.height);
     }
 
     void xdotool(std::vector<std::string> arguments)
